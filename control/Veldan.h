@@ -1,0 +1,416 @@
+// TVeldan, the hex view control: its state, properties, events and operations.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../history/undoredo.h"
+#include "../platform/Platform.h"
+
+namespace veldan {
+
+enum TOffsetMode : uint8_t { omHex = 0, omDec = 1 };
+enum THexMode : uint8_t { hmHex = 0, hmDec = 1, hmBin = 2 };
+
+using TEventChangeSelection = std::function<void(bool Sel, int32_t StartSel, int32_t EndSel)>;
+using TEventMoveCaret = std::function<void(int32_t offset)>;
+using TEventChangeInputMode = std::function<void(bool bIns)>;
+using TEventGetFocus = std::function<void()>;
+using TEventKillFocus = std::function<void()>;
+using TEventActivate = std::function<void()>;
+
+// Raised when a print job fails; the automation layer turns it into an error result.
+class EPrintError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The largest document: offsets are signed 32-bit.
+constexpr int64_t kMaxDocumentSize = 0x7FFFFFFF;
+
+// The document buffer. Its observable capacity follows the exact-growth rule (cells added by
+// growth are zero, cells between the size and the capacity keep what they held); the
+// physical allocation behind it grows geometrically so appending is amortised O(1).
+class TDataBuffer {
+public:
+    uint8_t* data() { return FBytes.get(); }
+    const uint8_t* data() const { return FBytes.get(); }
+    int32_t capacity() const { return FCapacity; }
+    bool allocated() const { return FAllocated; }
+    uint8_t& operator[](int32_t i) { return FBytes[size_t(i)]; }
+    uint8_t operator[](int32_t i) const { return FBytes[size_t(i)]; }
+
+    // Grows the observable capacity to newCapacity (zero-filling the new cells). Throws
+    // std::bad_alloc and leaves the buffer as it was when memory runs out.
+    void Grow(int32_t newCapacity);
+    // Replaces the content by a buffer of exactly `size` bytes (used by file loading).
+    void Adopt(std::unique_ptr<uint8_t[]> bytes, int32_t size);
+
+private:
+    std::unique_ptr<uint8_t[]> FBytes;
+    int64_t FPhysical = 0;
+    int32_t FCapacity = 0;
+    bool FAllocated = false;
+};
+
+// One item of the context menu.
+struct TMenuItem {
+    std::string Caption;
+    bool Visible = true;
+    bool Enabled = true;
+    std::function<void()> OnClick;
+};
+
+// Indexes of the context-menu items, in menu order.
+enum TMenuIndex : int {
+    miUndo, miRedo, miSep1, miCut, miCopy, miPaste, miDelete, miSep2, miBytesPerLine, miSep3,
+    miNew, miOpen, miSave, miSaveAs, miSep4, miPrint, miSep5, miClose, miSep6, miAbout,
+    miCount
+};
+
+class TVeldan : public IWindowHandler {
+public:
+    explicit TVeldan(IPlatform& platform);
+    ~TVeldan() override;
+    TVeldan(const TVeldan&) = delete;
+    TVeldan& operator=(const TVeldan&) = delete;
+
+    // --- window (state.cpp, scroll.cpp) ------------------------------------------------
+    // Creates the platform window and runs the window-created steps. Also used for re-creation.
+    void CreateHandle();
+    void HandleWindowCreated();
+    void RecreateWnd();
+    void SetupWindowParams(TWindowParams& params);
+    IWindow& Window() { return *FWindow; }
+    IPlatform& Platform() { return FPlatform; }
+
+    // --- IWindowHandler -----------------------------------------------------------------
+    void HandlePaint() override;                                                     // render.cpp
+    void HandleResize() override;                                                    // layout.cpp
+    void HandleFocusGained() override;                                               // caret.cpp
+    void HandleFocusLost() override;                                                 // caret.cpp
+    void HandleKeyDown(uint16_t key, TShiftState shift) override;                    // keyboard.cpp
+    void HandleKeyPress(char key) override;                                          // entry.cpp
+    uint32_t HandleDialogCode(uint32_t defaultCode) override;                        // keyboard.cpp
+    void HandleMouseDown(TMouseButton button, TShiftState shift, int x, int y) override;  // mouse.cpp
+    void HandleMouseMove(TShiftState shift, int x, int y) override;                  // mouse.cpp
+    void HandleMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;    // mouse.cpp
+    void HandleMouseWheel(int delta, TShiftState shift) override;                    // scrollbar.cpp
+    void HandleHScroll(int code, int32_t trackPos) override;                         // scrollbar.cpp
+    void HandleVScroll(int code, int32_t trackPos) override;                         // scrollbar.cpp
+    void HandleChildActivate() override;                                             // state.cpp
+    void HandleContextMenu(int x, int y, bool fromKeyboard) override;                // menu.cpp
+    void HandleFailure() override;                                                   // state.cpp
+
+    // --- buffer (buffer.cpp) ------------------------------------------------------------
+    // The primitives refuse arguments outside the buffer's limits (returning false and
+    // changing nothing); an allocation failure also returns false with nothing changed.
+    bool SetDataSize(int32_t newAdr);
+    bool MoveCells(int32_t begAdr, int32_t endAdr, int32_t newAdr);
+    bool DeleteRange(int32_t first, int32_t last);
+    bool OpenGap(int32_t pos);
+    void SetByteData(int32_t offset, uint8_t value);
+    uint8_t GetByteData(int32_t offset) const;
+
+    // --- layout (layout.cpp) ------------------------------------------------------------
+    void UpdateLayout();
+    int32_t AlignToLine(int32_t offset) const;
+    int32_t ClampTopOffset(int32_t offset) const;
+    uint8_t ToggleBytesPerLine();
+    TOffsetMode ToggleOffsetMode();
+    THexMode ToggleHexMode();
+    bool ToggleTextMode();
+
+    // --- rendering (render.cpp) ---------------------------------------------------------
+    void DrawGrid();
+    virtual void DrawCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size);
+    bool IsSelectedOffset(int32_t offset) const;
+
+    // --- caret, selection and navigation (caret.cpp) ------------------------------------
+    bool IsHexSide() const;
+    int32_t CellToOffset(int column, int row) const;
+    int32_t GetCurrentAdr() const;
+    void OffsetToCell(int32_t offset, int& column, int& row) const;
+    void PlaceCaret(int column, int row);
+    void GotoAdr(int32_t X);
+    void GotoBegin();
+    void GotoEnd();
+    void GotoCurrent();
+    void NextCell();
+    void PrevCell();
+    void ScrollLineNext();
+    void ScrollLinePrev();
+    void ScrollPageNext(bool repaint);
+    void ScrollPagePrev(bool repaint);
+    void PointToCell(int x, int y);
+    void SetSelection(bool Sel, int32_t start, int32_t end);
+    void SetSelectionState(bool Sel);
+    void ClearSelection();
+    void SelectAll();
+    void NormalizeSelection();
+
+    // --- keyboard (keyboard.cpp) --------------------------------------------------------
+    static bool ToggleInsertMode();
+
+    // --- byte entry (entry.cpp) ---------------------------------------------------------
+    void EnterValue(uint8_t Value, bool ReplaceSelection);
+
+    // --- mouse (mouse.cpp) --------------------------------------------------------------
+    void HandleScrollTimer();
+
+    // --- clipboard and deletion (clipboard.cpp) -----------------------------------------
+    void Copy();
+    void Cut();
+    void Paste();
+    void Delete();
+    void DeleteSelection();
+    void CopyToText();
+    void EnablePaste();
+    static void WriteHexPair(uint8_t b, char* dest);
+
+    // --- search and replace (search.cpp) ------------------------------------------------
+    bool SearchStr(const std::string& pat, bool caseSens, bool bForward);
+    bool ReplaceStr(const std::string& pat, bool caseSens, bool bForward, const std::string& rep);
+
+    // --- files (files.cpp) --------------------------------------------------------------
+    bool OpenFile(const std::string& strFName);
+    bool NewFile(const std::string& strFName, int32_t iSize);
+    bool SaveFile(const std::string& strFName);
+    bool CanClose();
+    std::string GetFileName() const;
+    void SetActive();
+    void NewClick();
+    void OpenClick();
+    void SaveClick();
+    void SaveAsClick();
+    void CloseClick();
+
+    // --- printing (printing.cpp) --------------------------------------------------------
+    void PrintFile();  // throws EPrintError when the job fails
+    void PrintClick();
+    void SetPrintMargins(int32_t x, int32_t y, IPrinter& printer);
+    void UpdatePrintLayout(IPrinter& printer);
+    void PrintPage(int32_t first, int32_t last, ICanvas& canvas);
+    void DrawPrintCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size);
+
+    // --- context menu (menu.cpp) --------------------------------------------------------
+    void BuildMenu();
+    void AboutClick();
+    TMenuItem& MenuItem(TMenuIndex i) { return FMenuItems[size_t(i)]; }
+    const TMenuItem& MenuItem(TMenuIndex i) const { return FMenuItems[size_t(i)]; }
+
+    // --- scroll state (scroll.cpp) ------------------------------------------------------
+    void SetHorzScrollInfo(const TScrollInfo& info, bool redraw);
+    void SetVertScrollInfo(const TScrollInfo& info, bool redraw);
+    void GetVertScrollInfo(TScrollInfo& info) const;
+    TScrollInfo GetHorzScrollInfo() const;
+    void SetHorzScrollPos(int32_t pos);
+    int32_t GetHorzScrollPos() const;
+    void SetTopOffset(int32_t offset);
+    int32_t GetTopOffset() const;
+
+    // --- conversions (conversions.cpp) --------------------------------------------------
+    static std::string IntToBin(int32_t d);
+    static int32_t BinToInt(const std::string& s);
+
+    // --- undo (history via state.cpp) ---------------------------------------------------
+    void Undo();
+    void Redo();
+    void HandleHistoryChange(bool bEnableUndo, bool bEnableRedo);
+
+    // --- published properties (state.cpp) ----------------------------------------------
+    int32_t MaxUndo() const { return UndoLimit; }
+    void SetMaxUndo(int32_t v);
+    bool WantTab() const { return FWantTab; }
+    void SetWantTab(bool v) { FWantTab = v; }
+    TColor HighLightColor() const { return FHighLightColor; }
+    void SetHighLightColor(TColor c) { FHighLightColor = c; }
+    TColor HighLightTextColor() const { return FHighLightTextColor; }
+    void SetHighLightTextColor(TColor c) { FHighLightTextColor = c; }
+    bool Border() const { return FBorder; }
+    void SetBorder(bool v);
+    bool ClientEdge() const { return FClientEdge; }
+    void SetClientEdge(bool v);
+    TColor BGColor() const { return FBGColor; }
+    void SetBGColor(TColor c);
+    bool VertScrollBar() const { return FVertScrollBar; }
+    void SetVertScrollBar(bool v);
+    bool HorzScrollBar() const { return FHorzScrollBar; }
+    void SetHorzScrollBar(bool v);
+    // menu.cpp
+    bool MenuUndoRedo() const { return FMenuUndoRedo; }
+    void SetMenuUndoRedo(bool v);
+    bool MenuCutCopyPaste() const { return FMenuCutCopyPaste; }
+    void SetMenuCutCopyPaste(bool v);
+    bool MenuDelete() const { return FMenuDelete; }
+    void SetMenuDelete(bool v);
+    bool MenuBytesPerLine() const { return FMenuBytesPerLine; }
+    void SetMenuBytesPerLine(bool v);
+    bool MenuNew() const { return FMenuNew; }
+    void SetMenuNew(bool v);
+    bool MenuOpen() const { return FMenuOpen; }
+    void SetMenuOpen(bool v);
+    bool MenuSave() const { return FMenuSave; }
+    void SetMenuSave(bool v);
+    bool MenuSaveAs() const { return FMenuSaveAs; }
+    void SetMenuSaveAs(bool v);
+    bool MenuPrint() const { return FMenuPrint; }
+    void SetMenuPrint(bool v);
+    bool MenuClose() const { return FMenuClose; }
+    void SetMenuClose(bool v);
+    // state.cpp
+    TColor HexColor() const { return FHexColor; }
+    void SetHexColor(TColor c);
+    TColor OffsetColor() const { return FOffsetColor; }
+    void SetOffsetColor(TColor c);
+    TColor TextColor() const { return FTextColor; }
+    void SetTextColor(TColor c);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool v) { FReadOnly = v; }
+    TOffsetMode OffsetMode() const { return FOffsetMode; }
+    void SetOffsetMode(uint8_t v);
+    THexMode HexMode() const { return FHexMode; }
+    void SetHexMode(uint8_t v);
+    bool TextAllChars() const { return FTextAllChars; }
+    void SetTextAllChars(bool v);
+    int8_t HexPos() const { return FHexPos; }
+    void SetHexPos(int8_t v);
+    int8_t TextPos() const { return FTextPos; }
+    void SetTextPos(int8_t v);
+    uint8_t HexGroup() const { return FHexGroup; }
+    void SetHexGroup(uint8_t v);
+    int8_t HexGap() const { return FHexGap; }
+    void SetHexGap(int8_t v);
+    bool OffsetVisible() const { return FOffsetVisible; }
+    void SetOffsetVisible(bool v);
+    bool HexVisible() const { return FHexVisible; }
+    void SetHexVisible(bool v);
+    bool TextVisible() const { return FTextVisible; }
+    void SetTextVisible(bool v);
+    const TFont& HexFont() const { return FHexFont; }
+    void SetHexFont(const TFont& f);
+    const TFont& TextFont() const { return FTextFont; }
+    void SetTextFont(const TFont& f);
+    const TFont& OffsetFont() const { return FOffsetFont; }
+    void SetOffsetFont(const TFont& f);
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(const std::string& v);  // files.cpp
+    uint8_t BytesPerLine() const { return FBytesPerLine; }
+    void SetBytesPerLine(uint8_t v);
+    bool Modified() const { return FModified; }
+    int32_t DataSize() const { return FDataSize; }
+
+    // The standard attributes of a windowed control (stored; the window follows where it can).
+    uint8_t BevelInner() const { return FBevelInner; }
+    void SetBevelInner(uint8_t v) { FBevelInner = v; }
+    uint8_t BevelOuter() const { return FBevelOuter; }
+    void SetBevelOuter(uint8_t v) { FBevelOuter = v; }
+    uint8_t BevelKind() const { return FBevelKind; }
+    void SetBevelKind(uint8_t v) { FBevelKind = v; }
+    bool Ctl3D() const { return FCtl3D; }
+    void SetCtl3D(bool v) { FCtl3D = v; }
+    bool DoubleBuffered() const { return FDoubleBuffered; }
+    void SetDoubleBuffered(bool v) { FDoubleBuffered = v; }
+    bool Enabled() const;
+    void SetEnabled(bool v);
+    bool Visible() const;
+    void SetVisible(bool v);
+    int16_t Cursor() const { return FCursor; }
+    void SetCursor(int16_t v);
+
+    // --- events -------------------------------------------------------------------------
+    TEventUndoRedo OnUndoRedo;
+    TEventChangeSelection OnChangeSelection;
+    TEventMoveCaret OnMoveCaret;
+    TEventChangeInputMode OnChangeInputMode;
+    TEventGetFocus OnGetFocus;
+    TEventKillFocus OnKillFocus;
+    TEventActivate OnActivate;
+    TEventActivate OnPasteEnable;
+    TEventActivate OnClose;
+
+    // --- unit-level state, shared by every control of the process -----------------------
+    static bool InsertMode;
+    static int32_t UndoLimit;
+    static std::array<bool, 256> DigitChars;
+
+    // --- fields -------------------------------------------------------------------------
+    // Public so the history, the automation layer and the tests can read them; everything
+    // else changes them only through the operations above.
+    IPlatform& FPlatform;
+    std::unique_ptr<IWindow> FWindow;
+    std::unique_ptr<ITimer> FScrollTimer;
+    std::array<TMenuItem, miCount> FMenuItems;
+
+    TFont FHexFont, FOffsetFont, FTextFont;
+    bool FOffsetVisible = false;
+    bool FHexVisible = false;
+    bool FTextVisible = false;
+    int8_t FHexGap = 0;
+    uint8_t FHexGroup = 0;
+    int8_t FHexPos = 0;
+    int8_t FTextPos = 0;
+    bool FBorder = false;
+    bool FClientEdge = false;
+    TOffsetMode FOffsetMode = omHex;
+    THexMode FHexMode = hmHex;
+    bool FTextAllChars = false;
+    bool FScrollUpdating = false;
+    bool FModified = false;
+    TDataBuffer FData;
+    int32_t FDataSize = 0;
+    std::string FFileName;
+    int32_t FPrintMarginX = 0, FPrintMarginY = 0;
+    uint8_t FBytesPerLine = 0;
+    int FVisibleLines = 0;
+    int FPrintLinesPerPage = 0;
+    std::array<int32_t, 513> FColumnX{};
+    std::array<int32_t, 513> FPrintColumnX{};
+    int32_t FTextCellWidth = 0, FTextCellHeight = 0;
+    int32_t FHexCellWidth = 0, FHexCellHeight = 0;
+    int32_t FOffsetCellWidth = 0, FLineHeight = 0;
+    int32_t FPrintTextCellWidth = 0, FPrintTextCellHeight = 0;
+    int32_t FPrintHexCellWidth = 0, FPrintHexCellHeight = 0;
+    int32_t FPrintOffsetCellWidth = 0, FPrintOffsetCellHeight = 0;
+    uint8_t FPrintGap = 0;
+    int32_t FLeftMargin = 0;
+    int32_t FTopMargin = 0;
+    int FCaretCol = 0;
+    int FCaretRow = 0;
+    int FDigitPos = 0;
+    bool FSelected = false;
+    bool FMouseSelecting = false;
+    int32_t FSelStart = 0;
+    int32_t FSelEnd = 0;
+    int32_t FSelAnchor = 0;
+    std::unique_ptr<THistory> FHistory;
+    bool FAutoScrollUp = false;
+    bool FAutoScrollDown = false;
+    bool FReadOnly = false;
+    uint32_t FClipboardFormat = 0;
+    TColor FOffsetColor = 0;
+    TColor FTextColor = 0;
+    TColor FHexColor = 0;
+    TColor FBGColor = 0;
+    bool FMenuUndoRedo = false, FMenuCutCopyPaste = false, FMenuDelete = false,
+         FMenuBytesPerLine = false, FMenuNew = false, FMenuOpen = false, FMenuSave = false,
+         FMenuSaveAs = false, FMenuPrint = false, FMenuClose = false;
+    bool FVertScrollBar = false;
+    bool FHorzScrollBar = false;
+    TColor FHighLightColor = 0;
+    TColor FHighLightTextColor = 0;
+    bool FWantTab = false;
+    bool FCreating = false;
+
+    uint8_t FBevelInner = 0, FBevelOuter = 0, FBevelKind = 0;
+    bool FCtl3D = true;
+    bool FDoubleBuffered = false;
+    int16_t FCursor = 0;
+};
+
+}  // namespace veldan

@@ -1,0 +1,330 @@
+// The window-system services seam: everything the editor control takes from the platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veldan {
+
+// A colour in the COLORREF / OLE_COLOR encoding: 0x00BBGGRR, or 0x80000000 | index for a
+// system colour reference.
+using TColor = uint32_t;
+
+constexpr TColor RGBColor(uint8_t r, uint8_t g, uint8_t b) {
+    return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16);
+}
+
+// Font style flags.
+enum : uint8_t {
+    fsBold = 1,
+    fsItalic = 2,
+    fsUnderline = 4,
+    fsStrikeOut = 8,
+};
+
+// A font as a value: the platform turns it into whatever it draws with.
+struct TFont {
+    std::string Name = "MS Sans Serif";
+    int Size = 8;          // points
+    uint8_t Style = 0;     // fs* flags
+    uint8_t Charset = 1;   // DEFAULT_CHARSET
+    TColor Color = 0;      // text colour
+
+    bool operator==(const TFont&) const = default;
+};
+
+struct TSize {
+    int cx = 0;
+    int cy = 0;
+    bool operator==(const TSize&) const = default;
+};
+
+struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool operator==(const TRect&) const = default;
+};
+
+// Modifier keys held with a key or a mouse event.
+struct TShiftState {
+    bool Shift = false;
+    bool Ctrl = false;
+    bool Alt = false;
+    bool operator==(const TShiftState&) const = default;
+};
+
+enum class TMouseButton { Left, Right, Middle };
+
+// Scroll bars and their records.
+enum class TScrollBarKind { Horz, Vert };
+
+enum : unsigned {
+    sifRange = 0x1,
+    sifPage = 0x2,
+    sifPos = 0x4,
+    sifTrackPos = 0x10,
+    sifAll = sifRange | sifPage | sifPos | sifTrackPos,
+};
+
+struct TScrollInfo {
+    unsigned Mask = 0;  // sif* flags: which values to set (ignored when reading)
+    int32_t Min = 0;
+    int32_t Max = 0;
+    int32_t Page = 0;   // negative counts as larger than the range, as on Win32 (unsigned page)
+    int32_t Pos = 0;
+    int32_t TrackPos = 0;
+    bool operator==(const TScrollInfo&) const = default;
+};
+
+// Scroll notification codes, in the window system's numbering.
+enum : int {
+    sbLineUp = 0,
+    sbLineDown = 1,
+    sbPageUp = 2,
+    sbPageDown = 3,
+    sbThumbPosition = 4,
+    sbThumbTrack = 5,
+    sbTop = 6,
+    sbBottom = 7,
+    sbEndScroll = 8,
+};
+
+// Window styles, with the Win32 values so the real platform can pass them straight on.
+enum : uint32_t {
+    wsBorder = 0x00800000,
+    wsVScroll = 0x00200000,
+    wsHScroll = 0x00100000,
+    wsExClientEdge = 0x00000200,
+    csVRedraw = 0x0001,
+    csHRedraw = 0x0002,
+};
+
+struct TWindowParams {
+    uint32_t Style = 0;
+    uint32_t ExStyle = 0;
+    uint32_t ClassStyle = csVRedraw | csHRedraw;  // the platform default
+};
+
+// Dialog-code flags (WM_GETDLGCODE answers).
+enum : uint32_t {
+    dlgcWantArrows = 0x0001,
+    dlgcWantTab = 0x0002,
+    dlgcWantAllKeys = 0x0004,
+    dlgcWantChars = 0x0080,
+};
+
+// Standard clipboard format for 8-bit text (CF_TEXT).
+constexpr uint32_t cfText = 1;
+
+// Message boxes.
+enum class TMsgButtons { OK, YesNoCancel };
+enum class TMsgIcon { None, Warning };
+enum : int {
+    mrOk = 1,
+    mrCancel = 2,
+    mrYes = 6,
+    mrNo = 7,
+};
+
+enum class TSysColor { Highlight, HighlightText };
+
+enum class TPrintRange { All, Selection };
+
+// What the control hands the platform when it shows its context menu.
+struct TMenuItemView {
+    std::string Caption;  // "-" is a separator
+    bool Visible = true;
+    bool Enabled = true;
+};
+
+// ---------------------------------------------------------------------------------------
+// Drawing surface: the screen (through IWindow::BeginDraw) or the printer.
+class ICanvas {
+public:
+    virtual ~ICanvas() = default;
+    virtual void SelectFont(const TFont& font) = 0;
+    virtual TSize TextExtent(std::string_view text) = 0;
+    virtual void SetTextColor(TColor c) = 0;
+    virtual TColor TextColor() const = 0;
+    virtual void SetBackColor(TColor c) = 0;
+    virtual TColor BackColor() const = 0;
+    // Drawing origin: a point drawn at (x, y) lands at (x + dx, y + dy) on the device.
+    virtual void SetOrigin(int dx, int dy) = 0;
+    // Fill rect with the back colour and draw text at (x, y), clipped to rect.
+    virtual void TextRectOpaque(const TRect& rect, int x, int y, std::string_view text) = 0;
+};
+
+// What the window tells the control. Implemented by the control.
+class IWindowHandler {
+public:
+    virtual ~IWindowHandler() = default;
+    virtual void HandlePaint() = 0;
+    virtual void HandleResize() = 0;
+    virtual void HandleFocusGained() = 0;
+    virtual void HandleFocusLost() = 0;
+    virtual void HandleKeyDown(uint16_t key, TShiftState shift) = 0;
+    virtual void HandleKeyPress(char key) = 0;
+    virtual uint32_t HandleDialogCode(uint32_t defaultCode) = 0;
+    virtual void HandleMouseDown(TMouseButton button, TShiftState shift, int x, int y) = 0;
+    virtual void HandleMouseMove(TShiftState shift, int x, int y) = 0;
+    virtual void HandleMouseUp(TMouseButton button, TShiftState shift, int x, int y) = 0;
+    // delta in wheel units: 120 per notch, positive away from the user
+    virtual void HandleMouseWheel(int delta, TShiftState shift) = 0;
+    virtual void HandleHScroll(int code, int32_t trackPos) = 0;
+    virtual void HandleVScroll(int code, int32_t trackPos) = 0;
+    virtual void HandleChildActivate() = 0;
+    // (x, y) in screen pixels; fromKeyboard when opened by the menu key / Shift+F10
+    virtual void HandleContextMenu(int x, int y, bool fromKeyboard) = 0;
+    // Something inside a handler failed in a way the platform caught (out of memory).
+    virtual void HandleFailure() {}
+};
+
+// The control's own window.
+class IWindow {
+public:
+    virtual ~IWindow() = default;
+
+    // Create (or re-create) the real window with these styles. Re-creation destroys the
+    // old one first. Returns false when the platform cannot create it.
+    virtual bool Create(const TWindowParams& params) = 0;
+    virtual void Destroy() = 0;
+    virtual bool HasHandle() const = 0;
+
+    virtual int ClientWidth() const = 0;
+    virtual int ClientHeight() const = 0;
+    virtual void Invalidate() = 0;
+    virtual void UpdateNow() = 0;  // paint pending invalid areas now
+
+    // Drawing outside a paint request: the screen shows the result by EndDraw.
+    virtual ICanvas& BeginDraw() = 0;
+    virtual void EndDraw() = 0;
+
+    virtual bool Focused() const = 0;
+    virtual void SetFocus() = 0;
+    virtual void BringToFront() = 0;
+    virtual bool Visible() const = 0;
+    virtual void SetVisible(bool v) = 0;
+    virtual bool Enabled() const = 0;
+    virtual void SetEnabled(bool v) = 0;
+    virtual void SetBackgroundColor(TColor c) = 0;  // repaints
+    virtual void SetCursorId(int16_t id) = 0;
+    // True in the ordinary running state (not being built, streamed, designed or destroyed).
+    virtual bool IsRunning() const = 0;
+
+    virtual void SetCapture() = 0;
+    virtual void ReleaseCapture() = 0;
+
+    virtual void CreateCaret(int width, int height) = 0;
+    virtual void DestroyCaret() = 0;
+    virtual void ShowCaret() = 0;
+    virtual void HideCaret() = 0;
+    virtual void SetCaretPos(int x, int y) = 0;
+
+    // Scroll states: set the values named in info.Mask, applying the clamping rule.
+    virtual void SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info, bool redraw) = 0;
+    virtual TScrollInfo GetScrollInfo(TScrollBarKind bar) const = 0;
+    virtual void ShowScrollBar(TScrollBarKind bar, bool show) = 0;
+
+    // Client point to screen point (for the context menu).
+    virtual void ClientToScreen(int& x, int& y) const = 0;
+};
+
+// A movable memory block for the clipboard, filled in place and then handed over.
+class IClipboardBlock {
+public:
+    virtual ~IClipboardBlock() = default;
+    virtual uint8_t* Data() = 0;
+    virtual size_t Size() const = 0;
+};
+
+class IClipboard {
+public:
+    virtual ~IClipboard() = default;
+    virtual uint32_t RegisterFormat(const std::string& name) = 0;
+    // Open and Close nest; Open returns false when the clipboard cannot be opened.
+    virtual bool Open() = 0;
+    virtual void Close() = 0;
+    virtual void Clear() = 0;  // empties the clipboard (opens it when needed)
+    virtual std::unique_ptr<IClipboardBlock> AllocBlock(size_t size) = 0;
+    // The clipboard takes the block over. For cfText the block holds a zero-terminated text.
+    virtual bool SetBlock(uint32_t format, std::unique_ptr<IClipboardBlock> block) = 0;
+    virtual bool HasFormat(uint32_t format) = 0;
+    // The block's bytes, or nothing when the format is absent or the clipboard unreadable.
+    virtual std::optional<std::vector<uint8_t>> GetBlock(uint32_t format) = 0;
+};
+
+class ITimer {
+public:
+    virtual ~ITimer() = default;
+    virtual void SetEnabled(bool enabled) = 0;
+    virtual bool Enabled() const = 0;
+    virtual unsigned Interval() const = 0;
+};
+
+class IPrinter {
+public:
+    virtual ~IPrinter() = default;
+    virtual bool BeginDoc(const std::string& title) = 0;
+    virtual bool NewPage() = 0;
+    virtual bool EndDoc() = 0;
+    virtual void Abort() = 0;
+    virtual int PageWidth() const = 0;   // device pixels
+    virtual int PageHeight() const = 0;  // device pixels
+    virtual ICanvas& Canvas() = 0;
+};
+
+class IFileReader {
+public:
+    virtual ~IFileReader() = default;
+    virtual bool Size(int64_t& size) = 0;
+    // Reads up to count bytes; returns how many were read.
+    virtual size_t Read(uint8_t* dest, size_t count) = 0;
+};
+
+class IFileSystem {
+public:
+    virtual ~IFileSystem() = default;
+    virtual std::unique_ptr<IFileReader> OpenRead(const std::string& path) = 0;
+    // Writes the bytes to a temporary file beside path, flushes it and replaces path with it
+    // in one step. On failure path is untouched and false is returned.
+    virtual bool WriteReplace(const std::string& path, const uint8_t* data, size_t size) = 0;
+};
+
+// The whole set of services, handed to the control at construction.
+class IPlatform {
+public:
+    virtual ~IPlatform() = default;
+
+    virtual std::unique_ptr<IWindow> NewWindow(IWindowHandler& handler) = 0;
+    virtual std::unique_ptr<ITimer> NewTimer(unsigned intervalMs, std::function<void()> onTick) = 0;
+    virtual IClipboard& Clipboard() = 0;
+    virtual IFileSystem& Files() = 0;
+    virtual IPrinter& Printer() = 0;
+
+    // Shows the popup menu at screen (x, y); returns the index of the item chosen or -1.
+    virtual int TrackPopupMenu(const std::vector<TMenuItemView>& items, int x, int y) = 0;
+    virtual int MessageDlg(const std::string& text, const std::string& title, TMsgButtons buttons,
+                           TMsgIcon icon) = 0;
+    virtual void Beep() = 0;
+    virtual void SetBusyCursor(bool busy) = 0;
+
+    // Modal dialogs: true when the user confirmed. name is the initial name in, chosen out.
+    virtual bool OpenFileDialog(std::string& name) = 0;
+    virtual bool SaveFileDialog(std::string& name) = 0;
+    // range is the preset in, the chosen range out.
+    virtual bool PrintDialog(TPrintRange& range) = 0;
+
+    // The non-modal information window; shown again (and raised) when already shown.
+    virtual void ShowInfoWindow(const std::string& caption, const std::string& text, int width,
+                                int height) = 0;
+
+    virtual TColor SysColor(TSysColor which) = 0;
+    virtual TFont DefaultFont() = 0;
+};
+
+}  // namespace veldan

@@ -1,0 +1,590 @@
+// The headless platform's services: recorded, scripted and exact.
+#include "Headless.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace veldan::headless {
+
+// ---------------------------------------------------------------------------------------
+TSize DefaultMetric(std::string_view text, const TFont& font) {
+    int w = 0;
+    for (char c : text) w += (c == 'M') ? 8 : 7;
+    int size = font.Size > 0 ? font.Size : 8;
+    return TSize{w * size / 8, 16 * size / 8};
+}
+
+void THeadlessCanvas::SelectFont(const TFont& font) {
+    FFont = font;
+    FTextColor = font.Color;
+    ++FontSelects;
+}
+
+TSize THeadlessCanvas::TextExtent(std::string_view text) { return (*FMetric)(text, FFont); }
+
+void THeadlessCanvas::TextRectOpaque(const TRect& rect, int x, int y, std::string_view text) {
+    ++TextOutCount;
+    if (!Record) return;
+    TTextOut t;
+    t.Rect = TRect{rect.Left + FDX, rect.Top + FDY, rect.Right + FDX, rect.Bottom + FDY};
+    t.X = x + FDX;
+    t.Y = y + FDY;
+    t.Text.assign(text);
+    t.Font = FFont;
+    t.TextColor = FTextColor;
+    t.BackColor = FBackColor;
+    Outputs.push_back(std::move(t));
+}
+
+const TTextOut* THeadlessCanvas::At(int x, int y) const {
+    for (auto it = Outputs.rbegin(); it != Outputs.rend(); ++it)
+        if (it->Rect.Left == x && it->Rect.Top == y) return &*it;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+THeadlessWindow::THeadlessWindow(THeadlessPlatform& platform, IWindowHandler& handler)
+    : FPlatform(platform), FHandler(handler), FCanvas(&platform.Metric) {
+    FPlatform.FWindows.push_back(this);
+}
+
+THeadlessWindow::~THeadlessWindow() {
+    auto& v = FPlatform.FWindows;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    if (FPlatform.FFocused == this) FPlatform.FFocused = nullptr;
+}
+
+bool THeadlessWindow::Create(const TWindowParams& params) {
+    if (FHasHandle) Destroy();
+    Params = params;
+    FHasHandle = true;
+    ++CreateCount;
+    FHorz = TScrollBarState{};
+    FVert = TScrollBarState{};
+    // A window made with a scroll bar style starts with that bar shown.
+    FHorz.Shown = (params.Style & wsHScroll) != 0;
+    FVert.Shown = (params.Style & wsVScroll) != 0;
+    Invalid = true;
+    return true;
+}
+
+void THeadlessWindow::Destroy() {
+    if (!FHasHandle) return;
+    if (FPlatform.FFocused == this) {
+        // Destroying the focused window takes the focus away first, as the system does.
+        FPlatform.FFocused = nullptr;
+        FHandler.HandleFocusLost();
+    }
+    CaretExists = false;
+    Captured = false;
+    FHasHandle = false;
+}
+
+int THeadlessWindow::ClientWidth() const {
+    int w = Width - (FVert.Shown ? ScrollBarSize : 0);
+    return std::max(0, w);
+}
+
+int THeadlessWindow::ClientHeight() const {
+    int h = Height - (FHorz.Shown ? ScrollBarSize : 0);
+    return std::max(0, h);
+}
+
+void THeadlessWindow::Invalidate() {
+    Invalid = true;
+    ++InvalidateCount;
+}
+
+void THeadlessWindow::UpdateNow() { ProcessPaint(); }
+
+ICanvas& THeadlessWindow::BeginDraw() {
+    if (FDrawDepth++ == 0) {
+        ++DrawCount;
+        if (FCanvas.Record) FCanvas.Outputs.clear();
+    }
+    return FCanvas;
+}
+
+void THeadlessWindow::EndDraw() {
+    if (FDrawDepth > 0) --FDrawDepth;
+}
+
+bool THeadlessWindow::Focused() const { return FPlatform.FFocused == this; }
+
+void THeadlessWindow::SetFocus() {
+    if (!FHasHandle || FPlatform.FFocused == this) return;
+    THeadlessWindow* old = FPlatform.FFocused;
+    FPlatform.FFocused = this;
+    if (old) old->FHandler.HandleFocusLost();
+    FHandler.HandleFocusGained();
+}
+
+void THeadlessWindow::KillFocus() {
+    if (FPlatform.FFocused != this) return;
+    FPlatform.FFocused = nullptr;
+    FHandler.HandleFocusLost();
+}
+
+void THeadlessWindow::SetBackgroundColor(TColor c) {
+    Background = c;
+    Invalidate();
+}
+
+void THeadlessWindow::SetCapture() { Captured = true; }
+void THeadlessWindow::ReleaseCapture() { Captured = false; }
+
+void THeadlessWindow::CreateCaret(int width, int height) {
+    CaretExists = true;
+    CaretHideLevel = 1;  // a new caret is hidden until shown
+    CaretW = width;
+    CaretH = height;
+}
+
+void THeadlessWindow::DestroyCaret() { CaretExists = false; CaretHideLevel = 0; }
+
+void THeadlessWindow::ShowCaret() {
+    if (CaretExists && CaretHideLevel > 0) --CaretHideLevel;
+}
+
+void THeadlessWindow::HideCaret() {
+    if (CaretExists) ++CaretHideLevel;
+}
+
+void THeadlessWindow::SetCaretPos(int x, int y) {
+    CaretX = x;
+    CaretY = y;
+}
+
+namespace {
+// The scroll state's rule: page within 0 .. range, position within min .. max - (page - 1).
+void Clamp(TScrollInfo& s) {
+    int64_t range = int64_t(s.Max) - s.Min + 1;
+    if (range < 0) range = 0;
+    if (s.Page < 0 || s.Page > range) s.Page = int32_t(range);
+    int64_t hi = int64_t(s.Max) - std::max<int64_t>(int64_t(s.Page) - 1, 0);
+    if (s.Pos > hi) s.Pos = int32_t(hi);
+    if (s.Pos < s.Min) s.Pos = s.Min;
+}
+
+bool Needed(const TScrollInfo& s) {
+    return int64_t(s.Max) - std::max<int64_t>(int64_t(s.Page) - 1, 0) > s.Min;
+}
+}  // namespace
+
+void THeadlessWindow::SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info, bool redraw) {
+    TScrollBarState& b = bar == TScrollBarKind::Vert ? FVert : FHorz;
+    if (info.Mask & sifRange) {
+        b.Info.Min = info.Min;
+        b.Info.Max = info.Max;
+    }
+    if (info.Mask & sifPage) b.Info.Page = info.Page;
+    if (info.Mask & sifPos) b.Info.Pos = info.Pos;
+    Clamp(b.Info);
+    b.Info.TrackPos = b.Info.Pos;
+    ++b.SetCount;
+    if (redraw) ++b.RedrawCount;
+    if (info.Mask & (sifRange | sifPage)) ApplyBarVisibility(bar, Needed(b.Info));
+}
+
+TScrollInfo THeadlessWindow::GetScrollInfo(TScrollBarKind bar) const {
+    TScrollInfo s = (bar == TScrollBarKind::Vert ? FVert : FHorz).Info;
+    s.Mask = sifAll;
+    return s;
+}
+
+void THeadlessWindow::ShowScrollBar(TScrollBarKind bar, bool show) { ApplyBarVisibility(bar, show); }
+
+void THeadlessWindow::ApplyBarVisibility(TScrollBarKind bar, bool shown) {
+    TScrollBarState& b = bar == TScrollBarKind::Vert ? FVert : FHorz;
+    if (b.Shown == shown) return;
+    int oldW = ClientWidth(), oldH = ClientHeight();
+    b.Shown = shown;
+    ClientChanged(oldW, oldH);
+}
+
+void THeadlessWindow::ClientChanged(int oldW, int oldH) {
+    if (FHasHandle && (oldW != ClientWidth() || oldH != ClientHeight())) FHandler.HandleResize();
+}
+
+void THeadlessWindow::ClientToScreen(int& x, int& y) const {
+    x += ScreenX;
+    y += ScreenY;
+}
+
+void THeadlessWindow::SetSize(int width, int height) {
+    int oldW = ClientWidth(), oldH = ClientHeight();
+    Width = width;
+    Height = height;
+    ClientChanged(oldW, oldH);
+}
+
+void THeadlessWindow::ProcessPaint() {
+    if (Invalid) Paint();
+}
+
+void THeadlessWindow::Paint() {
+    if (!FHasHandle) return;
+    Invalid = false;
+    ++PaintCount;
+    // The background erase, then the control's own painting.
+    ICanvas& c = BeginDraw();
+    TColor back = c.BackColor();
+    c.SetBackColor(Background);
+    c.SetBackColor(back);
+    FHandler.HandlePaint();
+    EndDraw();
+}
+
+// ---------------------------------------------------------------------------------------
+THeadlessTimer::THeadlessTimer(THeadlessPlatform& p, unsigned interval, std::function<void()> onTick)
+    : FPlatform(p), FInterval(interval), FOnTick(std::move(onTick)) {
+    FPlatform.FTimers.push_back(this);
+}
+
+THeadlessTimer::~THeadlessTimer() {
+    auto& v = FPlatform.FTimers;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+// ---------------------------------------------------------------------------------------
+THeadlessClipboard& ProcessClipboard() {
+    static THeadlessClipboard clip;
+    return clip;
+}
+
+uint32_t THeadlessClipboard::RegisterFormat(const std::string& name) {
+    auto it = Formats.find(name);
+    if (it != Formats.end()) return it->second;
+    uint32_t id = 0xC000 + uint32_t(Formats.size());
+    Formats.emplace(name, id);
+    return id;
+}
+
+bool THeadlessClipboard::Open() {
+    if (FailOpen) return false;
+    ++OpenLevel;
+    return true;
+}
+
+void THeadlessClipboard::Close() {
+    if (OpenLevel > 0) --OpenLevel;
+}
+
+void THeadlessClipboard::Clear() {
+    if (FailOpen) return;
+    Data.clear();
+}
+
+std::unique_ptr<IClipboardBlock> THeadlessClipboard::AllocBlock(size_t size) {
+    return std::make_unique<THeadlessBlock>(size);
+}
+
+bool THeadlessClipboard::SetBlock(uint32_t format, std::unique_ptr<IClipboardBlock> block) {
+    if (FailOpen || !block) return false;
+    auto* b = static_cast<THeadlessBlock*>(block.get());
+    Data[format] = std::move(b->Bytes);
+    return true;
+}
+
+bool THeadlessClipboard::HasFormat(uint32_t format) {
+    if (FailOpen) return false;
+    return Data.count(format) != 0;
+}
+
+std::optional<std::vector<uint8_t>> THeadlessClipboard::GetBlock(uint32_t format) {
+    if (FailOpen) return std::nullopt;
+    auto it = Data.find(format);
+    if (it == Data.end()) return std::nullopt;
+    return it->second;
+}
+
+void THeadlessClipboard::PutText(const std::string& text) {
+    Data.clear();
+    std::vector<uint8_t> b(text.begin(), text.end());
+    b.push_back(0);
+    Data[cfText] = std::move(b);
+}
+
+std::optional<std::string> THeadlessClipboard::Text() {
+    auto it = Data.find(cfText);
+    if (it == Data.end()) return std::nullopt;
+    const auto& b = it->second;
+    auto z = std::find(b.begin(), b.end(), uint8_t(0));
+    return std::string(b.begin(), z);
+}
+
+// ---------------------------------------------------------------------------------------
+namespace {
+class TStdFileReader : public IFileReader {
+public:
+    explicit TStdFileReader(std::FILE* f) : FFile(f) {}
+    ~TStdFileReader() override { std::fclose(FFile); }
+    bool Size(int64_t& size) override {
+#ifdef _WIN32
+        if (_fseeki64(FFile, 0, SEEK_END) != 0) return false;
+        int64_t n = _ftelli64(FFile);
+        if (n < 0 || _fseeki64(FFile, 0, SEEK_SET) != 0) return false;
+#else
+        if (fseeko(FFile, 0, SEEK_END) != 0) return false;
+        int64_t n = ftello(FFile);
+        if (n < 0 || fseeko(FFile, 0, SEEK_SET) != 0) return false;
+#endif
+        size = n;
+        return true;
+    }
+    size_t Read(uint8_t* dest, size_t count) override {
+        size_t done = 0;
+        while (done < count) {
+            size_t n = std::fread(dest + done, 1, count - done, FFile);
+            if (n == 0) break;
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    std::FILE* FFile;
+};
+}  // namespace
+
+std::unique_ptr<IFileReader> THeadlessFiles::OpenRead(const std::string& path) {
+    if (path.empty()) return nullptr;
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::path(path), ec)) return nullptr;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    return std::make_unique<TStdFileReader>(f);
+}
+
+bool THeadlessFiles::WriteReplace(const std::string& path, const uint8_t* data, size_t size) {
+    if (path.empty()) return false;
+    namespace fs = std::filesystem;
+    fs::path target(path);
+    std::error_code ec;
+    if (fs::is_directory(target, ec)) return false;
+    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    fs::path tmp;
+    std::FILE* f = nullptr;
+    for (int i = 0; i < 100 && !f; ++i) {
+        tmp = dir / fs::path("." + target.filename().string() + ".vx" + std::to_string(i) + ".tmp");
+        if (fs::exists(tmp, ec)) continue;
+        f = std::fopen(tmp.string().c_str(), "wb");
+    }
+    if (!f) return false;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    ok = (std::fflush(f) == 0) && ok;
+#ifdef _WIN32
+    ok = ok && _commit(_fileno(f)) == 0;
+#else
+    ok = ok && fsync(fileno(f)) == 0;
+#endif
+    ok = (std::fclose(f) == 0) && ok;
+    if (ok) {
+        fs::rename(tmp, target, ec);
+        ok = !ec;
+    }
+    if (!ok) fs::remove(tmp, ec);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+bool THeadlessPrinter::BeginDoc(const std::string& title) {
+    if (FailBegin || Printing) return false;
+    Printing = true;
+    ++Jobs;
+    Title = title;
+    Pages.clear();
+    FCanvas.Clear();
+    FCanvas.SetOrigin(0, 0);
+    return true;
+}
+
+void THeadlessPrinter::FlushPage() {
+    Pages.push_back(TPrintedPage{std::move(FCanvas.Outputs)});
+    FCanvas.Outputs.clear();
+}
+
+bool THeadlessPrinter::NewPage() {
+    if (!Printing || FailNewPage) return false;
+    FlushPage();
+    FCanvas.SetOrigin(0, 0);
+    return true;
+}
+
+bool THeadlessPrinter::EndDoc() {
+    if (!Printing) return false;
+    Printing = false;
+    if (FailEnd) return false;
+    FlushPage();
+    return true;
+}
+
+void THeadlessPrinter::Abort() {
+    if (!Printing) return;
+    Printing = false;
+    ++Aborted;
+    FCanvas.Clear();
+}
+
+// ---------------------------------------------------------------------------------------
+THeadlessPlatform::THeadlessPlatform() : FPrinter(&PrinterMetric) {
+    PrinterMetric = [this](std::string_view t, const TFont& f) {
+        TSize s = Metric(t, f);
+        return TSize{s.cx * 4, s.cy * 4};
+    };
+}
+
+THeadlessPlatform::~THeadlessPlatform() = default;
+
+std::unique_ptr<IWindow> THeadlessPlatform::NewWindow(IWindowHandler& handler) {
+    return std::make_unique<THeadlessWindow>(*this, handler);
+}
+
+std::unique_ptr<ITimer> THeadlessPlatform::NewTimer(unsigned intervalMs, std::function<void()> onTick) {
+    return std::make_unique<THeadlessTimer>(*this, intervalMs, std::move(onTick));
+}
+
+void THeadlessPlatform::Tick() {
+    // Copy: a tick handler may create or destroy timers.
+    std::vector<THeadlessTimer*> timers = FTimers;
+    for (THeadlessTimer* t : timers)
+        if (std::find(FTimers.begin(), FTimers.end(), t) != FTimers.end()) t->Fire();
+}
+
+int THeadlessPlatform::TrackPopupMenu(const std::vector<TMenuItemView>& items, int, int) {
+    MenusShown.push_back(items);
+    if (MenuChoices.empty()) return -1;
+    int c = MenuChoices.front();
+    MenuChoices.pop_front();
+    return c;
+}
+
+int THeadlessPlatform::MessageDlg(const std::string& text, const std::string& title,
+                                  TMsgButtons buttons, TMsgIcon icon) {
+    Messages.push_back(TMessageRecord{text, title, buttons, icon});
+    if (MessageAnswers.empty()) return buttons == TMsgButtons::OK ? mrOk : mrCancel;
+    int a = MessageAnswers.front();
+    MessageAnswers.pop_front();
+    return a;
+}
+
+void THeadlessPlatform::SetBusyCursor(bool busy) {
+    Busy = busy;
+    if (busy) ++BusyCount;
+}
+
+bool THeadlessPlatform::OpenFileDialog(std::string& name) {
+    ++OpenDialogs;
+    if (OpenAnswers.empty()) return false;
+    auto a = OpenAnswers.front();
+    OpenAnswers.pop_front();
+    if (!a) return false;
+    name = *a;
+    return true;
+}
+
+bool THeadlessPlatform::SaveFileDialog(std::string& name) {
+    SaveDialogInitial.push_back(name);
+    if (SaveAnswers.empty()) return false;
+    auto a = SaveAnswers.front();
+    SaveAnswers.pop_front();
+    if (!a) return false;
+    name = *a;
+    return true;
+}
+
+bool THeadlessPlatform::PrintDialog(TPrintRange& range) {
+    PrintDialogPreset.push_back(range);
+    if (PrintAnswers.empty()) return false;
+    auto a = PrintAnswers.front();
+    PrintAnswers.pop_front();
+    if (!a) return false;
+    range = *a;
+    return true;
+}
+
+void THeadlessPlatform::ShowInfoWindow(const std::string& caption, const std::string& text, int width,
+                                       int height) {
+    InfoShown.push_back(TInfoRecord{caption, text, width, height});
+}
+
+TColor THeadlessPlatform::SysColor(TSysColor which) {
+    return which == TSysColor::Highlight ? Highlight : HighlightText;
+}
+
+// ---------------------------------------------------------------------------------------
+namespace {
+// The character a key produces, as the system's keyboard translation gives it.
+int CharOfKey(uint16_t vk, TShiftState s) {
+    if (s.Alt) return -1;
+    if (s.Ctrl) {
+        if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 1;
+        return -1;
+    }
+    switch (vk) {
+        case 8: return 8;
+        case 9: return 9;
+        case 13: return 13;
+        case 27: return 27;
+        case 32: return 32;
+        default: break;
+    }
+    if (vk >= '0' && vk <= '9') return s.Shift ? -1 : vk;
+    if (vk >= 'A' && vk <= 'Z') return s.Shift ? vk : vk + 32;
+    return -1;
+}
+}  // namespace
+
+void TUser::Key(uint16_t vk, TShiftState shift) {
+    IWindowHandler& h = FWin.Handler();
+    if (vk == 9 && !(h.HandleDialogCode(0) & (dlgcWantTab | dlgcWantAllKeys))) return;
+    h.HandleKeyDown(vk, shift);
+    int c = CharOfKey(vk, shift);
+    if (c >= 0) h.HandleKeyPress(char(c));
+}
+
+void TUser::Type(const std::string& chars) {
+    IWindowHandler& h = FWin.Handler();
+    for (char ch : chars) {
+        unsigned char u = static_cast<unsigned char>(ch);
+        // Letters and digits arrive with their key first; other characters as typed.
+        if (u >= 'a' && u <= 'z') h.HandleKeyDown(uint16_t(u - 32), {});
+        else if (u >= 'A' && u <= 'Z') h.HandleKeyDown(u, TShiftState{true, false, false});
+        else if (u >= '0' && u <= '9') h.HandleKeyDown(u, {});
+        h.HandleKeyPress(ch);
+    }
+}
+
+void TUser::Press(int x, int y, TMouseButton b, TShiftState shift) {
+    FWin.Handler().HandleMouseDown(b, shift, x, y);
+}
+
+void TUser::Move(int x, int y, TShiftState shift) { FWin.Handler().HandleMouseMove(shift, x, y); }
+
+void TUser::Release(int x, int y, TMouseButton b, TShiftState shift) {
+    FWin.Handler().HandleMouseUp(b, shift, x, y);
+}
+
+void TUser::Click(int x, int y, TMouseButton b, TShiftState shift) {
+    Press(x, y, b, shift);
+    Release(x, y, b, shift);
+}
+
+void TUser::RightClick(int x, int y) {
+    Click(x, y, TMouseButton::Right);
+    int sx = x, sy = y;
+    FWin.ClientToScreen(sx, sy);
+    FWin.Handler().HandleContextMenu(sx, sy, false);
+}
+
+void TUser::Wheel(int delta) { FWin.Handler().HandleMouseWheel(delta, {}); }
+
+}  // namespace veldan::headless

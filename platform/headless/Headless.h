@@ -1,0 +1,325 @@
+// The headless platform: a deterministic, scriptable implementation of the services seam.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../Platform.h"
+
+namespace veldan::headless {
+
+// One text output on a canvas, in device coordinates (origin applied).
+struct TTextOut {
+    TRect Rect;
+    int X = 0, Y = 0;
+    std::string Text;
+    TFont Font;
+    TColor TextColor = 0;
+    TColor BackColor = 0;
+};
+
+// Text metrics: every character is 7 pixels wide, "M" 8, one line 16 high, all at 8 points;
+// other point sizes scale linearly. Tests may replace the function.
+using TMetricFn = std::function<TSize(std::string_view text, const TFont& font)>;
+TSize DefaultMetric(std::string_view text, const TFont& font);
+
+class THeadlessCanvas : public ICanvas {
+public:
+    explicit THeadlessCanvas(const TMetricFn* metric) : FMetric(metric) {}
+    void SelectFont(const TFont& font) override;
+    TSize TextExtent(std::string_view text) override;
+    void SetTextColor(TColor c) override { FTextColor = c; }
+    TColor TextColor() const override { return FTextColor; }
+    void SetBackColor(TColor c) override { FBackColor = c; }
+    TColor BackColor() const override { return FBackColor; }
+    void SetOrigin(int dx, int dy) override { FDX = dx; FDY = dy; }
+    void TextRectOpaque(const TRect& rect, int x, int y, std::string_view text) override;
+
+    const TFont& Font() const { return FFont; }
+    int OriginX() const { return FDX; }
+    int OriginY() const { return FDY; }
+
+    bool Record = true;          // keep every output (off: only count them)
+    size_t TextOutCount = 0;     // outputs since the counter was last reset
+    size_t FontSelects = 0;
+    std::vector<TTextOut> Outputs;
+    // The last output whose rectangle's top-left corner is (x, y), device coordinates.
+    const TTextOut* At(int x, int y) const;
+    void Clear() { Outputs.clear(); TextOutCount = 0; }
+
+private:
+    const TMetricFn* FMetric;
+    TFont FFont;
+    TColor FTextColor = 0;
+    TColor FBackColor = 0xFFFFFF;
+    int FDX = 0, FDY = 0;
+};
+
+class THeadlessPlatform;
+
+struct TScrollBarState {
+    TScrollInfo Info;  // Mask unused
+    bool Shown = false;
+    int SetCount = 0;
+    int RedrawCount = 0;
+};
+
+class THeadlessWindow : public IWindow {
+public:
+    THeadlessWindow(THeadlessPlatform& platform, IWindowHandler& handler);
+    ~THeadlessWindow() override;
+
+    bool Create(const TWindowParams& params) override;
+    void Destroy() override;
+    bool HasHandle() const override { return FHasHandle; }
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+    void Invalidate() override;
+    void UpdateNow() override;
+    ICanvas& BeginDraw() override;
+    void EndDraw() override;
+    bool Focused() const override;
+    void SetFocus() override;
+    void BringToFront() override { ++FrontCount; }
+    bool Visible() const override { return FVisible; }
+    void SetVisible(bool v) override { FVisible = v; }
+    bool Enabled() const override { return FEnabled; }
+    void SetEnabled(bool v) override { FEnabled = v; }
+    void SetBackgroundColor(TColor c) override;
+    void SetCursorId(int16_t id) override { CursorId = id; }
+    bool IsRunning() const override { return Running; }
+    void SetCapture() override;
+    void ReleaseCapture() override;
+    void CreateCaret(int width, int height) override;
+    void DestroyCaret() override;
+    void ShowCaret() override;
+    void HideCaret() override;
+    void SetCaretPos(int x, int y) override;
+    void SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info, bool redraw) override;
+    TScrollInfo GetScrollInfo(TScrollBarKind bar) const override;
+    void ShowScrollBar(TScrollBarKind bar, bool show) override;
+    void ClientToScreen(int& x, int& y) const override;
+
+    // --- test side ----------------------------------------------------------------------
+    // Outer size; the client area is that less the shown scroll bars. Fires the resize
+    // notification when the client size changes (and the window exists).
+    void SetSize(int width, int height);
+    // Runs a paint request now when the window is invalid (background erase, then paint).
+    void ProcessPaint();
+    // Runs a paint request whether or not the window is invalid.
+    void Paint();
+    void KillFocus();  // focus moves away to nothing
+
+    IWindowHandler& Handler() { return FHandler; }
+    THeadlessCanvas& Canvas() { return FCanvas; }
+    const TScrollBarState& Bar(TScrollBarKind b) const { return b == TScrollBarKind::Vert ? FVert : FHorz; }
+
+    TWindowParams Params;
+    int CreateCount = 0;
+    int Width = 100, Height = 100;
+    int ScrollBarSize = 0;  // pixels a shown bar takes from the client area
+    int ScreenX = 0, ScreenY = 0;
+    bool Running = true;
+    bool Invalid = false;
+    int InvalidateCount = 0;
+    int PaintCount = 0;      // paint requests
+    int DrawCount = 0;       // outermost BeginDraw .. EndDraw brackets
+    int FrontCount = 0;
+    TColor Background = 0xFFFFFF;
+    int16_t CursorId = 0;
+    bool Captured = false;
+    // Caret as Win32 keeps it: created hidden, a hide level counted by Hide/Show.
+    bool CaretExists = false;
+    int CaretHideLevel = 0;
+    int CaretX = 0, CaretY = 0, CaretW = 0, CaretH = 0;
+    bool CaretVisible() const { return CaretExists && CaretHideLevel == 0; }
+
+private:
+    void ApplyBarVisibility(TScrollBarKind bar, bool shown);
+    void ClientChanged(int oldW, int oldH);
+
+    THeadlessPlatform& FPlatform;
+    IWindowHandler& FHandler;
+    THeadlessCanvas FCanvas;
+    TScrollBarState FHorz, FVert;
+    bool FHasHandle = false;
+    bool FVisible = true;
+    bool FEnabled = true;
+    int FDrawDepth = 0;
+};
+
+class THeadlessTimer : public ITimer {
+public:
+    THeadlessTimer(THeadlessPlatform& p, unsigned interval, std::function<void()> onTick);
+    ~THeadlessTimer() override;
+    void SetEnabled(bool enabled) override { FEnabled = enabled; }
+    bool Enabled() const override { return FEnabled; }
+    unsigned Interval() const override { return FInterval; }
+    void Fire() { if (FEnabled && FOnTick) FOnTick(); }
+
+private:
+    THeadlessPlatform& FPlatform;
+    unsigned FInterval;
+    std::function<void()> FOnTick;
+    bool FEnabled = true;
+};
+
+class THeadlessBlock : public IClipboardBlock {
+public:
+    explicit THeadlessBlock(size_t n) : Bytes(n) {}
+    uint8_t* Data() override { return Bytes.data(); }
+    size_t Size() const override { return Bytes.size(); }
+    std::vector<uint8_t> Bytes;
+};
+
+// One clipboard per process, as on the real system.
+class THeadlessClipboard : public IClipboard {
+public:
+    uint32_t RegisterFormat(const std::string& name) override;
+    bool Open() override;
+    void Close() override;
+    void Clear() override;
+    std::unique_ptr<IClipboardBlock> AllocBlock(size_t size) override;
+    bool SetBlock(uint32_t format, std::unique_ptr<IClipboardBlock> block) override;
+    bool HasFormat(uint32_t format) override;
+    std::optional<std::vector<uint8_t>> GetBlock(uint32_t format) override;
+
+    // test side
+    void Reset() { Data.clear(); OpenLevel = 0; FailOpen = false; }
+    void PutText(const std::string& text);  // as another program would put CF_TEXT
+    std::optional<std::string> Text();      // CF_TEXT up to its zero byte
+    std::map<uint32_t, std::vector<uint8_t>> Data;
+    int OpenLevel = 0;
+    bool FailOpen = false;
+    std::map<std::string, uint32_t> Formats;
+};
+
+THeadlessClipboard& ProcessClipboard();
+
+class THeadlessFiles : public IFileSystem {
+public:
+    std::unique_ptr<IFileReader> OpenRead(const std::string& path) override;
+    bool WriteReplace(const std::string& path, const uint8_t* data, size_t size) override;
+};
+
+struct TPrintedPage {
+    std::vector<TTextOut> Outputs;
+};
+
+class THeadlessPrinter : public IPrinter {
+public:
+    explicit THeadlessPrinter(const TMetricFn* metric) : FCanvas(metric) {}
+    bool BeginDoc(const std::string& title) override;
+    bool NewPage() override;
+    bool EndDoc() override;
+    void Abort() override;
+    int PageWidth() const override { return Width; }
+    int PageHeight() const override { return Height; }
+    ICanvas& Canvas() override { return FCanvas; }
+
+    THeadlessCanvas& RecordingCanvas() { return FCanvas; }
+    int Width = 2479, Height = 3508;  // A4 at 300 dpi
+    bool FailBegin = false, FailNewPage = false, FailEnd = false;
+    bool Printing = false;
+    int Jobs = 0, Aborted = 0;
+    std::string Title;
+    std::vector<TPrintedPage> Pages;  // of the last job
+
+private:
+    void FlushPage();
+    THeadlessCanvas FCanvas;
+};
+
+struct TMessageRecord {
+    std::string Text, Title;
+    TMsgButtons Buttons;
+    TMsgIcon Icon;
+};
+
+class THeadlessPlatform : public IPlatform {
+public:
+    THeadlessPlatform();
+    ~THeadlessPlatform() override;
+
+    std::unique_ptr<IWindow> NewWindow(IWindowHandler& handler) override;
+    std::unique_ptr<ITimer> NewTimer(unsigned intervalMs, std::function<void()> onTick) override;
+    IClipboard& Clipboard() override { return ProcessClipboard(); }
+    IFileSystem& Files() override { return FFiles; }
+    IPrinter& Printer() override { return FPrinter; }
+    int TrackPopupMenu(const std::vector<TMenuItemView>& items, int x, int y) override;
+    int MessageDlg(const std::string& text, const std::string& title, TMsgButtons buttons,
+                   TMsgIcon icon) override;
+    void Beep() override { ++Beeps; }
+    void SetBusyCursor(bool busy) override;
+    bool OpenFileDialog(std::string& name) override;
+    bool SaveFileDialog(std::string& name) override;
+    bool PrintDialog(TPrintRange& range) override;
+    void ShowInfoWindow(const std::string& caption, const std::string& text, int width,
+                        int height) override;
+    TColor SysColor(TSysColor which) override;
+    TFont DefaultFont() override { return FontDefault; }
+
+    // --- test side ----------------------------------------------------------------------
+    THeadlessWindow* LastWindow() const { return FWindows.empty() ? nullptr : FWindows.back(); }
+    THeadlessWindow*& FocusedWindow() { return FFocused; }
+    void Tick();  // every enabled timer fires once
+    THeadlessPrinter& RecordingPrinter() { return FPrinter; }
+
+    TMetricFn Metric = DefaultMetric;
+    TMetricFn PrinterMetric;  // default: the screen metric times 4
+    TFont FontDefault{"MS Sans Serif", 8, 0, 1, 0};
+    TColor Highlight = 0x00D77800;  // RGB(0, 120, 215)
+    TColor HighlightText = 0x00FFFFFF;
+
+    int Beeps = 0;
+    bool Busy = false;
+    int BusyCount = 0;
+    std::vector<TMessageRecord> Messages;
+    std::deque<int> MessageAnswers;  // default: mrCancel (Yes/No/Cancel) or mrOk
+    std::vector<std::vector<TMenuItemView>> MenusShown;
+    std::deque<int> MenuChoices;     // default -1 (dismissed)
+    // Dialog answers: nullopt = the user cancels. Records what the dialog was opened with.
+    std::deque<std::optional<std::string>> OpenAnswers, SaveAnswers;
+    std::deque<std::optional<TPrintRange>> PrintAnswers;
+    std::vector<std::string> SaveDialogInitial;
+    std::vector<TPrintRange> PrintDialogPreset;
+    int OpenDialogs = 0;
+    struct TInfoRecord { std::string Caption, Text; int Width, Height; };
+    std::vector<TInfoRecord> InfoShown;
+
+private:
+    friend class THeadlessWindow;
+    friend class THeadlessTimer;
+    std::vector<THeadlessWindow*> FWindows;
+    std::vector<THeadlessTimer*> FTimers;
+    THeadlessWindow* FFocused = nullptr;
+    THeadlessFiles FFiles;
+    THeadlessPrinter FPrinter;
+};
+
+// Input as a user gives it, through the window's handler and the platform's rules.
+class TUser {
+public:
+    explicit TUser(THeadlessWindow& w) : FWin(w) {}
+    // Key down, then the character the key produces (if any). Tab reaches the control only
+    // when its dialog code asks for it.
+    void Key(uint16_t vk, TShiftState shift = {});
+    void Type(const std::string& chars);  // one character key per byte
+    void Click(int x, int y, TMouseButton b = TMouseButton::Left, TShiftState shift = {});
+    void Press(int x, int y, TMouseButton b = TMouseButton::Left, TShiftState shift = {});
+    void Move(int x, int y, TShiftState shift = {});
+    void Release(int x, int y, TMouseButton b = TMouseButton::Left, TShiftState shift = {});
+    // Right click: press, release, then the context-menu request at the point.
+    void RightClick(int x, int y);
+    void Wheel(int delta);
+
+private:
+    THeadlessWindow& FWin;
+};
+
+}  // namespace veldan::headless
