@@ -1,14 +1,9 @@
 // The control can be built on the headless platform and given a window.
-#include <gtest/gtest.h>
-
-#include "control/Veldan.h"
-#include "platform/headless/Headless.h"
+#include "Fixture.h"
 
 using namespace veldan;
 
-TEST(Smoke, ConstructsAndCreatesWindow) {
-    headless::THeadlessPlatform p;
-    TVeldan v(p);
-    v.CreateHandle();
-    EXPECT_EQ(v.DataSize(), 0);
+TEST_F(test::ControlTest, ConstructsAndCreatesWindow) {
+    Make(16);
+    EXPECT_EQ(Ctl->DataSize(), 0);  // the buffer is still a stub
 }
