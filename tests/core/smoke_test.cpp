@@ -1,9 +1,9 @@
-// The control can be built on the headless platform and given a window.
+// The control can be built on the headless platform.
 #include "Fixture.h"
 
-using namespace veldan;
+using veldan::test::ControlTest;
 
-TEST_F(test::ControlTest, ConstructsAndCreatesWindow) {
+TEST_F(ControlTest, ConstructsOnTheHeadlessPlatform) {
     Make(16);
-    EXPECT_EQ(Ctl->DataSize(), 0);  // the buffer is still a stub
+    EXPECT_NE(Win, nullptr);
 }
