@@ -1,0 +1,59 @@
+// The real platform: the services seam implemented on the Win32 API.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "../Platform.h"
+
+namespace veldan::win32 {
+
+class TWin32Window;
+
+// One per control (or per process; it is cheap). Windows it creates are children of the
+// parent given here, or of whatever SetParentWindow gave last.
+class TWin32Platform : public IPlatform {
+public:
+    explicit TWin32Platform(HWND parent = nullptr, HINSTANCE instance = nullptr);
+    ~TWin32Platform() override;
+
+    void SetParentWindow(HWND parent);
+    HWND ParentWindow() const;
+    HINSTANCE Instance() const;
+
+    std::unique_ptr<IWindow> NewWindow(IWindowHandler& handler) override;
+    std::unique_ptr<ITimer> NewTimer(unsigned intervalMs, std::function<void()> onTick) override;
+    IClipboard& Clipboard() override;
+    IFileSystem& Files() override;
+    IPrinter& Printer() override;
+    int TrackPopupMenu(const std::vector<TMenuItemView>& items, int x, int y) override;
+    int MessageDlg(const std::string& text, const std::string& title, TMsgButtons buttons,
+                   TMsgIcon icon) override;
+    void Beep() override;
+    void SetBusyCursor(bool busy) override;
+    bool OpenFileDialog(std::string& name) override;
+    bool SaveFileDialog(std::string& name) override;
+    bool PrintDialog(TPrintRange& range) override;
+    void ShowInfoWindow(const std::string& caption, const std::string& text, int width,
+                        int height) override;
+    TColor SysColor(TSysColor which) override;
+    TFont DefaultFont() override;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+// The control's window. The ActiveX layer reaches the HWND through it.
+class TWin32Window : public IWindow {
+public:
+    virtual HWND Handle() const = 0;
+    virtual void SetParent(HWND parent) = 0;                 // move the window into another parent
+    virtual void SetBounds(int x, int y, int width, int height) = 0;
+    // Draws the control as it paints itself into a foreign device context (printing a form,
+    // a container's IViewObject::Draw), scaled into the rectangle.
+    virtual void PaintTo(HDC dc, const RECT& bounds) = 0;
+};
+
+}  // namespace veldan::win32
