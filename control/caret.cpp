@@ -1,30 +1,250 @@
 // The caret, the selection, navigation and focus.
+#include <algorithm>
+#include <climits>
+
 #include "Veldan.h"
 
 namespace veldan {
 
+namespace {
+
+int32_t Saturate32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// A view lower than one whole row still has its top row to put the caret on.
+int64_t Rows(int visibleLines) { return std::max(visibleLines, 1); }
+
+int64_t Bpl(uint8_t bytesPerLine) { return std::max<int64_t>(bytesPerLine, 1); }
+
+}  // namespace
+
 bool TVeldan::IsHexSide() const { return FCaretCol <= FBytesPerLine; }
-int32_t TVeldan::CellToOffset(int, int) const { return 0; }
-int32_t TVeldan::GetCurrentAdr() const { return 0; }
-void TVeldan::OffsetToCell(int32_t, int&, int&) const {}
-void TVeldan::PlaceCaret(int, int) {}
-void TVeldan::GotoAdr(int32_t) {}
-void TVeldan::GotoBegin() {}
-void TVeldan::GotoEnd() {}
-void TVeldan::GotoCurrent() {}
-void TVeldan::NextCell() {}
-void TVeldan::PrevCell() {}
-void TVeldan::ScrollLineNext() {}
-void TVeldan::ScrollLinePrev() {}
-void TVeldan::ScrollPageNext(bool) {}
-void TVeldan::ScrollPagePrev(bool) {}
-void TVeldan::PointToCell(int, int) {}
-void TVeldan::SetSelection(bool, int32_t, int32_t) {}
-void TVeldan::SetSelectionState(bool) {}
-void TVeldan::ClearSelection() {}
-void TVeldan::SelectAll() {}
-void TVeldan::NormalizeSelection() {}
-void TVeldan::HandleFocusGained() {}
-void TVeldan::HandleFocusLost() {}
+
+int32_t TVeldan::CellToOffset(int column, int row) const {
+    const int64_t B = Bpl(FBytesPerLine);
+    int64_t o = int64_t(GetTopOffset()) + int64_t(row) * B + column - 1;
+    if (!IsHexSide()) o -= B;
+    return Saturate32(o);
+}
+
+int32_t TVeldan::GetCurrentAdr() const { return CellToOffset(FCaretCol, FCaretRow); }
+
+void TVeldan::OffsetToCell(int32_t offset, int& column, int& row) const {
+    const int64_t B = Bpl(FBytesPerLine);
+    const int64_t V = Rows(FVisibleLines);
+    const int64_t page = B * V;
+    const int64_t r = std::max<int64_t>(offset, 0) % page;
+    row = int(r / B);
+    column = int(r % B + 1);
+    if (page <= FDataSize) row = int(V - 1);
+    if (!IsHexSide()) column += int(B);
+}
+
+void TVeldan::PlaceCaret(int column, int row) {
+    const int64_t B = Bpl(FBytesPerLine);
+    const int64_t V = Rows(FVisibleLines);
+    const bool hexSide = IsHexSide();
+    // Keep the cell on the grid: a stale column from a longer line or a row below a view that
+    // has shrunk would otherwise address slots and rows that are not there.
+    if (hexSide)
+        column = int(std::clamp<int64_t>(column, 1, B));
+    else
+        column = int(std::clamp<int64_t>(column, B + 1, 2 * B));
+    row = int(std::clamp<int64_t>(row, 0, V - 1));
+
+    if (CellToOffset(column, row) > FDataSize) {
+        OffsetToCell(FDataSize, column, row);
+        // The cell above assumes the view stands on a line start at or before the last useful
+        // top; after the document shrank under the view it may not. Then take the append
+        // position's cell from the view as it is, so the caret never lands past the data.
+        if (CellToOffset(column, row) > FDataSize) {
+            const int64_t d = std::clamp<int64_t>(int64_t(FDataSize) - GetTopOffset(), 0, B * V - 1);
+            row = int(d / B);
+            column = int(d % B + 1 + (hexSide ? 0 : B));
+        }
+    }
+
+    if (hexSide && !FHexVisible) column += int(B);
+    if (!hexSide && !FTextVisible) column -= int(B);
+    FCaretCol = column;
+    FCaretRow = row;
+
+    if (FWindow) {
+        const int64_t x = int64_t(FColumnX[size_t(column)]) - GetHorzScrollPos() - 1;
+        const int64_t y = int64_t(FTopMargin) + int64_t(row) * FLineHeight;
+        FWindow->SetCaretPos(Saturate32(x), Saturate32(y));
+    }
+    if (OnMoveCaret) OnMoveCaret(GetCurrentAdr());
+}
+
+void TVeldan::GotoAdr(int32_t X) {
+    X = std::clamp<int32_t>(X, 0, std::max<int32_t>(FDataSize, 0));
+    const int64_t B = Bpl(FBytesPerLine);
+    const int64_t V = Rows(FVisibleLines);
+    const int64_t page = B * V;
+    bool scrolled = false;
+
+    int64_t top = GetTopOffset();
+    if (X < top || X >= top + page) {
+        int32_t newTop;
+        if (X < top)
+            newTop = AlignToLine(X);
+        else
+            newTop = ClampTopOffset(Saturate32(std::max<int64_t>(int64_t(X) - page + B, 0)));
+        SetTopOffset(ClampTopOffset(newTop));
+        // Work from the view the scroll state actually took: with its page larger than the
+        // document it keeps the top where it was.
+        top = GetTopOffset();
+        scrolled = true;
+    }
+
+    const int64_t d = std::clamp<int64_t>(int64_t(X) - top, 0, page - 1);
+    int row = int(d / B);
+    int column = int(d % B + 1);
+    if (!IsHexSide()) column += int(B);
+    PlaceCaret(column, row);
+
+    const int64_t cx = FColumnX[size_t(FCaretCol)];
+    const int64_t w = FHexCellWidth;
+    if (GetHorzScrollPos() > cx) {
+        SetHorzScrollPos(Saturate32(cx - w));
+        scrolled = true;
+    }
+    const int64_t clientW = FWindow ? FWindow->ClientWidth() : 0;
+    if (int64_t(GetHorzScrollPos()) + clientW < cx + w) {
+        SetHorzScrollPos(Saturate32(cx + w - clientW));
+        scrolled = true;
+    }
+    if (scrolled) DrawGrid();
+}
+
+void TVeldan::GotoBegin() { GotoAdr(0); }
+void TVeldan::GotoEnd() { GotoAdr(FDataSize); }
+void TVeldan::GotoCurrent() { GotoAdr(GetCurrentAdr()); }
+void TVeldan::NextCell() { GotoAdr(Saturate32(int64_t(GetCurrentAdr()) + 1)); }
+void TVeldan::PrevCell() { GotoAdr(Saturate32(int64_t(GetCurrentAdr()) - 1)); }
+
+void TVeldan::ScrollLineNext() {
+    const int64_t B = Bpl(FBytesPerLine);
+    const int64_t top = GetTopOffset();
+    if (top + B < FDataSize)
+        SetTopOffset(ClampTopOffset(Saturate32(top + B)));
+    else
+        SetTopOffset(ClampTopOffset(Saturate32(int64_t(FDataSize) - 1)));
+    DrawGrid();
+}
+
+void TVeldan::ScrollLinePrev() {
+    const int64_t B = Bpl(FBytesPerLine);
+    const int32_t top = GetTopOffset();
+    SetTopOffset(ClampTopOffset(Saturate32(int64_t(top) - B)));
+    if (top <= 0) {
+        SetTopOffset(0);
+        FCaretCol = IsHexSide() ? 1 : int(B + 1);
+    }
+    DrawGrid();
+}
+
+void TVeldan::ScrollPagePrev(bool repaint) {
+    const int32_t top = GetTopOffset();
+    if (top == 0) {
+        GotoBegin();
+    } else {
+        TScrollInfo vert;
+        GetVertScrollInfo(vert);
+        SetTopOffset(ClampTopOffset(Saturate32(int64_t(top) - vert.Page)));
+    }
+    if (repaint) DrawGrid();
+}
+
+void TVeldan::ScrollPageNext(bool repaint) {
+    TScrollInfo vert;
+    GetVertScrollInfo(vert);
+    if (int64_t(GetCurrentAdr()) + vert.Page >= FDataSize)
+        GotoEnd();
+    else
+        SetTopOffset(ClampTopOffset(Saturate32(int64_t(GetTopOffset()) + vert.Page)));
+    if (repaint) DrawGrid();
+}
+
+void TVeldan::PointToCell(int x, int y) {
+    FDigitPos = 0;
+    const int B = int(Bpl(FBytesPerLine));
+    const int64_t px = int64_t(x) + FTextCellWidth / 2 + GetHorzScrollPos();
+    const int64_t py = std::max<int64_t>(y, FTopMargin);
+
+    int column = 0;
+    while (column < 2 * B && px >= FColumnX[size_t(column + 1)]) ++column;
+    const int64_t lineHeight = std::max(FLineHeight, 1);
+    int row = int(std::min<int64_t>(Rows(FVisibleLines) - 1, (py - FTopMargin) / lineHeight));
+    if (column == 0) return;
+
+    if (int64_t(FColumnX[size_t(B)]) + FHexCellWidth <= px && px < FColumnX[size_t(B + 1)]) {
+        column = 1;
+        ++row;
+    }
+    if (px >= int64_t(FColumnX[size_t(2 * B)]) + FTextCellWidth) {
+        column = B + 1;
+        ++row;
+    }
+    FCaretCol = column;
+    FCaretRow = row;
+    GotoCurrent();
+}
+
+void TVeldan::SetSelection(bool Sel, int32_t start, int32_t end) {
+    // The handler sees the selection as it was before this call.
+    if (OnChangeSelection) OnChangeSelection(Sel, start, end);
+    MenuItem(miCopy).Enabled = Sel;
+    MenuItem(miDelete).Enabled = Sel;
+    MenuItem(miCut).Enabled = Sel;
+    FSelected = Sel;
+    FSelStart = start;
+    FSelEnd = end;
+}
+
+void TVeldan::SetSelectionState(bool Sel) { SetSelection(Sel, FSelStart, FSelEnd); }
+
+void TVeldan::ClearSelection() { SetSelectionState(false); }
+
+void TVeldan::SelectAll() {
+    FSelStart = 0;
+    FSelEnd = FDataSize - 1;
+    FSelected = true;
+    SetSelectionState(true);
+    DrawGrid();
+}
+
+void TVeldan::NormalizeSelection() {
+    if (FSelEnd < FSelStart) std::swap(FSelStart, FSelEnd);
+    if (FSelStart < 0) FSelStart = 0;
+    if (FSelEnd >= FDataSize) FSelEnd = FDataSize - 1;
+    // A range wholly outside the document becomes an empty one (start = end + 1) at the edge
+    // it lay beyond, never a byte that the caller did not name.
+    if (FSelStart > FSelEnd) {
+        if (FSelEnd < 0) {
+            FSelStart = 0;
+            FSelEnd = -1;
+        } else {
+            FSelStart = FSelEnd + 1;
+        }
+    }
+}
+
+void TVeldan::HandleFocusGained() {
+    if (FWindow) FWindow->CreateCaret(2, FLineHeight);
+    GotoCurrent();
+    if (FWindow) FWindow->ShowCaret();
+    if (OnGetFocus) OnGetFocus();
+    IClipboard& clip = FPlatform.Clipboard();
+    if (clip.HasFormat(cfText) || (FClipboardFormat != 0 && clip.HasFormat(FClipboardFormat))) EnablePaste();
+}
+
+void TVeldan::HandleFocusLost() {
+    if (FWindow) {
+        FWindow->HideCaret();
+        FWindow->DestroyCaret();
+    }
+    if (OnKillFocus) OnKillFocus();
+}
 
 }  // namespace veldan

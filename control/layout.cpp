@@ -1,15 +1,190 @@
 // Layout metrics: cell sizes, column positions, scroll pages and the display toggles.
+#include <algorithm>
+#include <climits>
+
 #include "Veldan.h"
 
 namespace veldan {
 
-void TVeldan::UpdateLayout() {}
-void TVeldan::HandleResize() {}
-int32_t TVeldan::AlignToLine(int32_t offset) const { return offset; }
-int32_t TVeldan::ClampTopOffset(int32_t offset) const { return offset; }
-uint8_t TVeldan::ToggleBytesPerLine() { return FBytesPerLine; }
-TOffsetMode TVeldan::ToggleOffsetMode() { return FOffsetMode; }
-THexMode TVeldan::ToggleHexMode() { return FHexMode; }
-bool TVeldan::ToggleTextMode() { return FTextAllChars; }
+namespace {
+
+// Ends a drawing bracket of the window on every path out of the measuring step.
+class TDrawBracket {
+public:
+    explicit TDrawBracket(IWindow& w) : FWindow(w), FCanvas(w.BeginDraw()) {}
+    ~TDrawBracket() { FWindow.EndDraw(); }
+    TDrawBracket(const TDrawBracket&) = delete;
+    TDrawBracket& operator=(const TDrawBracket&) = delete;
+    ICanvas& Canvas() { return FCanvas; }
+
+private:
+    IWindow& FWindow;
+    ICanvas& FCanvas;
+};
+
+// Column positions are summed from font metrics and signed gaps; keep them in a range where
+// every later addition (a cell width, the caret's -1, a scroll offset) stays defined.
+int32_t ClampPixels(int64_t v) {
+    constexpr int64_t kLimit = INT32_MAX / 4;
+    return int32_t(std::clamp<int64_t>(v, -kLimit, kLimit));
+}
+
+// The row count the view works with: a client lower than one row still has its top row.
+int64_t RowsOf(int visibleLines) { return std::max(visibleLines, 1); }
+
+}  // namespace
+
+void TVeldan::UpdateLayout() {
+    if (FScrollUpdating || FCreating || !FWindow) return;
+    const int clientW = FWindow->ClientWidth();
+    const int clientH = FWindow->ClientHeight();
+    if (clientH == 0 || clientW == 0) return;
+
+    {
+        TDrawBracket draw(*FWindow);
+        ICanvas& c = draw.Canvas();
+
+        c.SelectFont(FOffsetFont);
+        TSize s = c.TextExtent(FOffsetMode == omDec ? "00000000:" : "AAAAAA:");
+        FOffsetCellWidth = s.cx;
+        FLineHeight = s.cy;
+
+        c.SelectFont(FHexFont);
+        s = c.TextExtent(FHexMode == hmDec ? "000" : FHexMode == hmBin ? "00000000" : "AA");
+        FHexCellWidth = s.cx;
+        FHexCellHeight = s.cy;
+
+        c.SelectFont(FTextFont);
+        s = c.TextExtent("M");
+        FTextCellWidth = s.cx;
+        FTextCellHeight = s.cy;
+    }
+
+    // One row pitch for all three columns: the tallest font wins.
+    if (FHexCellHeight < FLineHeight)
+        FHexCellHeight = FLineHeight;
+    else
+        FLineHeight = FHexCellHeight;
+    if (FTextCellHeight < FLineHeight)
+        FTextCellHeight = FLineHeight;
+    else
+        FLineHeight = FHexCellHeight = FTextCellHeight;
+    // A font that measures no height would leave no row pitch to divide by.
+    if (FLineHeight < 1) FLineHeight = FHexCellHeight = FTextCellHeight = 1;
+
+    if (FHexGap == -1) FHexGap = int8_t(std::clamp(FTextCellWidth / 2, 0, int(INT8_MAX)));
+
+    FVisibleLines = std::max(0, (clientH - FTopMargin) / FLineHeight);
+
+    const int B = std::max<int>(FBytesPerLine, 1);
+    const int64_t gap = FHexGap;
+    FColumnX[0] = FLeftMargin;
+    FColumnX[1] = FOffsetVisible
+                      ? ClampPixels(int64_t(FLeftMargin) + FOffsetCellWidth + (FHexPos == -1 ? gap : FHexPos))
+                      : FLeftMargin;
+    int group = 1;
+    for (int k = 2; k <= B + 1; ++k) {
+        int64_t x = FColumnX[size_t(k - 1)];
+        if (group == FHexGroup) {
+            x += FHexCellWidth + gap;
+            group = 1;
+        } else {
+            x += FHexCellWidth;
+            ++group;
+        }
+        FColumnX[size_t(k)] = FHexVisible ? ClampPixels(x) : FColumnX[size_t(k - 1)];
+    }
+    if (FTextVisible)
+        FColumnX[size_t(B + 1)] = ClampPixels(int64_t(FColumnX[size_t(B + 1)]) + (FTextPos == -1 ? gap : FTextPos));
+    for (int k = B + 2; k <= 2 * B + 1; ++k)
+        FColumnX[size_t(k)] = FTextVisible ? ClampPixels(int64_t(FColumnX[size_t(k - 1)]) + FTextCellWidth)
+                                           : FColumnX[size_t(k - 1)];
+
+    if (FWindow->Focused()) {
+        FWindow->HideCaret();
+        FWindow->DestroyCaret();
+        FWindow->CreateCaret(2, FLineHeight);
+        FWindow->ShowCaret();
+    }
+
+    TScrollInfo horz;
+    horz.Mask = sifRange | sifPage;
+    horz.Min = 0;
+    horz.Max = FColumnX[size_t(2 * B + 1)];
+    horz.Page = clientW;
+    SetHorzScrollInfo(horz, false);
+
+    TScrollInfo vert;
+    GetVertScrollInfo(vert);
+    vert.Mask = sifPos | sifPage;
+    vert.Pos = ClampTopOffset(vert.Pos);
+    // Negative with no whole row: the scroll state reads that as "larger than the range".
+    vert.Page = int32_t(std::clamp<int64_t>(int64_t(B) * (int64_t(FVisibleLines) - 1), INT32_MIN, INT32_MAX));
+    SetVertScrollInfo(vert, false);
+
+    if (!FScrollUpdating) {
+        GotoCurrent();
+        FWindow->Invalidate();
+    }
+}
+
+void TVeldan::HandleResize() {
+    UpdateLayout();
+    if (!FWindow) return;
+    TScrollInfo horz;
+    horz.Mask = sifPage;
+    horz.Page = FWindow->ClientWidth();
+    SetHorzScrollInfo(horz, true);
+}
+
+int32_t TVeldan::AlignToLine(int32_t offset) const {
+    const int32_t B = std::max<int32_t>(FBytesPerLine, 1);
+    int32_t r = offset % B;
+    if (r < 0) r += B;  // round toward minus infinity for the odd negative caller
+    return int32_t(int64_t(offset) - r);
+}
+
+int32_t TVeldan::ClampTopOffset(int32_t offset) const {
+    const int64_t B = std::max<int64_t>(FBytesPerLine, 1);
+    // Without a whole row the view still shows its top row: the append position must stay in it.
+    const int64_t V = RowsOf(FVisibleLines);
+    int64_t o = offset;
+    if (o > int64_t(FDataSize) - B * V) o = int64_t(FDataSize) - B * (V - 1);
+    if (o < 0) o = 0;
+    if (o > INT32_MAX) o = INT32_MAX;
+    return AlignToLine(int32_t(o));
+}
+
+uint8_t TVeldan::ToggleBytesPerLine() {
+    uint8_t next = 2;
+    switch (FBytesPerLine) {
+        case 2: next = 4; break;
+        case 4: next = 8; break;
+        case 8: next = 16; break;
+        default: next = 2; break;
+    }
+    SetBytesPerLine(next);
+    return FBytesPerLine;
+}
+
+TOffsetMode TVeldan::ToggleOffsetMode() {
+    SetOffsetMode(FOffsetMode == omHex ? omDec : omHex);
+    return FOffsetMode;
+}
+
+THexMode TVeldan::ToggleHexMode() {
+    THexMode next = hmHex;
+    if (FHexMode == hmHex)
+        next = hmDec;
+    else if (FHexMode == hmDec)
+        next = hmBin;
+    SetHexMode(next);
+    return FHexMode;
+}
+
+bool TVeldan::ToggleTextMode() {
+    SetTextAllChars(!FTextAllChars);
+    return FTextAllChars;
+}
 
 }  // namespace veldan
