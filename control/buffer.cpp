@@ -1,15 +1,107 @@
-// The document buffer and its primitives.
+// The document buffer and its primitives: size, block moves, gaps and single bytes.
 #include "Veldan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace veldan {
 
-void TDataBuffer::Grow(int32_t) {}
-void TDataBuffer::Adopt(std::unique_ptr<uint8_t[]>, int32_t) {}
-bool TVeldan::SetDataSize(int32_t) { return false; }
-bool TVeldan::MoveCells(int32_t, int32_t, int32_t) { return false; }
-bool TVeldan::DeleteRange(int32_t, int32_t) { return false; }
-bool TVeldan::OpenGap(int32_t) { return false; }
-void TVeldan::SetByteData(int32_t, uint8_t) {}
-uint8_t TVeldan::GetByteData(int32_t) const { return 0; }
+namespace {
+// Smallest physical block worth allocating; keeps tiny documents from reallocating per byte.
+constexpr int64_t kMinPhysical = 64;
+}  // namespace
+
+// The observable capacity grows to exactly what is asked for; the physical block behind it
+// doubles, so a run of one-byte growths costs amortised constant time. Physical bytes above
+// the observable capacity are never exposed without being zeroed first.
+void TDataBuffer::Grow(int32_t newCapacity) {
+    if (newCapacity < 0) throw std::bad_alloc();
+    if (FAllocated && newCapacity <= FCapacity) return;
+    if (newCapacity > FPhysical || !FBytes) {
+        int64_t phys = std::max<int64_t>(FPhysical * 2, kMinPhysical);
+        phys = std::min<int64_t>(phys, kMaxDocumentSize);
+        phys = std::max<int64_t>(phys, newCapacity);
+        // Throws std::bad_alloc with the old block still in place.
+        auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(phys));
+        if (FCapacity > 0) std::memcpy(bytes.get(), FBytes.get(), size_t(FCapacity));
+        FBytes = std::move(bytes);
+        FPhysical = phys;
+    }
+    if (newCapacity > FCapacity)
+        std::memset(FBytes.get() + FCapacity, 0, size_t(newCapacity - FCapacity));
+    FCapacity = std::max(FCapacity, newCapacity);
+    FAllocated = true;
+}
+
+void TDataBuffer::Adopt(std::unique_ptr<uint8_t[]> bytes, int32_t size) {
+    if (size < 0 || (size > 0 && !bytes)) return;
+    FBytes = std::move(bytes);
+    FPhysical = size;
+    FCapacity = size;
+    FAllocated = true;
+}
+
+bool TVeldan::SetDataSize(int32_t newAdr) {
+    int64_t newSize = int64_t(newAdr) + 1;
+    if (newSize < 0 || newSize > kMaxDocumentSize) return false;
+    if (newAdr >= FData.capacity() || !FData.allocated()) {
+        try {
+            FData.Grow(int32_t(newSize));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    FDataSize = int32_t(newSize);
+
+    TScrollInfo si;
+    si.Mask = sifRange | sifPage;
+    si.Min = 0;
+    si.Max = FDataSize > 0 ? FDataSize : 0;
+    int64_t page = int64_t(FBytesPerLine) * (int64_t(FVisibleLines) - 1);
+    si.Page = int32_t(std::clamp<int64_t>(page, INT32_MIN, INT32_MAX));
+    SetVertScrollInfo(si, true);
+    return true;
+}
+
+bool TVeldan::MoveCells(int32_t begAdr, int32_t endAdr, int32_t newAdr) {
+    // The block must lie in the document (an empty block may start at the append position)
+    // and land at a non-negative offset without taking the document past the size limit.
+    int64_t count = int64_t(endAdr) - begAdr + 1;
+    if (begAdr < 0 || count < 0 || endAdr >= FDataSize || newAdr < 0) return false;
+    int64_t newSize = int64_t(newAdr) + count;
+    if (newSize > kMaxDocumentSize) return false;
+
+    // Grow first and copy before the size and scroll state change, so that nothing the
+    // scroll state sets off (a resize, a caret event reaching the host) runs in between.
+    if (newSize > FData.capacity() || !FData.allocated()) {
+        try {
+            FData.Grow(int32_t(newSize));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    if (count > 0) std::memmove(FData.data() + newAdr, FData.data() + begAdr, size_t(count));
+    return SetDataSize(int32_t(newSize - 1));
+}
+
+bool TVeldan::DeleteRange(int32_t first, int32_t last) {
+    if (last >= FDataSize || first < 0 || int64_t(first) > int64_t(last) + 1) return false;
+    return MoveCells(last + 1, FDataSize - 1, first);
+}
+
+bool TVeldan::OpenGap(int32_t pos) {
+    if (pos < 0 || pos > FDataSize || int64_t(FDataSize) + 1 > kMaxDocumentSize) return false;
+    return MoveCells(pos, FDataSize - 1, pos + 1);
+}
+
+void TVeldan::SetByteData(int32_t offset, uint8_t value) {
+    if (offset >= 0 && offset < FDataSize) FData[offset] = value;
+}
+
+uint8_t TVeldan::GetByteData(int32_t offset) const {
+    if (offset >= 0 && offset < FDataSize) return FData[offset];
+    return 0;
+}
 
 }  // namespace veldan

@@ -1,6 +1,8 @@
 // Construction, window creation, published properties and the unit-level state.
 #include "Veldan.h"
 
+#include <algorithm>
+
 namespace veldan {
 
 bool TVeldan::InsertMode = false;
@@ -13,44 +15,268 @@ std::array<bool, 256> TVeldan::DigitChars = [] {
     return d;
 }();
 
-TVeldan::TVeldan(IPlatform& platform) : FPlatform(platform) {
-    FWindow = FPlatform.NewWindow(*this);
-    FHistory = std::make_unique<THistory>(UndoLimit, *this);
+namespace {
+// System colours as plain RGB: a reference to a system colour would follow later changes.
+TColor PlainRGB(TColor c) { return c & 0x00FFFFFF; }
+
+// Paints now, but only once there is a window to paint into.
+void Repaint(TVeldan& v) {
+    if (!v.FCreating && v.FWindow->HasHandle()) v.DrawGrid();
 }
-TVeldan::~TVeldan() = default;
-void TVeldan::CreateHandle() {}
-void TVeldan::HandleWindowCreated() {}
-void TVeldan::RecreateWnd() {}
-void TVeldan::HandleChildActivate() {}
-void TVeldan::HandleFailure() {}
-void TVeldan::Undo() {}
-void TVeldan::Redo() {}
-void TVeldan::HandleHistoryChange(bool, bool) {}
-void TVeldan::SetMaxUndo(int32_t) {}
-void TVeldan::SetBorder(bool) {}
-void TVeldan::SetClientEdge(bool) {}
-void TVeldan::SetBGColor(TColor) {}
-void TVeldan::SetHexColor(TColor) {}
-void TVeldan::SetOffsetColor(TColor) {}
-void TVeldan::SetTextColor(TColor) {}
-void TVeldan::SetOffsetMode(uint8_t) {}
-void TVeldan::SetHexMode(uint8_t) {}
-void TVeldan::SetTextAllChars(bool) {}
-void TVeldan::SetHexPos(int8_t) {}
-void TVeldan::SetTextPos(int8_t) {}
-void TVeldan::SetHexGroup(uint8_t) {}
-void TVeldan::SetHexGap(int8_t) {}
-void TVeldan::SetOffsetVisible(bool) {}
-void TVeldan::SetHexVisible(bool) {}
-void TVeldan::SetTextVisible(bool) {}
-void TVeldan::SetHexFont(const TFont&) {}
-void TVeldan::SetTextFont(const TFont&) {}
-void TVeldan::SetOffsetFont(const TFont&) {}
-void TVeldan::SetBytesPerLine(uint8_t) {}
-bool TVeldan::Enabled() const { return true; }
-void TVeldan::SetEnabled(bool) {}
-bool TVeldan::Visible() const { return true; }
-void TVeldan::SetVisible(bool) {}
-void TVeldan::SetCursor(int16_t) {}
+}  // namespace
+
+TVeldan::TVeldan(IPlatform& platform) : FPlatform(platform) {
+    FCreating = true;
+    FScrollUpdating = false;
+    // The window's resize notification reaches HandleResize through IWindowHandler.
+    FWindow = FPlatform.NewWindow(*this);
+    FClipboardFormat = FPlatform.Clipboard().RegisterFormat("CF_HexText");
+    FHistory = std::make_unique<THistory>(UndoLimit, *this);
+    FHistory->OnChange = [this](bool bEnableUndo, bool bEnableRedo) {
+        HandleHistoryChange(bEnableUndo, bEnableRedo);
+    };
+
+    const TFont font = FPlatform.DefaultFont();
+    FHexFont = font;
+    FTextFont = font;
+    FOffsetFont = font;
+
+    FOffsetVisible = true;
+    FHexVisible = true;
+    FTextVisible = true;
+    FHexGroup = 1;
+    FHexPos = -1;
+    FTextPos = -1;
+    FCaretCol = 1;
+    FCaretRow = 0;
+    FLeftMargin = 3;
+    FTopMargin = 2;
+    FVisibleLines = 16;
+    FBytesPerLine = 16;
+    FHexGap = 4;
+    FDigitPos = 0;
+    FSelStart = 0;
+    FSelEnd = 0;
+    FMouseSelecting = false;
+    FBGColor = 0xFFFFFF;
+    FHighLightTextColor = PlainRGB(FPlatform.SysColor(TSysColor::HighlightText));
+    FHighLightColor = PlainRGB(FPlatform.SysColor(TSysColor::Highlight));
+    FVertScrollBar = true;
+    FHorzScrollBar = true;
+    FWantTab = true;
+
+    BuildMenu();
+    // Enabled from the start and never stopped; each tick does nothing unless selecting.
+    FScrollTimer = FPlatform.NewTimer(50, [this] { HandleScrollTimer(); });
+    FWindow->SetBackgroundColor(0xFFFFFF);
+}
+
+TVeldan::~TVeldan() {
+    // Stop the timer and take the window down while every field is still alive: the window
+    // may still report (focus lost) on its way out.
+    FScrollTimer.reset();
+    if (FWindow) FWindow->Destroy();
+}
+
+void TVeldan::CreateHandle() {
+    TWindowParams params;
+    SetupWindowParams(params);
+    if (!FWindow->Create(params)) return;
+    HandleWindowCreated();
+}
+
+void TVeldan::HandleWindowCreated() {
+    FCreating = false;
+
+    TScrollInfo zero;
+    zero.Mask = sifRange | sifPage | sifPos;
+    SetHorzScrollInfo(zero, true);
+    SetVertScrollInfo(zero, true);
+    // A re-created window starts with no vertical range; give it back the document's, so
+    // the view can scroll at once (the position stays at the top).
+    if (FDataSize > 0) {
+        TScrollInfo range;
+        range.Mask = sifRange | sifPage;
+        range.Max = FDataSize;
+        range.Page = int32_t(std::clamp<int64_t>(int64_t(FBytesPerLine) * (int64_t(FVisibleLines) - 1),
+                                                 INT32_MIN, INT32_MAX));
+        SetVertScrollInfo(range, true);
+    }
+
+    UpdateLayout();
+    FHistory->UpdateState();
+    SetSelectionState(FSelected);
+}
+
+void TVeldan::RecreateWnd() {
+    // Without a window the new frame is used when the window is first created.
+    if (FWindow->HasHandle()) CreateHandle();
+}
+
+void TVeldan::HandleChildActivate() {
+    SetVisible(true);
+    if (OnActivate) OnActivate();
+}
+
+void TVeldan::HandleFailure() { FPlatform.Beep(); }
+
+void TVeldan::Undo() {
+    FHistory->Undo();
+    Repaint(*this);
+}
+
+void TVeldan::Redo() {
+    FHistory->Redo();
+    Repaint(*this);
+}
+
+void TVeldan::HandleHistoryChange(bool bEnableUndo, bool bEnableRedo) {
+    MenuItem(miUndo).Enabled = FHistory->CanUndo;
+    MenuItem(miRedo).Enabled = FHistory->CanRedo;
+    if (OnUndoRedo) OnUndoRedo(bEnableUndo, bEnableRedo);
+}
+
+// --- published properties ----------------------------------------------------------------
+
+void TVeldan::SetMaxUndo(int32_t v) {
+    if (v < 5 || v > 4999) return;
+    UndoLimit = v;
+    FHistory->Init(v);
+}
+
+void TVeldan::SetBorder(bool v) {
+    FBorder = v;
+    RecreateWnd();
+}
+
+void TVeldan::SetClientEdge(bool v) {
+    FClientEdge = v;
+    RecreateWnd();
+}
+
+void TVeldan::SetBGColor(TColor c) {
+    FBGColor = c;
+    // The window's background repaints the margins; DrawGrid sets the canvas's background
+    // to BGColor before it draws any cell.
+    FWindow->SetBackgroundColor(c);
+}
+
+void TVeldan::SetHexColor(TColor c) {
+    FHexColor = c;
+    FHexFont.Color = c;
+    Repaint(*this);
+}
+
+void TVeldan::SetOffsetColor(TColor c) {
+    FOffsetColor = c;
+    FOffsetFont.Color = c;
+    Repaint(*this);
+}
+
+void TVeldan::SetTextColor(TColor c) {
+    FTextColor = c;
+    FTextFont.Color = c;
+    Repaint(*this);
+}
+
+void TVeldan::SetOffsetMode(uint8_t v) {
+    FOffsetMode = v == omDec ? omDec : omHex;
+    UpdateLayout();
+}
+
+void TVeldan::SetHexMode(uint8_t v) {
+    FHexMode = (v == hmDec || v == hmBin) ? THexMode(v) : hmHex;
+    DigitChars.fill(false);
+    const int lastDigit = FHexMode == hmBin ? '1' : '9';
+    for (int c = '0'; c <= lastDigit; ++c) DigitChars[size_t(c)] = true;
+    if (FHexMode == hmHex) {
+        for (int c = 'A'; c <= 'F'; ++c) DigitChars[size_t(c)] = true;
+        for (int c = 'a'; c <= 'f'; ++c) DigitChars[size_t(c)] = true;
+    }
+    UpdateLayout();
+}
+
+void TVeldan::SetTextAllChars(bool v) {
+    FTextAllChars = v;
+    FWindow->Invalidate();
+}
+
+void TVeldan::SetHexPos(int8_t v) {
+    FHexPos = v;
+    UpdateLayout();
+}
+
+void TVeldan::SetTextPos(int8_t v) {
+    FTextPos = v;
+    UpdateLayout();
+}
+
+void TVeldan::SetHexGroup(uint8_t v) {
+    if (v == 0) return;
+    FHexGroup = v;
+    UpdateLayout();
+}
+
+void TVeldan::SetHexGap(int8_t v) {
+    FHexGap = v;
+    UpdateLayout();
+}
+
+void TVeldan::SetOffsetVisible(bool v) {
+    FOffsetVisible = v;
+    UpdateLayout();
+}
+
+// The value and character columns are never hidden together.
+void TVeldan::SetHexVisible(bool v) {
+    FHexVisible = v;
+    if (!v) SetTextVisible(true);
+    UpdateLayout();
+}
+
+void TVeldan::SetTextVisible(bool v) {
+    FTextVisible = v;
+    if (!v) SetHexVisible(true);
+    UpdateLayout();
+}
+
+void TVeldan::SetHexFont(const TFont& f) {
+    FHexFont = f;
+    UpdateLayout();
+    Repaint(*this);
+}
+
+void TVeldan::SetTextFont(const TFont& f) {
+    FTextFont = f;
+    UpdateLayout();
+    Repaint(*this);
+}
+
+void TVeldan::SetOffsetFont(const TFont& f) {
+    FOffsetFont = f;
+    UpdateLayout();
+    Repaint(*this);
+}
+
+void TVeldan::SetBytesPerLine(uint8_t v) {
+    if (v == 0 || v == 255) return;
+    // Keep the caret on its byte across the new row width.
+    const int32_t adr = GetCurrentAdr();
+    FBytesPerLine = v;
+    UpdateLayout();
+    GotoAdr(adr);
+}
+
+// --- the standard attributes of a windowed control -----------------------------------------
+
+bool TVeldan::Enabled() const { return FWindow->Enabled(); }
+void TVeldan::SetEnabled(bool v) { FWindow->SetEnabled(v); }
+bool TVeldan::Visible() const { return FWindow->Visible(); }
+void TVeldan::SetVisible(bool v) { FWindow->SetVisible(v); }
+
+void TVeldan::SetCursor(int16_t v) {
+    FCursor = v;
+    FWindow->SetCursorId(v);
+}
 
 }  // namespace veldan
