@@ -1,19 +1,167 @@
-// File operations.
+// File operations: open, new, save, the save prompt, the document's name and the file menu items.
+#include <memory>
+#include <new>
+
 #include "Veldan.h"
 
 namespace veldan {
 
-bool TVeldan::OpenFile(const std::string&) { return false; }
-bool TVeldan::NewFile(const std::string&, int32_t) { return true; }
-bool TVeldan::SaveFile(const std::string&) { return false; }
-bool TVeldan::CanClose() { return true; }
-std::string TVeldan::GetFileName() const { return {}; }
-void TVeldan::SetActive() {}
-void TVeldan::SetFileName(const std::string&) {}
-void TVeldan::NewClick() {}
-void TVeldan::OpenClick() {}
-void TVeldan::SaveClick() {}
-void TVeldan::SaveAsClick() {}
-void TVeldan::CloseClick() {}
+namespace {
+
+// The name a document is given before it has a file of its own.
+const char* const kUntitled = "Untitled";
+
+// Shows the busy cursor for as long as it lives, so every way out of a file operation restores it.
+class TBusyCursor {
+public:
+    explicit TBusyCursor(IPlatform& p) : FPlatform(p) { FPlatform.SetBusyCursor(true); }
+    ~TBusyCursor() { FPlatform.SetBusyCursor(false); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    IPlatform& FPlatform;
+};
+
+}  // namespace
+
+// Everything a freshly loaded or started document begins with: view and caret at the start, not
+// modified, nothing selected, no history to undo into the previous document.
+static void ResetForNewDocument(TVeldan& v) {
+    v.SetTopOffset(0);
+    v.SetHorzScrollPos(0);
+    v.FCaretCol = 1;
+    v.FCaretRow = 0;
+    v.FModified = false;
+    v.FSelected = false;
+    v.FSelStart = 0;
+    v.FSelEnd = 0;
+    // Init reports nothing; SetActive announces the emptied history once.
+    v.FHistory->Init(TVeldan::UndoLimit);
+    v.SetActive();
+}
+
+bool TVeldan::OpenFile(const std::string& strFName) {
+    TBusyCursor busy(FPlatform);
+    std::unique_ptr<uint8_t[]> bytes;
+    int64_t size = 0;
+    {
+        std::unique_ptr<IFileReader> file = FPlatform.Files().OpenRead(strFName);
+        if (!file) return false;
+        if (!file->Size(size) || size < 0 || size > kMaxDocumentSize) return false;
+        // The file goes into a buffer of its own, so a failure anywhere below leaves the current
+        // document untouched; no zero-fill, the read overwrites every byte.
+        try {
+            bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(size));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (size > 0 && file->Read(bytes.get(), size_t(size)) != size_t(size)) return false;
+    }  // the file is closed here, before the document changes
+
+    FData.Adopt(std::move(bytes), int32_t(size));
+    // Within the adopted capacity: sets the size and the vertical range without allocating.
+    SetDataSize(int32_t(size) - 1);
+    FFileName = strFName;
+    ResetForNewDocument(*this);
+    return true;
+}
+
+bool TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
+    if (iSize < 0) iSize = 0;
+    // A zeroed buffer of its own: no byte of the previous document survives, not even beyond the
+    // new size where growing the document again would bring it back.
+    std::unique_ptr<uint8_t[]> bytes;
+    try {
+        bytes = std::make_unique<uint8_t[]>(size_t(iSize));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    FData.Adopt(std::move(bytes), iSize);
+    SetDataSize(iSize - 1);
+    FFileName = strFName;
+    ResetForNewDocument(*this);
+    return true;
+}
+
+bool TVeldan::SaveFile(const std::string& strFName) {
+    const std::string& target = strFName.empty() ? FFileName : strFName;
+    if (target.empty()) return false;
+    bool ok;
+    {
+        TBusyCursor busy(FPlatform);
+        // Written beside the target and swapped in whole: a failed save keeps the old file.
+        ok = FPlatform.Files().WriteReplace(target, FData.data(), size_t(FDataSize > 0 ? FDataSize : 0));
+    }
+    if (!ok) return false;
+    FModified = false;
+    if (!strFName.empty()) FFileName = strFName;
+    return true;
+}
+
+bool TVeldan::CanClose() {
+    if (!FModified) return true;
+    int answer = FPlatform.MessageDlg("Save changes to " + FFileName + "?", "Warning",
+                                      TMsgButtons::YesNoCancel, TMsgIcon::Warning);
+    if (answer == mrNo) return true;
+    if (answer != mrYes) return false;
+    // A document without a file of its own needs a name first, as the Save item asks for one.
+    if (FFileName == kUntitled || FFileName.empty()) {
+        std::string name;
+        if (!FPlatform.SaveFileDialog(name) || name.empty()) return false;
+        return SaveFile(name);
+    }
+    // A failed save must not let the host close and drop the unsaved work.
+    return SaveFile(std::string());
+}
+
+std::string TVeldan::GetFileName() const {
+    size_t slash = FFileName.rfind('\\');
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = FFileName.find('.', start);
+    return FFileName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+}
+
+void TVeldan::SetActive() {
+    UpdateLayout();
+    if (FWindow->HasHandle() && FWindow->IsRunning()) {
+        FWindow->BringToFront();
+        FWindow->SetFocus();
+    }
+    FHistory->UpdateState();
+    SetSelectionState(FSelected);
+}
+
+void TVeldan::SetFileName(const std::string& v) {
+    if (!v.empty())
+        OpenFile(v);  // a file that cannot be opened leaves name and document as they were
+    else
+        NewFile(kUntitled, 0);
+}
+
+void TVeldan::NewClick() { NewFile(kUntitled, 0); }
+
+void TVeldan::OpenClick() {
+    std::string name;
+    if (FPlatform.OpenFileDialog(name) && !name.empty()) OpenFile(name);
+}
+
+void TVeldan::SaveClick() {
+    if (FFileName != kUntitled) {
+        SaveFile(std::string());
+        return;
+    }
+    std::string name;
+    if (FPlatform.SaveFileDialog(name) && !name.empty()) SaveFile(name);
+}
+
+void TVeldan::SaveAsClick() {
+    std::string name = FFileName == kUntitled ? std::string() : FFileName;
+    if (FPlatform.SaveFileDialog(name) && !name.empty()) SaveFile(name);
+}
+
+void TVeldan::CloseClick() {
+    if (OnClose) OnClose();
+}
 
 }  // namespace veldan

@@ -1,20 +1,113 @@
 // The context menu, its visibility properties and the About window.
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
 #include "Veldan.h"
 
 namespace veldan {
 
-void TVeldan::BuildMenu() {}
-void TVeldan::AboutClick() {}
-void TVeldan::HandleContextMenu(int, int, bool) {}
-void TVeldan::SetMenuUndoRedo(bool) {}
-void TVeldan::SetMenuCutCopyPaste(bool) {}
-void TVeldan::SetMenuDelete(bool) {}
-void TVeldan::SetMenuBytesPerLine(bool) {}
-void TVeldan::SetMenuNew(bool) {}
-void TVeldan::SetMenuOpen(bool) {}
-void TVeldan::SetMenuSave(bool) {}
-void TVeldan::SetMenuSaveAs(bool) {}
-void TVeldan::SetMenuPrint(bool) {}
-void TVeldan::SetMenuClose(bool) {}
+void TVeldan::BuildMenu() {
+    struct TRow {
+        TMenuIndex Index;
+        const char* Caption;
+        void (TVeldan::*Click)();
+    };
+    // Menu order; a caption of "-" is a separator and has no handler.
+    const TRow rows[] = {
+        {miUndo, "Undo", &TVeldan::Undo},
+        {miRedo, "Redo", &TVeldan::Redo},
+        {miSep1, "-", nullptr},
+        {miCut, "Cut", &TVeldan::Cut},
+        {miCopy, "Copy", &TVeldan::Copy},
+        {miPaste, "Paste", &TVeldan::Paste},
+        {miDelete, "Delete", &TVeldan::Delete},
+        {miSep2, "-", nullptr},
+        {miBytesPerLine, "Bytes per Line", nullptr},
+        {miSep3, "-", nullptr},
+        {miNew, "New", &TVeldan::NewClick},
+        {miOpen, "Open", &TVeldan::OpenClick},
+        {miSave, "Save", &TVeldan::SaveClick},
+        {miSaveAs, "SaveAs", &TVeldan::SaveAsClick},
+        {miSep4, "-", nullptr},
+        {miPrint, "Print", &TVeldan::PrintClick},
+        {miSep5, "-", nullptr},
+        {miClose, "Close", &TVeldan::CloseClick},
+        {miSep6, "-", nullptr},
+        {miAbout, "About", &TVeldan::AboutClick},
+    };
+    static_assert(sizeof(rows) / sizeof(rows[0]) == miCount, "one row per menu item");
+    for (const TRow& r : rows) {
+        TMenuItem& item = FMenuItems[size_t(r.Index)];
+        item.Caption = r.Caption;
+        item.Visible = true;
+        item.Enabled = true;
+        item.OnClick = nullptr;
+        if (r.Click) {
+            auto click = r.Click;
+            item.OnClick = [this, click] { (this->*click)(); };
+        }
+    }
+    // ToggleBytesPerLine returns the new value, which the menu does not need.
+    FMenuItems[size_t(miBytesPerLine)].OnClick = [this] { ToggleBytesPerLine(); };
+}
+
+void TVeldan::HandleContextMenu(int x, int y, bool fromKeyboard) {
+    if (fromKeyboard) {
+        // No pointer position to open at: open just below the caret, inside the client area.
+        int cx = 0, cy = 0;
+        if (FCaretCol >= 0 && size_t(FCaretCol) < FColumnX.size())
+            cx = FColumnX[size_t(FCaretCol)] - GetHorzScrollPos();
+        cy = FTopMargin + (FCaretRow + 1) * FLineHeight;
+        cx = std::clamp(cx, 0, std::max(0, FWindow->ClientWidth() - 1));
+        cy = std::clamp(cy, 0, std::max(0, FWindow->ClientHeight() - 1));
+        FWindow->ClientToScreen(cx, cy);
+        x = cx;
+        y = cy;
+    }
+    // The platform sees only the visible items; its answer indexes that list.
+    std::vector<TMenuItemView> shown;
+    std::vector<TMenuIndex> indexOf;
+    shown.reserve(miCount);
+    indexOf.reserve(miCount);
+    for (int i = 0; i < miCount; ++i) {
+        const TMenuItem& item = FMenuItems[size_t(i)];
+        if (!item.Visible) continue;
+        shown.push_back(TMenuItemView{item.Caption, item.Visible, item.Enabled});
+        indexOf.push_back(TMenuIndex(i));
+    }
+    int chosen = FPlatform.TrackPopupMenu(shown, x, y);
+    if (chosen < 0 || size_t(chosen) >= indexOf.size()) return;
+    // Copied: a handler may rebuild or change the item it was called from.
+    TMenuItem item = FMenuItems[size_t(indexOf[size_t(chosen)])];
+    if (item.Enabled && item.Caption != "-" && item.OnClick) item.OnClick();
+}
+
+void TVeldan::AboutClick() {
+    FPlatform.ShowInfoWindow("About", "VeldanX\nVersion 1.0\nA hex editor control for ActiveX hosts.",
+                             247, 150);
+}
+
+// Each visibility property stores its value and shows or hides its group of items.
+static void SetItemsVisible(TVeldan& v, bool& store, bool value,
+                            std::initializer_list<TMenuIndex> items) {
+    store = value;
+    for (TMenuIndex i : items) v.MenuItem(i).Visible = value;
+}
+
+void TVeldan::SetMenuUndoRedo(bool v) { SetItemsVisible(*this, FMenuUndoRedo, v, {miUndo, miRedo}); }
+void TVeldan::SetMenuCutCopyPaste(bool v) {
+    SetItemsVisible(*this, FMenuCutCopyPaste, v, {miCut, miCopy, miPaste});
+}
+void TVeldan::SetMenuDelete(bool v) { SetItemsVisible(*this, FMenuDelete, v, {miDelete}); }
+void TVeldan::SetMenuBytesPerLine(bool v) {
+    SetItemsVisible(*this, FMenuBytesPerLine, v, {miBytesPerLine});
+}
+void TVeldan::SetMenuNew(bool v) { SetItemsVisible(*this, FMenuNew, v, {miNew}); }
+void TVeldan::SetMenuOpen(bool v) { SetItemsVisible(*this, FMenuOpen, v, {miOpen}); }
+void TVeldan::SetMenuSave(bool v) { SetItemsVisible(*this, FMenuSave, v, {miSave}); }
+void TVeldan::SetMenuSaveAs(bool v) { SetItemsVisible(*this, FMenuSaveAs, v, {miSaveAs}); }
+void TVeldan::SetMenuPrint(bool v) { SetItemsVisible(*this, FMenuPrint, v, {miPrint}); }
+void TVeldan::SetMenuClose(bool v) { SetItemsVisible(*this, FMenuClose, v, {miClose}); }
 
 }  // namespace veldan

@@ -1,13 +1,178 @@
-// Printing the document or the selection as a hex dump.
+// Printing the document or the selection as a paged hex dump, laid out on the printer itself.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 #include "Veldan.h"
 
 namespace veldan {
 
-void TVeldan::PrintFile() {}
-void TVeldan::PrintClick() {}
-void TVeldan::SetPrintMargins(int32_t, int32_t, IPrinter&) {}
-void TVeldan::UpdatePrintLayout(IPrinter&) {}
-void TVeldan::PrintPage(int32_t, int32_t, ICanvas&) {}
-void TVeldan::DrawPrintCell(int, int, ICanvas&, std::string_view, TSize) {}
+namespace {
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// "%6.6X:": at least six upper-case digits, more when the offset needs them.
+std::string OffsetLabel(int64_t off) {
+    char digits[16];
+    int n = 0;
+    uint64_t v = uint64_t(off);
+    do {
+        digits[n++] = kHexDigits[v & 0xF];
+        v >>= 4;
+    } while (v != 0);
+    while (n < 6) digits[n++] = '0';
+    std::string s;
+    s.reserve(size_t(n) + 1);
+    while (n > 0) s.push_back(digits[--n]);
+    s.push_back(':');
+    return s;
+}
+
+int32_t ToInt32(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Ends the job on every way out: a job that was not finished normally is aborted.
+class TPrintJob {
+public:
+    explicit TPrintJob(IPrinter& p) : FPrinter(p) {}
+    ~TPrintJob() {
+        if (FOpen) FPrinter.Abort();
+    }
+    TPrintJob(const TPrintJob&) = delete;
+    TPrintJob& operator=(const TPrintJob&) = delete;
+
+    void Begin(const std::string& title) {
+        if (!FPrinter.BeginDoc(title)) throw EPrintError("The print job could not be started");
+        FOpen = true;
+    }
+    void NewPage() {
+        if (!FPrinter.NewPage()) throw EPrintError("The printer refused a new page");
+    }
+    void End() {
+        FOpen = false;
+        if (!FPrinter.EndDoc()) {
+            FPrinter.Abort();
+            throw EPrintError("The print job could not be completed");
+        }
+    }
+
+private:
+    IPrinter& FPrinter;
+    bool FOpen = false;
+};
+
+}  // namespace
+
+void TVeldan::PrintFile() {
+    TPrintRange range = FSelected ? TPrintRange::Selection : TPrintRange::All;
+    if (!FPlatform.PrintDialog(range)) return;
+
+    int64_t first, last;
+    if (range == TPrintRange::Selection) {
+        NormalizeSelection();
+        first = FSelStart;
+        last = FSelEnd;
+    } else {
+        first = 0;
+        last = int64_t(FDataSize) - 1;
+    }
+
+    IPrinter& printer = FPlatform.Printer();
+    TPrintJob job(printer);
+    std::string title = GetFileName();
+    job.Begin(title.empty() ? "VeldanX" : title);
+    while (first <= last) {
+        SetPrintMargins(300, 300, printer);
+        UpdatePrintLayout(printer);
+        PrintPage(int32_t(first), int32_t(last), printer.Canvas());
+        // In 64 bits: a page step near the end of a 2 GiB document leaves the 32-bit range.
+        first += int64_t(FPrintLinesPerPage) * FBytesPerLine;
+        if (first <= last) job.NewPage();
+    }
+    job.End();
+}
+
+void TVeldan::PrintClick() {
+    // The menu has no caller to hand a failed job to; the user hears it instead.
+    try {
+        PrintFile();
+    } catch (const EPrintError&) {
+        FPlatform.Beep();
+    }
+}
+
+void TVeldan::SetPrintMargins(int32_t x, int32_t y, IPrinter& printer) {
+    FPrintMarginX = x < printer.PageWidth() ? x : printer.PageWidth();
+    FPrintMarginY = y < printer.PageHeight() ? y : printer.PageHeight();
+    printer.Canvas().SetOrigin(FPrintMarginX, FPrintMarginY);
+}
+
+void TVeldan::UpdatePrintLayout(IPrinter& printer) {
+    ICanvas& canvas = printer.Canvas();
+    canvas.SelectFont(FHexFont);
+    TSize text = canvas.TextExtent("M");
+    TSize hex = canvas.TextExtent("AA");
+    TSize offset = canvas.TextExtent("AAAAAA:");
+    FPrintTextCellWidth = text.cx;
+    FPrintTextCellHeight = text.cy;
+    FPrintHexCellWidth = hex.cx;
+    FPrintHexCellHeight = hex.cy;
+    FPrintOffsetCellWidth = offset.cx;
+    FPrintOffsetCellHeight = offset.cy;
+    FPrintGap = uint8_t(FPrintTextCellWidth / 2);
+
+    // At least one line, or the page loop would never advance; at most what an 8-bit count held.
+    int64_t lines = 1;
+    if (FPrintOffsetCellHeight > 0)
+        lines = (int64_t(printer.PageHeight()) - FPrintMarginY) / FPrintOffsetCellHeight;
+    FPrintLinesPerPage = int(std::clamp<int64_t>(lines, 1, 255));
+
+    const int64_t W = FPrintOffsetCellWidth, H = FPrintHexCellWidth, C = FPrintTextCellWidth;
+    const int64_t g = FPrintGap;
+    const int B = FBytesPerLine;
+    FPrintColumnX[0] = 0;
+    for (int i = 1; i <= B; ++i) FPrintColumnX[size_t(i)] = ToInt32(W + g + (i - 1) * (g + H));
+    const int64_t T = W + g + int64_t(B) * (H + g) + g;
+    for (int i = 1; i <= B; ++i) FPrintColumnX[size_t(B + i)] = ToInt32(T + (i - 1) * C);
+    FPrintColumnX[size_t(2 * B + 1)] = ToInt32(int64_t(FPrintColumnX[size_t(2 * B)]) + C);
+}
+
+void TVeldan::PrintPage(int32_t first, int32_t last, ICanvas& canvas) {
+    canvas.SelectFont(FHexFont);
+    if (FDataSize <= 0) return;
+    if (first < 0) first = 0;
+    const int B = FBytesPerLine;
+    const TSize offsetSize{FPrintOffsetCellWidth, FPrintOffsetCellHeight};
+    const TSize hexSize{FPrintHexCellWidth, FPrintHexCellHeight};
+    const TSize textSize{FPrintTextCellWidth, FPrintTextCellHeight};
+    const std::string blank(9, ' ');
+    const std::string noLabel(12, ' ');
+
+    int64_t off = AlignToLine(first);
+    for (int row = 0; row < FPrintLinesPerPage && off <= last; ++row) {
+        DrawPrintCell(0, row, canvas, off <= FDataSize ? OffsetLabel(off) : noLabel, offsetSize);
+        for (int j = 0; j < B; ++j, ++off) {
+            if (off < FDataSize) {
+                uint8_t b = FData[int32_t(off)];
+                const char value[2] = {kHexDigits[b >> 4], kHexDigits[b & 0xF]};
+                const char ch = b >= 32 ? char(b) : '.';
+                DrawPrintCell(j + 1, row, canvas, std::string_view(value, 2), hexSize);
+                DrawPrintCell(B + j + 1, row, canvas, std::string_view(&ch, 1), textSize);
+            } else {
+                DrawPrintCell(j + 1, row, canvas, blank, hexSize);
+                DrawPrintCell(B + j + 1, row, canvas, blank, textSize);
+            }
+        }
+    }
+}
+
+void TVeldan::DrawPrintCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size) {
+    if (slot < 0 || size_t(slot) >= FPrintColumnX.size()) return;
+    const int x = FPrintColumnX[size_t(slot)];
+    const int y = ToInt32(int64_t(size.cy) * row + FTopMargin);
+    const TRect rect{x, y, ToInt32(int64_t(x) + size.cx + FPrintGap), ToInt32(int64_t(y) + size.cy)};
+    canvas.TextRectOpaque(rect, x, y, text);
+}
 
 }  // namespace veldan

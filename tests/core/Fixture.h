@@ -100,6 +100,9 @@ protected:
         return s;
     }
 
+    // The control goes first: destroying its window fires its last events into Log.
+    ~ControlTest() override { Ctl.reset(); }
+
     headless::THeadlessPlatform Plat;
     std::unique_ptr<TVeldan> Ctl;
     headless::THeadlessWindow* Win = nullptr;

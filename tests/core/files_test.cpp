@@ -1,0 +1,472 @@
+// Opening, starting, saving and closing documents, with real files in a private temporary folder.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#elif !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+#include "Fixture.h"
+
+namespace fs = std::filesystem;
+using veldan::TVeldan;
+using veldan::test::ControlTest;
+
+namespace {
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+    std::vector<uint8_t> b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 7 + seed);
+    return b;
+}
+
+void WriteBytes(const fs::path& p, const std::vector<uint8_t>& b) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+std::optional<std::vector<uint8_t>> ReadBytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    if (!f) return std::nullopt;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// A folder in which nothing can be created. The permission bits do not stop a privileged user,
+// so on Linux the folder is also made immutable where the file system allows it.
+class TLockedFolder {
+public:
+    explicit TLockedFolder(const fs::path& dir) : FDir(dir) {
+#if !defined(_WIN32)
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+        FChmod = true;
+        if (Writable()) SetImmutable(true);
+#endif
+    }
+    ~TLockedFolder() {
+#if !defined(_WIN32)
+        if (FImmutable) SetImmutable(false);
+        if (FChmod) fs::permissions(FDir, fs::perms::owner_all, fs::perm_options::replace);
+#endif
+    }
+    bool Locked() const { return !Writable(); }
+
+private:
+    bool Writable() const {
+        fs::path probe = FDir / "probe";
+        std::FILE* f = std::fopen(probe.string().c_str(), "wb");
+        if (!f) return false;
+        std::fclose(f);
+        std::error_code ec;
+        fs::remove(probe, ec);
+        return true;
+    }
+#if defined(__linux__)
+    void SetImmutable(bool on) {
+        int fd = open(FDir.string().c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return;
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            if (ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) FImmutable = on;
+        }
+        close(fd);
+    }
+#elif !defined(_WIN32)
+    void SetImmutable(bool) {}
+#endif
+    fs::path FDir;
+    bool FChmod = false;
+    bool FImmutable = false;
+};
+
+}  // namespace
+
+class FilesTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Dir = fs::temp_directory_path() /
+              (std::string("veldan-files-") + info->name() + "-" + std::to_string(Counter()++));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+    static int& Counter() {
+        static int n = 0;
+        return n;
+    }
+    std::string PathOf(const std::string& name) const { return (Dir / name).string(); }
+
+    // A control with a history record, a reversed selection, a scrolled view and the modified
+    // mark, so that every reset of a successful open or new shows.
+    TVeldan& MakeBusy() {
+        TVeldan& v = Make(1000, 600, 200);
+        v.FHistory->AddOverwrite(3, 0xAA, v.GetByteData(3));
+        v.SetByteData(3, 0xAA);
+        v.FModified = true;
+        v.SetSelection(true, 40, 8);
+        v.GotoAdr(700);
+        Log.Clear();
+        return v;
+    }
+
+    struct TState {
+        std::string FileName;
+        std::vector<uint8_t> Bytes;
+        int Col, Row;
+        int32_t Top;
+        bool Modified, Selected;
+        int32_t SelStart, SelEnd;
+        bool CanUndo;
+        bool operator==(const TState&) const = default;
+    };
+    TState State() const {
+        return TState{Ctl->FileName(), Bytes(),           Ctl->FCaretCol, Ctl->FCaretRow,
+                      Ctl->GetTopOffset(), Ctl->Modified(), Ctl->FSelected,  Ctl->FSelStart,
+                      Ctl->FSelEnd,        Ctl->FHistory->CanUndo};
+    }
+
+    // What every successful open or new leaves behind.
+    void ExpectFreshDocument() {
+        EXPECT_EQ(Ctl->FCaretCol, 1);
+        EXPECT_EQ(Ctl->FCaretRow, 0);
+        EXPECT_EQ(Ctl->GetTopOffset(), 0);
+        EXPECT_EQ(Ctl->GetHorzScrollPos(), 0);
+        EXPECT_FALSE(Ctl->Modified());
+        EXPECT_FALSE(Ctl->FSelected);
+        EXPECT_EQ(Ctl->FSelStart, 0);
+        EXPECT_EQ(Ctl->FSelEnd, 0);
+        EXPECT_EQ(Ctl->FHistory->FCount, 0);
+        EXPECT_EQ(Ctl->FHistory->FTop, 0);
+        EXPECT_FALSE(Ctl->MenuItem(veldan::miUndo).Enabled);
+        EXPECT_EQ(Log.Last("UndoRedo"), "UndoRedo(0,0)");
+        EXPECT_EQ(Log.Last("ChangeSelection"), "ChangeSelection(0,0,0)");
+        EXPECT_TRUE(Win->Focused());
+        EXPECT_GE(Win->FrontCount, 1);
+        EXPECT_FALSE(Plat.Busy);
+    }
+
+    fs::path Dir;
+};
+
+TEST_F(FilesTest, OpenLoadsTheWholeFileAndStartsAFreshDocument) {
+    const auto content = Pattern(5000, 3);
+    WriteBytes(Dir / "data.bin", content);
+    TVeldan& v = MakeBusy();
+
+    ASSERT_TRUE(v.OpenFile(PathOf("data.bin")));
+    EXPECT_EQ(Bytes(), content);
+    EXPECT_EQ(v.FileName(), PathOf("data.bin"));
+    EXPECT_EQ(v.FData.capacity(), 5000);
+    EXPECT_EQ(v.Window().GetScrollInfo(veldan::TScrollBarKind::Vert).Max, 5000);
+    EXPECT_GE(Plat.BusyCount, 1);
+    ExpectFreshDocument();
+}
+
+TEST_F(FilesTest, OpenOfAnEmptyFileGivesAnEmptyDocument) {
+    WriteBytes(Dir / "empty.bin", {});
+    TVeldan& v = MakeBusy();
+    ASSERT_TRUE(v.OpenFile(PathOf("empty.bin")));
+    EXPECT_EQ(v.DataSize(), 0);
+    EXPECT_EQ(v.GetCurrentAdr(), 0);
+    ExpectFreshDocument();
+}
+
+TEST_F(FilesTest, FailedOpenLeavesEverythingAsItWas) {
+    fs::create_directories(Dir / "folder");
+    {
+        // Larger than a document can be; sparse, so it costs no disk.
+        std::ofstream(Dir / "huge.bin", std::ios::binary).put('x');
+        fs::resize_file(Dir / "huge.bin", uintmax_t(1) << 31);
+    }
+    const struct {
+        const char* What;
+        std::string Path;
+    } cases[] = {
+        {"missing file", PathOf("missing.bin")},
+        {"a folder", PathOf("folder")},
+        {"empty name", ""},
+        {"over 2^31-1 bytes", PathOf("huge.bin")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TVeldan& v = MakeBusy();
+        const TState before = State();
+        EXPECT_FALSE(v.OpenFile(c.Path));
+        EXPECT_TRUE(State() == before);
+        EXPECT_TRUE(Log.Events.empty());
+        EXPECT_FALSE(Plat.Busy);
+    }
+}
+
+TEST_F(FilesTest, NewFileZeroFillsAndNoOldByteComesBack) {
+    TVeldan& v = MakeBusy();
+    ASSERT_TRUE(v.NewFile("fresh", 16));
+    EXPECT_EQ(Bytes(), std::vector<uint8_t>(16, 0));
+    EXPECT_EQ(v.FileName(), "fresh");
+    ExpectFreshDocument();
+    // Growing the new document again must not bring back the old one's bytes.
+    ASSERT_TRUE(v.SetDataSize(999));
+    EXPECT_EQ(Bytes(), std::vector<uint8_t>(1000, 0));
+
+    ASSERT_TRUE(v.NewFile("neg", -5));
+    EXPECT_EQ(v.DataSize(), 0);
+    EXPECT_EQ(v.GetCurrentAdr(), 0);
+}
+
+TEST_F(FilesTest, FileNameSetterOpensOrStartsUntitled) {
+    WriteBytes(Dir / "a.bin", Pattern(20, 1));
+    TVeldan& v = MakeBusy();
+
+    v.SetFileName(PathOf("a.bin"));
+    EXPECT_EQ(v.FileName(), PathOf("a.bin"));
+    EXPECT_EQ(Bytes(), Pattern(20, 1));
+
+    v.SetFileName(PathOf("missing.bin"));  // dropped failure: nothing changes
+    EXPECT_EQ(v.FileName(), PathOf("a.bin"));
+    EXPECT_EQ(Bytes(), Pattern(20, 1));
+
+    v.SetFileName("");
+    EXPECT_EQ(v.FileName(), "Untitled");
+    EXPECT_EQ(v.DataSize(), 0);
+}
+
+TEST_F(FilesTest, SaveWritesTheDocumentAndTakesTheName) {
+    TVeldan& v = Make(300);
+    v.FModified = true;
+    ASSERT_TRUE(v.SaveFile(PathOf("out.bin")));
+    EXPECT_EQ(ReadBytes(Dir / "out.bin"), Bytes());
+    EXPECT_EQ(v.FileName(), PathOf("out.bin"));
+    EXPECT_FALSE(v.Modified());
+
+    // An empty name saves under FileName, replacing the whole old content.
+    v.SetDataSize(9);
+    v.FModified = true;
+    ASSERT_TRUE(v.SaveFile(""));
+    EXPECT_EQ(ReadBytes(Dir / "out.bin"), Bytes());
+    EXPECT_EQ(ReadBytes(Dir / "out.bin")->size(), 10u);
+
+    // And it reads back as it was written; an empty document saves as an empty file.
+    ASSERT_TRUE(v.OpenFile(PathOf("out.bin")));
+    EXPECT_EQ(v.DataSize(), 10);
+    ASSERT_TRUE(v.NewFile("x", 0));
+    ASSERT_TRUE(v.SaveFile(PathOf("empty.bin")));
+    EXPECT_EQ(ReadBytes(Dir / "empty.bin"), std::vector<uint8_t>{});
+}
+
+TEST_F(FilesTest, SaveWithNoNameAtAllWritesNothing) {
+    TVeldan& v = Make(8);
+    v.FModified = true;
+    EXPECT_FALSE(v.SaveFile(""));
+    EXPECT_TRUE(v.Modified());
+    EXPECT_TRUE(fs::is_empty(Dir));
+}
+
+TEST_F(FilesTest, FailedSaveKeepsTheOldFileAndTheModifiedMark) {
+    const auto old = Pattern(64, 9);
+    WriteBytes(Dir / "keep.bin", old);
+    TVeldan& v = Make(32);
+    v.SetFileName(PathOf("keep.bin"));
+    v.SetByteData(0, 0xEE);
+    v.FModified = true;
+
+    // Into a folder that does not exist, or onto a folder: refused, nothing changes.
+    EXPECT_FALSE(v.SaveFile(PathOf("no/such/dir/x.bin")));
+    fs::create_directories(Dir / "sub");
+    EXPECT_FALSE(v.SaveFile(PathOf("sub")));
+    EXPECT_TRUE(fs::is_directory(Dir / "sub"));
+    EXPECT_EQ(v.FileName(), PathOf("keep.bin"));
+    EXPECT_TRUE(v.Modified());
+
+    TLockedFolder lock(Dir);
+    if (!lock.Locked()) GTEST_SKIP() << "cannot make a folder unwritable here";
+    EXPECT_FALSE(v.SaveFile(""));
+    EXPECT_TRUE(v.Modified());
+    EXPECT_EQ(ReadBytes(Dir / "keep.bin"), old);
+}
+
+// The save prompt: every answer, with the file it leaves behind.
+TEST_F(FilesTest, CanCloseAnswers) {
+    const struct {
+        const char* What;
+        bool Modified;
+        const char* Name;  // relative to the test folder unless "Untitled" or ""
+        int Answer;        // 0: no prompt expected
+        std::optional<std::string> Dialog;  // the save dialog's answer; nullopt: cancelled
+        bool DialogShown;
+        bool Result;
+        const char* Written;  // the file expected afterwards, or nullptr
+    } cases[] = {
+        {"unmodified", false, "doc.bin", 0, std::nullopt, false, true, nullptr},
+        {"cancel", true, "doc.bin", veldan::mrCancel, std::nullopt, false, false, nullptr},
+        {"box closed", true, "doc.bin", 0x7FFF, std::nullopt, false, false, nullptr},
+        {"no", true, "doc.bin", veldan::mrNo, std::nullopt, false, true, nullptr},
+        {"yes", true, "doc.bin", veldan::mrYes, std::nullopt, false, true, "doc.bin"},
+        {"yes, save fails", true, "gone/doc.bin", veldan::mrYes, std::nullopt, false, false, nullptr},
+        {"yes, untitled", true, "Untitled", veldan::mrYes, "named.bin", true, true, "named.bin"},
+        {"yes, untitled, dialog cancelled", true, "Untitled", veldan::mrYes, std::nullopt, true, false,
+         nullptr},
+        {"yes, no name", true, "", veldan::mrYes, "named.bin", true, true, "named.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        TVeldan& v = Make(24);
+        const std::string name = c.Name[0] == 0 || std::string(c.Name) == "Untitled" ? c.Name : PathOf(c.Name);
+        v.FFileName = name;
+        v.FModified = c.Modified;
+        Plat.Messages.clear();
+        Plat.SaveDialogInitial.clear();
+        if (c.Answer) Plat.MessageAnswers = {c.Answer};
+        Plat.SaveAnswers.clear();
+        Plat.SaveAnswers.push_back(c.Dialog ? std::optional<std::string>(PathOf(*c.Dialog)) : std::nullopt);
+        const auto bytes = Bytes();
+
+        EXPECT_EQ(v.CanClose(), c.Result);
+        if (c.Answer == 0) {
+            EXPECT_TRUE(Plat.Messages.empty());
+        } else {
+            ASSERT_EQ(Plat.Messages.size(), 1u);
+            EXPECT_EQ(Plat.Messages[0].Text, "Save changes to " + name + "?");
+            EXPECT_EQ(Plat.Messages[0].Title, "Warning");
+            EXPECT_EQ(Plat.Messages[0].Buttons, veldan::TMsgButtons::YesNoCancel);
+            EXPECT_EQ(Plat.Messages[0].Icon, veldan::TMsgIcon::Warning);
+        }
+        EXPECT_EQ(Plat.SaveDialogInitial.size(), c.DialogShown ? 1u : 0u);
+        if (c.DialogShown) EXPECT_EQ(Plat.SaveDialogInitial[0], "");
+        if (c.Written) {
+            EXPECT_EQ(ReadBytes(Dir / c.Written), bytes);
+            EXPECT_FALSE(v.Modified());
+        } else {
+            EXPECT_TRUE(fs::is_empty(Dir));
+            EXPECT_EQ(v.Modified(), c.Modified);
+        }
+        EXPECT_EQ(v.DataSize(), 24);  // the prompt never clears the document
+        EXPECT_EQ(Log.Count("Close"), 0u);
+    }
+}
+
+TEST_F(FilesTest, GetFileNameKeepsTheBaseName) {
+    const struct {
+        const char* FileName;
+        const char* Base;
+    } cases[] = {
+        {"C:\\data\\dump.part1.bin", "dump"},
+        {"Untitled", "Untitled"},
+        {"", ""},
+        {"C:\\data\\noext", "noext"},
+        {"dir.v2\\file", "file"},
+        {"C:/unix/style.txt", "C:/unix/style"},
+        {"C:\\trailing\\", ""},
+        {".hidden", ""},
+    };
+    TVeldan& v = Make();
+    for (const auto& c : cases) {
+        v.FFileName = c.FileName;
+        EXPECT_EQ(v.GetFileName(), c.Base) << c.FileName;
+    }
+}
+
+TEST_F(FilesTest, SetActiveLaysOutTakesFocusAndAnnounces) {
+    TVeldan& v = Make(40);
+    v.SetSelection(true, 2, 5);
+    Win->KillFocus();
+    Log.Clear();
+    const int front = Win->FrontCount;
+    v.SetActive();
+    EXPECT_TRUE(Win->Focused());
+    EXPECT_EQ(Win->FrontCount, front + 1);
+    EXPECT_EQ(Log.Last("UndoRedo"), "UndoRedo(0,0)");
+    EXPECT_EQ(Log.Last("ChangeSelection"), "ChangeSelection(1,2,5)");
+
+    // Outside the running state (designer, streaming) it neither raises nor focuses.
+    Win->KillFocus();
+    Win->Running = false;
+    v.SetActive();
+    EXPECT_FALSE(Win->Focused());
+    EXPECT_EQ(Win->FrontCount, front + 1);
+}
+
+TEST_F(FilesTest, NewAndOpenItems) {
+    WriteBytes(Dir / "b.bin", Pattern(7, 2));
+    TVeldan& v = Make(50);
+    v.FModified = true;
+
+    v.NewClick();  // no question about the unsaved changes
+    EXPECT_TRUE(Plat.Messages.empty());
+    EXPECT_EQ(v.FileName(), "Untitled");
+    EXPECT_EQ(v.DataSize(), 0);
+
+    Plat.OpenAnswers = {std::nullopt, PathOf("missing.bin"), PathOf("b.bin")};
+    v.OpenClick();  // cancelled
+    v.OpenClick();  // a failure is silent
+    EXPECT_EQ(v.FileName(), "Untitled");
+    v.OpenClick();
+    EXPECT_EQ(Plat.OpenDialogs, 3);
+    EXPECT_EQ(v.FileName(), PathOf("b.bin"));
+    EXPECT_EQ(Bytes(), Pattern(7, 2));
+    EXPECT_TRUE(Plat.Messages.empty());
+}
+
+TEST_F(FilesTest, SaveAndSaveAsItems) {
+    TVeldan& v = Make(12);
+
+    // "Untitled": Save asks for a name, starting from an empty one.
+    v.FFileName = "Untitled";
+    Plat.SaveAnswers = {std::nullopt, PathOf("s.bin")};
+    v.SaveClick();
+    EXPECT_TRUE(fs::is_empty(Dir));
+    v.SaveClick();
+    EXPECT_EQ(ReadBytes(Dir / "s.bin"), Bytes());
+    EXPECT_EQ(Plat.SaveDialogInitial, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(v.FileName(), PathOf("s.bin"));
+
+    // A named document saves at once; an empty name saves without a dialog (and fails).
+    v.SetByteData(0, 0x55);
+    v.SaveClick();
+    EXPECT_EQ(ReadBytes(Dir / "s.bin"), Bytes());
+    v.FFileName = "";
+    v.SaveClick();
+    EXPECT_EQ(Plat.SaveDialogInitial.size(), 2u);
+
+    // SaveAs starts from FileName, or from nothing for "Untitled".
+    Plat.SaveDialogInitial.clear();
+    v.FFileName = PathOf("s.bin");
+    Plat.SaveAnswers = {PathOf("t.bin"), std::nullopt};
+    v.SaveAsClick();
+    EXPECT_EQ(ReadBytes(Dir / "t.bin"), Bytes());
+    EXPECT_EQ(v.FileName(), PathOf("t.bin"));
+    v.FFileName = "Untitled";
+    v.SaveAsClick();
+    EXPECT_EQ(Plat.SaveDialogInitial, (std::vector<std::string>{PathOf("s.bin"), ""}));
+    EXPECT_EQ(v.FileName(), "Untitled");
+}
+
+TEST_F(FilesTest, CloseItemOnlyTellsTheHost) {
+    TVeldan& v = Make(10);
+    v.FModified = true;
+    v.CloseClick();
+    EXPECT_EQ(Log.Events, std::vector<std::string>{"Close"});
+    EXPECT_EQ(v.DataSize(), 10);
+    EXPECT_TRUE(Plat.Messages.empty());
+
+    v.OnClose = nullptr;
+    v.CloseClick();  // no handler: nothing at all
+    EXPECT_EQ(v.DataSize(), 10);
+}
