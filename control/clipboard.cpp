@@ -1,15 +1,356 @@
-// Clipboard and deletion.
+// Clipboard and deletion: Copy, Cut, Paste, Delete, DeleteSelection and the CopyToText dump.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
 #include "Veldan.h"
+#include "clipformat.h"
 
 namespace veldan {
 
-void TVeldan::Copy() {}
-void TVeldan::Cut() {}
-void TVeldan::Paste() {}
-void TVeldan::Delete() {}
-void TVeldan::DeleteSelection() {}
-void TVeldan::CopyToText() {}
-void TVeldan::EnablePaste() {}
-void TVeldan::WriteHexPair(uint8_t, char*) {}
+namespace {
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// "00 " .. "FF ": the hexadecimal pairs of the plain text and of the dump's hmHex cells.
+struct THexPairs {
+    char Pair[256][3];
+    THexPairs() {
+        for (int b = 0; b < 256; ++b) TVeldan::WriteHexPair(uint8_t(b), Pair[b]);
+    }
+};
+const THexPairs& HexPairs() {
+    static const THexPairs t;
+    return t;
+}
+
+inline char TextChar(uint8_t b) { return b < 32 ? '.' : char(b); }
+
+// The selected range after normalisation, clamped into the document; Count 0 when empty.
+struct TRange {
+    int64_t First = 0;
+    int64_t Count = 0;
+};
+
+TRange SelectedRange(const TVeldan& v) {
+    int64_t first = v.FSelStart, last = v.FSelEnd;
+    if (first < 0) first = 0;
+    if (last > int64_t(v.FDataSize) - 1) last = int64_t(v.FDataSize) - 1;
+    if (first > v.FDataSize) first = v.FDataSize;
+    return TRange{first, last >= first ? last - first + 1 : 0};
+}
+
+// Makes sure the buffer can hold newSize bytes before anything is recorded, so that a change
+// cannot fail half-way for want of memory.
+bool Reserve(TVeldan& v, int64_t newSize) {
+    if (newSize < 0 || newSize > kMaxDocumentSize) return false;
+    if (newSize <= v.FData.capacity() && v.FData.allocated()) return true;
+    try {
+        v.FData.Grow(int32_t(newSize));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Holds the clipboard open for one command.
+class TClipboardOpen {
+public:
+    explicit TClipboardOpen(IClipboard& c) : FClip(c), FOpen(c.Open()) {}
+    ~TClipboardOpen() {
+        if (FOpen) FClip.Close();
+    }
+    TClipboardOpen(const TClipboardOpen&) = delete;
+    TClipboardOpen& operator=(const TClipboardOpen&) = delete;
+    bool IsOpen() const { return FOpen; }
+
+private:
+    IClipboard& FClip;
+    bool FOpen;
+};
+
+// The busy cursor for the length of one command.
+class TBusy {
+public:
+    explicit TBusy(IPlatform& p) : FP(p) { FP.SetBusyCursor(true); }
+    ~TBusy() { FP.SetBusyCursor(false); }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+private:
+    IPlatform& FP;
+};
+
+const uint8_t kNoBytes[1] = {0};
+
+// The offset label of the dump: "%6.6X:  " or "%8.8d:  ". Returns the characters written.
+size_t OffsetLabel(char* dest, int64_t off, bool hex) {
+    char digits[24];
+    int n = 0;
+    const int base = hex ? 16 : 10, minDigits = hex ? 6 : 8;
+    do {
+        digits[n++] = kHexDigits[off % base];
+        off /= base;
+    } while (off > 0);
+    while (n < minDigits) digits[n++] = '0';
+    size_t w = 0;
+    while (n > 0) dest[w++] = digits[--n];
+    dest[w++] = ':';
+    dest[w++] = ' ';
+    dest[w++] = ' ';
+    return w;
+}
+
+size_t LabelLength(int64_t off, bool hex) {
+    char tmp[32];
+    return OffsetLabel(tmp, off, hex);
+}
+
+}  // namespace
+
+void TVeldan::WriteHexPair(uint8_t b, char* dest) {
+    dest[0] = kHexDigits[b >> 4];
+    dest[1] = kHexDigits[b & 15];
+    dest[2] = ' ';
+}
+
+void TVeldan::EnablePaste() {
+    MenuItem(miPaste).Enabled = true;
+    if (OnPasteEnable) OnPasteEnable();
+}
+
+void TVeldan::Copy() {
+    TBusy busy(FPlatform);
+    NormalizeSelection();
+    const TRange r = SelectedRange(*this);
+    const size_t n = size_t(r.Count);
+    const bool hexSide = IsHexSide();
+    // 3 characters a byte on the hex side; refuse what cannot even be counted.
+    if (n > (std::numeric_limits<size_t>::max() - 8) / 3) return;
+    const size_t textSize = (hexSide ? 3 * n : n) + 1;
+
+    IClipboard& clip = FPlatform.Clipboard();
+    std::unique_ptr<IClipboardBlock> text, block;
+    try {
+        text = clip.AllocBlock(textSize);
+        block = clip.AllocBlock(n + hexblock::kHeaderSize);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (!text || !block || text->Size() < textSize || block->Size() < n + hexblock::kHeaderSize) return;
+
+    // One pass over the range builds the text and the block.
+    const uint8_t* src = FData.data() ? FData.data() + r.First : kNoBytes;
+    char* t = reinterpret_cast<char*>(text->Data());
+    uint8_t* b = block->Data();
+    hexblock::WriteCount(b, uint32_t(n));
+    if (n > 0) std::memcpy(b + hexblock::kHeaderSize, src, n);
+    if (hexSide) {
+        const auto& pairs = HexPairs().Pair;
+        for (size_t i = 0; i < n; ++i, t += 3) std::memcpy(t, pairs[src[i]], 3);
+    } else {
+        for (size_t i = 0; i < n; ++i) *t++ = TextChar(src[i]);
+    }
+    *t = 0;
+
+    clip.Clear();
+    bool placed = false;
+    {
+        TClipboardOpen open(clip);
+        if (open.IsOpen()) {
+            placed = clip.SetBlock(cfText, std::move(text));
+            placed = clip.SetBlock(FClipboardFormat, std::move(block)) && placed;
+        }
+    }
+    // Paste is announced only when the clipboard really took the bytes.
+    if (placed) EnablePaste();
+}
+
+void TVeldan::Cut() {
+    if (FReadOnly) return;
+    FModified = true;
+    NormalizeSelection();
+    const TRange r = SelectedRange(*this);
+    if (r.Count > 0)
+        FHistory->Add(kNoBytes, FData.data(), 0, int32_t(r.Count), 0, int32_t(r.First));
+    // Copy and DeleteSelection normalise again: the history's event may have run host code.
+    Copy();
+    DeleteSelection();
+    DrawGrid();
+}
+
+void TVeldan::DeleteSelection() {
+    ClearSelection();
+    NormalizeSelection();
+    const TRange r = SelectedRange(*this);
+    if (r.Count > 0) DeleteRange(int32_t(r.First), int32_t(r.First + r.Count - 1));
+    GotoAdr(FSelStart);
+}
+
+void TVeldan::Delete() {
+    if (FReadOnly) return;
+    FModified = true;
+    if (FSelected) {
+        NormalizeSelection();
+        const TRange r = SelectedRange(*this);
+        if (r.Count > 0) {
+            FHistory->Add(kNoBytes, FData.data(), 0, int32_t(r.Count), 0, int32_t(r.First));
+            // The history's event may have changed the document: remove only what still lies in it.
+            if (r.First + r.Count <= FDataSize)
+                DeleteRange(int32_t(r.First), int32_t(r.First + r.Count - 1));
+        }
+        GotoAdr(FSelStart);
+    } else {
+        const int64_t c = GetCurrentAdr();
+        if (c >= 0 && c < FDataSize) {
+            FHistory->Add(kNoBytes, FData.data(), 0, 1, 0, int32_t(c));
+            if (c < FDataSize) DeleteRange(int32_t(c), int32_t(c));
+        }
+    }
+    ClearSelection();
+    DrawGrid();
+}
+
+void TVeldan::Paste() {
+    if (FReadOnly) return;
+
+    // Our own copy of the clipboard's block: nothing another program or a handler does to the
+    // clipboard afterwards can reach it.
+    std::optional<std::vector<uint8_t>> raw;
+    bool privateFormat = false;
+    {
+        IClipboard& clip = FPlatform.Clipboard();
+        TClipboardOpen open(clip);
+        if (!open.IsOpen()) return;  // a clipboard that cannot be opened holds nothing
+        try {
+            if (FClipboardFormat != 0 && clip.HasFormat(FClipboardFormat)) {
+                raw = clip.GetBlock(FClipboardFormat);
+                privateFormat = true;
+            } else if (clip.HasFormat(cfText)) {
+                raw = clip.GetBlock(cfText);
+            }
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
+    if (!raw) return;
+    hexblock::TSpan bytes;
+    if (privateFormat) {
+        bytes = hexblock::Decode(raw->data(), raw->size());
+    } else {
+        auto z = std::find(raw->begin(), raw->end(), uint8_t(0));
+        bytes = hexblock::TSpan{raw->data(), size_t(z - raw->begin())};
+    }
+    const int64_t L = int64_t(std::min<size_t>(bytes.Count, size_t(kMaxDocumentSize) + 1));
+    const uint8_t* src = L > 0 ? bytes.Data : kNoBytes;
+
+    NormalizeSelection();
+    int64_t adr, n = 0;
+    if (FSelected) {
+        const TRange r = SelectedRange(*this);
+        adr = r.First;
+        n = r.Count;
+    } else {
+        adr = std::clamp<int64_t>(GetCurrentAdr(), 0, FDataSize);
+    }
+    // More bytes than the document can grow by: refused, nothing changed.
+    if (!Reserve(*this, int64_t(FDataSize) - n + L)) {
+        FPlatform.Beep();
+        return;
+    }
+
+    FModified = true;
+    FHistory->Add(src, FData.data(), int32_t(L), int32_t(n), 0, int32_t(adr));
+    // OnUndoRedo may have re-entered the control: the range must still lie in the document.
+    if (adr + n > FDataSize || !Reserve(*this, int64_t(FDataSize) - n + L)) {
+        DrawGrid();
+        return;
+    }
+    // One move of the tail removes the selected bytes and opens the gap for the new ones.
+    if (!MoveCells(int32_t(adr + n), FDataSize - 1, int32_t(adr + L))) {
+        DrawGrid();
+        return;
+    }
+    if (L > 0) std::memcpy(FData.data() + adr, src, size_t(L));
+    GotoAdr(int32_t(adr + L));
+    FSelStart = int32_t(adr);
+    FSelEnd = int32_t(adr + L - 1);
+    SetSelectionState(true);
+    DrawGrid();
+}
+
+void TVeldan::CopyToText() {
+    if (!FSelected) return;
+    TBusy busy(FPlatform);
+    Window().UpdateNow();
+    NormalizeSelection();
+
+    const int64_t bpl = FBytesPerLine > 0 ? FBytesPerLine : 1;
+    const bool hexLabel = FOffsetMode != omDec;
+    const int64_t end = FSelEnd;  // the last offset whose line is dumped
+    const int64_t begin = FSelStart >= 0 ? int64_t(AlignToLine(FSelStart)) : 0;
+
+    // The cell of every byte value, by HexMode, and its blank twin past the end.
+    const size_t cellW = FHexMode == hmDec ? 4 : FHexMode == hmBin ? 9 : 3;
+    char cells[256][9];
+    for (int v = 0; v < 256; ++v) {
+        char* c = cells[v];
+        if (FHexMode == hmDec) {
+            c[0] = char('0' + v / 100);
+            c[1] = char('0' + v / 10 % 10);
+            c[2] = char('0' + v % 10);
+        } else if (FHexMode == hmBin) {
+            for (int k = 0; k < 8; ++k) c[k] = (v >> (7 - k)) & 1 ? '1' : '0';
+        } else {
+            c[0] = kHexDigits[v >> 4];
+            c[1] = kHexDigits[v & 15];
+        }
+        c[cellW - 1] = ' ';
+    }
+
+    // The exact size first, so that the text is written straight into the clipboard's block.
+    const size_t body = size_t(bpl) * cellW + 1 + size_t(bpl) + 2;
+    size_t total = 1;
+    for (int64_t i = begin; i <= end; i += bpl) total += LabelLength(i, hexLabel) + body;
+
+    IClipboard& clip = FPlatform.Clipboard();
+    std::unique_ptr<IClipboardBlock> block;
+    try {
+        block = clip.AllocBlock(total);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (!block || block->Size() < total) return;
+
+    char* w = reinterpret_cast<char*>(block->Data());
+    const uint8_t* data = FData.data();
+    const int64_t size = FDataSize;
+    for (int64_t i = begin; i <= end; i += bpl) {
+        w += OffsetLabel(w, i, hexLabel);
+        char* chars = w + size_t(bpl) * cellW;
+        *chars++ = ' ';
+        for (int64_t j = 0; j < bpl; ++j) {
+            const int64_t o = i + j;
+            if (o < size) {
+                const uint8_t b = data[o];
+                std::memcpy(w, cells[b], cellW);
+                *chars++ = TextChar(b);
+            } else {
+                std::memset(w, ' ', cellW);
+                *chars++ = ' ';
+            }
+            w += cellW;
+        }
+        w = chars;
+        *w++ = '\r';
+        *w++ = '\n';
+    }
+    *w = 0;
+
+    clip.Clear();
+    TClipboardOpen open(clip);
+    if (open.IsOpen()) clip.SetBlock(cfText, std::move(block));
+}
 
 }  // namespace veldan

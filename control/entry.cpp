@@ -1,9 +1,113 @@
 // Byte entry: digits and characters typed into the document.
+#include <new>
+
 #include "Veldan.h"
 
 namespace veldan {
 
-void TVeldan::HandleKeyPress(char) {}
-void TVeldan::EnterValue(uint8_t, bool) {}
+namespace {
+
+// The value of a digit character, read as a hexadecimal digit.
+uint8_t DigitValue(uint8_t ch) {
+    if (ch >= '0' && ch <= '9') return uint8_t(ch - '0');
+    if (ch >= 'A' && ch <= 'F') return uint8_t(ch - 'A' + 10);
+    if (ch >= 'a' && ch <= 'f') return uint8_t(ch - 'a' + 10);
+    return 0;
+}
+
+bool Reserve(TVeldan& v, int64_t newSize) {
+    if (newSize < 0 || newSize > kMaxDocumentSize) return false;
+    if (newSize <= v.FData.capacity() && v.FData.allocated()) return true;
+    try {
+        v.FData.Grow(int32_t(newSize));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TVeldan::HandleKeyPress(char key) {
+    const uint8_t ch = uint8_t(key);
+    if (IsHexSide()) {
+        if (DigitChars[ch]) EnterValue(DigitValue(ch), FSelected);
+        else FPlatform.Beep();
+        return;
+    }
+    if (ch < 32) return;
+    EnterValue(ch, FSelected);
+    NextCell();
+    FDigitPos = 0;
+}
+
+void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
+    if (FReadOnly) return;
+    const int base = FHexMode == hmDec ? 10 : FHexMode == hmBin ? 2 : 16;
+    const int digits = FHexMode == hmDec ? 3 : FHexMode == hmBin ? 8 : 2;
+
+    int64_t cur = GetCurrentAdr();
+    if (cur < 0) cur = 0;
+    if (cur > FDataSize) cur = FDataSize;  // a caret cell left past the end by a host resize
+    uint8_t value = Value;
+
+    // A further digit on the append position has no byte to combine with: it starts a new
+    // appended byte instead, and a selection made meanwhile is left alone as for any further
+    // digit.
+    const bool first = FDigitPos == 0 || cur == FDataSize;
+    if (first && FDigitPos == 0 && ReplaceSelection) {
+        NormalizeSelection();
+        int64_t s = FSelStart, e = FSelEnd;
+        if (s > FDataSize) s = FDataSize;
+        const int64_t n = e >= s ? e - s + 1 : 0;
+        if (!Reserve(*this, int64_t(FDataSize) - n + 1)) {
+            FPlatform.Beep();
+            return;
+        }
+        FHistory->Add(&value, FData.data(), 1, int32_t(n), 0, int32_t(s));
+        DeleteSelection();
+        // The events of the history and of DeleteSelection may have re-entered the control.
+        if (s <= FDataSize && Reserve(*this, int64_t(FDataSize) + 1) && OpenGap(int32_t(s))) {
+            GotoAdr(int32_t(s));
+            FData[int32_t(s)] = value;
+            FDigitPos = 1;
+        }
+    } else if (first && (InsertMode || cur == FDataSize)) {
+        if (!Reserve(*this, int64_t(FDataSize) + 1)) {
+            FPlatform.Beep();
+            return;
+        }
+        FHistory->Add(&value, FData.data(), 1, 0, 0, int32_t(cur));
+        if (cur <= FDataSize && Reserve(*this, int64_t(FDataSize) + 1) && OpenGap(int32_t(cur))) {
+            FData[int32_t(cur)] = value;
+            FDigitPos = 1;
+        }
+    } else if (first) {
+        FHistory->AddOverwrite(int32_t(cur), value, FData[int32_t(cur)]);
+        if (cur < FDataSize) {
+            FData[int32_t(cur)] = value;
+            FDigitPos = 1;
+        }
+    } else {
+        const int v = FData[int32_t(cur)] * base + Value;
+        if (v > 255) {
+            FDigitPos = 0;
+            FPlatform.Beep();
+        } else {
+            FHistory->AddOverwrite(int32_t(cur), uint8_t(v), FData[int32_t(cur)]);
+            if (cur < FDataSize) {
+                FData[int32_t(cur)] = uint8_t(v);
+                if (++FDigitPos >= digits) {
+                    FDigitPos = 0;
+                    NextCell();
+                }
+            } else {
+                FDigitPos = 0;
+            }
+        }
+    }
+    FModified = true;
+    DrawGrid();
+}
 
 }  // namespace veldan

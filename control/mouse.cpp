@@ -3,9 +3,78 @@
 
 namespace veldan {
 
-void TVeldan::HandleMouseDown(TMouseButton, TShiftState, int, int) {}
-void TVeldan::HandleMouseMove(TShiftState, int, int) {}
-void TVeldan::HandleMouseUp(TMouseButton, TShiftState, int, int) {}
-void TVeldan::HandleScrollTimer() {}
+namespace {
+
+// The extension rule: the start is fixed by the direction of the first move off the anchor,
+// the end follows the caret, and a return to the anchor switches the selection off.
+void ExtendToCaret(TVeldan& v) {
+    const int64_t c = v.CellToOffset(v.FCaretCol, v.FCaretRow);
+    const int64_t a = v.FSelAnchor;
+    if (!v.FSelected) {
+        if (c > a) {
+            v.SetSelectionState(true);
+            v.FSelStart = int32_t(a);
+            v.FSelEnd = int32_t(c - 1);
+        } else if (c < a) {
+            v.SetSelectionState(true);
+            v.FSelStart = int32_t(a - 1);
+            v.FSelEnd = int32_t(c);
+        }
+        return;
+    }
+    if (c > a) v.FSelEnd = int32_t(c - 1);
+    else if (c < a) v.FSelEnd = int32_t(c);
+    else v.ClearSelection();
+}
+
+}  // namespace
+
+void TVeldan::HandleMouseDown(TMouseButton button, TShiftState, int x, int y) {
+    // A new press never inherits the direction of the previous drag.
+    FAutoScrollUp = false;
+    FAutoScrollDown = false;
+    FWindow->SetFocus();
+    PointToCell(x, y);
+    FWindow->ShowCaret();
+    if (button != TMouseButton::Left) return;  // other buttons only place the caret
+
+    FWindow->HideCaret();
+    PointToCell(x, y);
+    FMouseSelecting = true;
+    ClearSelection();
+    const int32_t c = CellToOffset(FCaretCol, FCaretRow);
+    FSelAnchor = c;
+    FSelStart = c;
+    FSelEnd = c;
+    FWindow->SetCapture();
+    DrawGrid();
+}
+
+void TVeldan::HandleMouseMove(TShiftState, int x, int y) {
+    if (!FMouseSelecting) return;
+    FAutoScrollUp = y < 0;
+    FAutoScrollDown = y >= FWindow->ClientHeight();
+    PointToCell(x, y);
+    ExtendToCaret(*this);
+    DrawGrid();
+}
+
+void TVeldan::HandleMouseUp(TMouseButton button, TShiftState, int, int) {
+    if (button != TMouseButton::Left) return;
+    FAutoScrollUp = false;
+    FAutoScrollDown = false;
+    if (FSelEnd >= FDataSize) FSelEnd = FDataSize - 1;
+    FWindow->ReleaseCapture();
+    FWindow->ShowCaret();
+    FMouseSelecting = false;
+}
+
+void TVeldan::HandleScrollTimer() {
+    if (!FMouseSelecting) return;
+    if (FAutoScrollUp) ScrollLinePrev();
+    if (FAutoScrollDown) ScrollLineNext();
+    // The view moved under the caret's cell; the next repaint shows the grown selection.
+    ExtendToCaret(*this);
+}
 
 }  // namespace veldan

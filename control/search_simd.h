@@ -1,0 +1,30 @@
+// Exact byte-pattern scanning for SearchStr: a SIMD candidate filter with runtime dispatch.
+#pragma once
+
+#include <cstdint>
+
+namespace veldan::scan {
+
+// Instruction sets the scanner can use; each level needs the ones below it.
+enum class TLevel : int { Scalar = 0, SSE2 = 1, AVX2 = 2 };
+
+// The best level this processor (and its operating system) supports.
+TLevel BestLevel();
+// The level in use: BestLevel() unless lowered by SetLevel (tests and benchmarks compare them).
+TLevel ActiveLevel();
+void SetLevel(TLevel level);  // clamped to BestLevel()
+
+// The ASCII folding of the search: only 'A'..'Z' become 'a'..'z'.
+inline uint8_t Fold(uint8_t b) { return uint8_t(b - 'A') < 26u ? uint8_t(b + 32) : b; }
+
+// pat holds m > 0 bytes, already folded when fold is true; document bytes are then folded as
+// they are compared. Every read stays inside data[0 .. n - 1].
+//
+// FindFirst: the smallest start p with from <= p <= n - m at which pat occurs, or -1.
+int64_t FindFirst(const uint8_t* data, int64_t n, const uint8_t* pat, int64_t m, bool fold,
+                  int64_t from);
+// FindLast: the largest start p with 0 <= p <= from and p <= n - m at which pat occurs, or -1.
+int64_t FindLast(const uint8_t* data, int64_t n, const uint8_t* pat, int64_t m, bool fold,
+                 int64_t from);
+
+}  // namespace veldan::scan
