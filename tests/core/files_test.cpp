@@ -42,26 +42,38 @@ std::optional<std::vector<uint8_t>> ReadBytes(const fs::path& p) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-// A folder in which nothing can be created. The permission bits do not stop a privileged user,
-// so on Linux the folder is also made immutable where the file system allows it.
-class TLockedFolder {
+// A target that cannot be replaced. On POSIX its folder admits no new file (the permission bits do
+// not stop a privileged user, so on Linux the folder is also made immutable where the file system
+// allows it); on Windows the target is held open, which keeps it from being replaced.
+class TLockedTarget {
 public:
-    explicit TLockedFolder(const fs::path& dir) : FDir(dir) {
-#if !defined(_WIN32)
-        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    explicit TLockedTarget(const fs::path& target) : FDir(target.parent_path()) {
+#if defined(_WIN32)
+        FHeld = std::fopen(target.string().c_str(), "rb");
+#else
+        fs::permissions(FDir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
         FChmod = true;
         if (Writable()) SetImmutable(true);
 #endif
     }
-    ~TLockedFolder() {
-#if !defined(_WIN32)
+    ~TLockedTarget() {
+#if defined(_WIN32)
+        if (FHeld) std::fclose(FHeld);
+#else
         if (FImmutable) SetImmutable(false);
         if (FChmod) fs::permissions(FDir, fs::perms::owner_all, fs::perm_options::replace);
 #endif
     }
+#if defined(_WIN32)
+    bool Locked() const { return FHeld != nullptr; }
+#else
     bool Locked() const { return !Writable(); }
+#endif
 
 private:
+#if defined(_WIN32)
+    std::FILE* FHeld = nullptr;
+#else
     bool Writable() const {
         fs::path probe = FDir / "probe";
         std::FILE* f = std::fopen(probe.string().c_str(), "wb");
@@ -82,12 +94,13 @@ private:
         }
         close(fd);
     }
-#elif !defined(_WIN32)
+#else
     void SetImmutable(bool) {}
 #endif
-    fs::path FDir;
     bool FChmod = false;
     bool FImmutable = false;
+#endif
+    fs::path FDir;
 };
 
 }  // namespace
@@ -293,8 +306,8 @@ TEST_F(FilesTest, FailedSaveKeepsTheOldFileAndTheModifiedMark) {
     EXPECT_EQ(v.FileName(), PathOf("keep.bin"));
     EXPECT_TRUE(v.Modified());
 
-    TLockedFolder lock(Dir);
-    if (!lock.Locked()) GTEST_SKIP() << "cannot make a folder unwritable here";
+    TLockedTarget lock(Dir / "keep.bin");
+    if (!lock.Locked()) GTEST_SKIP() << "cannot keep the target from being replaced here";
     EXPECT_FALSE(v.SaveFile(""));
     EXPECT_TRUE(v.Modified());
     EXPECT_EQ(ReadBytes(Dir / "keep.bin"), old);
@@ -349,7 +362,9 @@ TEST_F(FilesTest, CanCloseAnswers) {
             EXPECT_EQ(Plat.Messages[0].Icon, veldan::TMsgIcon::Warning);
         }
         EXPECT_EQ(Plat.SaveDialogInitial.size(), c.DialogShown ? 1u : 0u);
-        if (c.DialogShown) EXPECT_EQ(Plat.SaveDialogInitial[0], "");
+        if (c.DialogShown) {
+            EXPECT_EQ(Plat.SaveDialogInitial[0], "");
+        }
         if (c.Written) {
             EXPECT_EQ(ReadBytes(Dir / c.Written), bytes);
             EXPECT_FALSE(v.Modified());
