@@ -40,8 +40,11 @@ public:
     TColor SysColor(TSysColor which) override;
     TFont DefaultFont() override;
 
-private:
+    // The platform's state, shared by its own sources (and its tests).
     struct TImpl;
+    TImpl& Impl() { return *FImpl; }
+
+private:
     std::unique_ptr<TImpl> FImpl;
 };
 
@@ -54,6 +57,9 @@ public:
     // Draws the control as it paints itself into a foreign device context (printing a form,
     // a container's IViewObject::Draw), scaled into the rectangle.
     virtual void PaintTo(HDC dc, const RECT& bounds) = 0;
+    // Whether the control is in its ordinary running state (IsRunning): the ActiveX layer
+    // clears it while the control is streamed or shown in a designer. True by default.
+    virtual void SetRunning(bool running) = 0;
 };
 
 }  // namespace veldan::win32

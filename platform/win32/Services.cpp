@@ -1,0 +1,279 @@
+// The Win32 services without a window of their own: clipboard, files and the printer.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "Internal.h"
+
+#include <commdlg.h>
+
+namespace veldan::win32 {
+
+// ---------------------------------------------------------------------------------------
+// Clipboard.
+
+TClipboardBlock::TClipboardBlock(TGlobalBlock block, size_t size) : FBlock(std::move(block)), FSize(size) {
+    FData = static_cast<uint8_t*>(GlobalLock(FBlock.Get()));
+    if (!FData) throw std::bad_alloc();
+}
+
+TClipboardBlock::~TClipboardBlock() {
+    if (FData && FBlock.Get()) GlobalUnlock(FBlock.Get());
+}
+
+HGLOBAL TClipboardBlock::Release() {
+    if (FData) GlobalUnlock(FBlock.Get());
+    FData = nullptr;
+    return FBlock.Release();
+}
+
+TClipboardImpl::~TClipboardImpl() {
+    if (FLevel > 0) CloseClipboard();
+}
+
+uint32_t TClipboardImpl::RegisterFormat(const std::string& name) {
+    return RegisterClipboardFormatA(name.c_str());
+}
+
+bool TClipboardImpl::Open() {
+    if (FLevel > 0) {
+        ++FLevel;
+        return true;
+    }
+    // Another program may hold the clipboard for a moment: try a few times before giving up.
+    HWND owner = FCore.Utility();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (OpenClipboard(owner)) {
+            FLevel = 1;
+            return true;
+        }
+        Sleep(10);
+    }
+    return false;
+}
+
+void TClipboardImpl::Close() {
+    if (FLevel == 0) return;
+    if (--FLevel == 0) CloseClipboard();
+}
+
+void TClipboardImpl::Clear() {
+    if (!Open()) return;
+    EmptyClipboard();
+    Close();
+}
+
+std::unique_ptr<IClipboardBlock> TClipboardImpl::AllocBlock(size_t size) {
+    // A zero-byte movable block cannot be locked; one spare byte keeps it an ordinary block.
+    TGlobalBlock g(GlobalAlloc(GMEM_MOVEABLE, std::max<size_t>(size, 1)));
+    if (!g.Get()) throw std::bad_alloc();
+    return std::make_unique<TClipboardBlock>(std::move(g), size);
+}
+
+bool TClipboardImpl::SetBlock(uint32_t format, std::unique_ptr<IClipboardBlock> block) {
+    auto* b = dynamic_cast<TClipboardBlock*>(block.get());
+    if (!b || format == 0) return false;
+    if (!Open()) return false;
+    TGlobalBlock h(b->Release());
+    bool ok = SetClipboardData(format, h.Get()) != nullptr;
+    if (ok) h.Release();  // the clipboard owns it now
+    Close();
+    return ok;
+}
+
+bool TClipboardImpl::HasFormat(uint32_t format) {
+    return format != 0 && IsClipboardFormatAvailable(format) != FALSE;
+}
+
+std::optional<std::vector<uint8_t>> TClipboardImpl::GetBlock(uint32_t format) {
+    if (format == 0 || !Open()) return std::nullopt;
+    std::optional<std::vector<uint8_t>> result;
+    if (HANDLE h = GetClipboardData(format)) {
+        SIZE_T n = GlobalSize(h);
+        if (const void* p = GlobalLock(h)) {
+            const auto* bytes = static_cast<const uint8_t*>(p);
+            result.emplace(bytes, bytes + n);
+            GlobalUnlock(h);
+        } else if (n == 0) {
+            result.emplace();
+        }
+    }
+    Close();
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Files.
+
+namespace {
+
+class TFileReader : public IFileReader {
+public:
+    explicit TFileReader(TKernelHandle h) : FFile(std::move(h)) {}
+    bool Size(int64_t& size) override {
+        LARGE_INTEGER li{};
+        if (!GetFileSizeEx(FFile.Get(), &li)) return false;
+        size = li.QuadPart;
+        return true;
+    }
+    size_t Read(uint8_t* dest, size_t count) override {
+        size_t done = 0;
+        while (done < count) {
+            DWORD chunk = DWORD(std::min<size_t>(count - done, 1u << 30));
+            DWORD got = 0;
+            if (!ReadFile(FFile.Get(), dest + done, chunk, &got, nullptr) || got == 0) break;
+            done += got;
+        }
+        return done;
+    }
+
+private:
+    TKernelHandle FFile;
+};
+
+std::string FolderOf(const std::string& path) {
+    size_t cut = path.find_last_of("\\/");
+    if (cut == std::string::npos) return ".";
+    if (cut == 0 || (cut == 2 && path[1] == ':')) return path.substr(0, cut + 1);
+    return path.substr(0, cut);
+}
+
+bool WriteAll(HANDLE f, const uint8_t* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        DWORD chunk = DWORD(std::min<size_t>(size - done, 1u << 30));
+        DWORD put = 0;
+        if (!WriteFile(f, data + done, chunk, &put, nullptr) || put != chunk) return false;
+        done += put;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<IFileReader> TFilesImpl::OpenRead(const std::string& path) {
+    if (path.empty()) return nullptr;
+    TKernelHandle h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!h) return nullptr;
+    return std::make_unique<TFileReader>(std::move(h));
+}
+
+bool TFilesImpl::WriteReplace(const std::string& path, const uint8_t* data, size_t size) {
+    if (path.empty() || (size > 0 && !data)) return false;
+    DWORD attrs = GetFileAttributesA(path.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
+
+    // The new content goes to a temporary file beside the target and replaces it in one
+    // step, so a failure at any point leaves the old file as it was.
+    char tmp[MAX_PATH + 16] = {};
+    std::string folder = FolderOf(path);
+    if (folder.size() > MAX_PATH - 14 || !GetTempFileNameA(folder.c_str(), "vx", 0, tmp)) return false;
+    bool ok = false;
+    {
+        TKernelHandle f(CreateFileA(tmp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (f) ok = WriteAll(f.Get(), data, size) && FlushFileBuffers(f.Get());
+        if (!f.Close()) ok = false;
+    }
+    if (ok) ok = MoveFileExA(tmp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (!ok) DeleteFileA(tmp);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// Printer.
+
+TPrinterImpl::~TPrinterImpl() {
+    if (FPrinting) Abort();
+    FCanvas.Detach();
+}
+
+void TPrinterImpl::Adopt(HDC dc) {
+    if (FPrinting) {
+        if (dc) DeleteDC(dc);
+        return;
+    }
+    FCanvas.Detach();
+    FDC.Reset(dc);
+    if (FDC) FCanvas.Attach(FDC.Get());
+}
+
+bool TPrinterImpl::EnsureDC() const {
+    if (FDC) return true;
+    // No printer chosen in a dialog: the system's default printer.
+    PRINTDLGA pd{};
+    pd.lStructSize = sizeof pd;
+    pd.Flags = PD_RETURNDEFAULT | PD_RETURNDC;
+    if (!PrintDlgA(&pd)) return false;
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    if (pd.hDevNames) GlobalFree(pd.hDevNames);
+    if (!pd.hDC) return false;
+    FDC.Reset(pd.hDC);
+    FCanvas.Attach(FDC.Get());
+    return true;
+}
+
+void TPrinterImpl::Release() {
+    FCanvas.Detach();
+    FDC.Reset();
+}
+
+bool TPrinterImpl::BeginDoc(const std::string& title) {
+    if (FPrinting || !EnsureDC()) return false;
+    std::string name = title.empty() ? std::string("VeldanX") : title;
+    DOCINFOA di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = name.c_str();
+    di.lpszOutput = Output.empty() ? nullptr : Output.c_str();
+    if (StartDocA(FDC.Get(), &di) <= 0) {
+        Release();
+        return false;
+    }
+    if (StartPage(FDC.Get()) <= 0) {
+        AbortDoc(FDC.Get());
+        Release();
+        return false;
+    }
+    FPrinting = true;
+    FCanvas.SetOrigin(0, 0);
+    FCanvas.SetBackColor(0xFFFFFF);
+    FCanvas.Reapply();
+    return true;
+}
+
+bool TPrinterImpl::NewPage() {
+    if (!FPrinting) return false;
+    if (EndPage(FDC.Get()) <= 0 || StartPage(FDC.Get()) <= 0) return false;
+    // A new page may come with a fresh DC state: origin back to the corner, font again.
+    FCanvas.SetOrigin(0, 0);
+    FCanvas.Reapply();
+    return true;
+}
+
+bool TPrinterImpl::EndDoc() {
+    if (!FPrinting) return false;
+    FPrinting = false;
+    bool ok = EndPage(FDC.Get()) > 0;
+    ok = (::EndDoc(FDC.Get()) > 0) && ok;
+    Release();  // the next job asks its printer again
+    return ok;
+}
+
+void TPrinterImpl::Abort() {
+    if (!FPrinting) return;
+    FPrinting = false;
+    AbortDoc(FDC.Get());
+    Release();
+}
+
+int TPrinterImpl::PageWidth() const { return EnsureDC() ? GetDeviceCaps(FDC.Get(), HORZRES) : 0; }
+
+int TPrinterImpl::PageHeight() const { return EnsureDC() ? GetDeviceCaps(FDC.Get(), VERTRES) : 0; }
+
+ICanvas& TPrinterImpl::Canvas() {
+    EnsureDC();
+    return FCanvas;
+}
+
+}  // namespace veldan::win32

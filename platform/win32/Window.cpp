@@ -1,0 +1,609 @@
+// The control's window: class, message thunk, off-screen drawing, caret and scroll bars.
+#include <algorithm>
+#include <cstdio>
+
+#include "Internal.h"
+#include "Window.h"
+
+namespace veldan::win32 {
+
+namespace {
+
+// Signed client coordinates from a mouse message (negative while the mouse is captured).
+int XOf(LPARAM lp) { return int(short(LOWORD(lp))); }
+int YOf(LPARAM lp) { return int(short(HIWORD(lp))); }
+
+int BarOf(TScrollBarKind bar) { return bar == TScrollBarKind::Vert ? SB_VERT : SB_HORZ; }
+
+TShiftState KeyShift(bool alt) {
+    TShiftState s;
+    s.Shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    s.Ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    s.Alt = alt || (GetKeyState(VK_MENU) & 0x8000) != 0;
+    return s;
+}
+
+TShiftState MouseShift(WPARAM keys) {
+    TShiftState s;
+    s.Shift = (keys & MK_SHIFT) != 0;
+    s.Ctrl = (keys & MK_CONTROL) != 0;
+    s.Alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+    return s;
+}
+
+// The control's cursor ids (the component model's numbering) to system cursors.
+LPCSTR SystemCursor(int16_t id) {
+    switch (id) {
+        case -3: return IDC_CROSS;
+        case -4: return IDC_IBEAM;
+        case -6: return IDC_SIZENESW;
+        case -7: return IDC_SIZENS;
+        case -8: return IDC_SIZENWSE;
+        case -9: return IDC_SIZEWE;
+        case -10: return IDC_UPARROW;
+        case -11: return IDC_WAIT;
+        case -18: return IDC_NO;
+        case -19: return IDC_APPSTARTING;
+        case -20: return IDC_HELP;
+        case -21: return IDC_HAND;
+        case -22: return IDC_SIZEALL;
+        default: return IDC_ARROW;
+    }
+}
+
+// The scroll state's rule, applied before the values reach the system so that a page that
+// does not fit the range (a negative one included) behaves the same everywhere.
+int32_t FitPage(int32_t min, int32_t max, int32_t page) {
+    int64_t range = int64_t(max) - min + 1;
+    if (range < 0) range = 0;
+    if (page < 0 || page > range) return int32_t(range);
+    return page;
+}
+
+}  // namespace
+
+TWindowImpl::TWindowImpl(TWin32Platform::TImpl& core, IWindowHandler& handler)
+    : FCore(core), FHandler(handler) {
+    FCore.AddWindow(this);
+}
+
+TWindowImpl::~TWindowImpl() {
+    // The control is being torn down around us: the notifications that destroying the
+    // window sends (focus lost) must not reach it any more.
+    FDetached = true;
+    Destroy();
+    FCanvas.Detach();
+    FCore.RemoveWindow(this);
+}
+
+// ---------------------------------------------------------------------------------------
+// Creation and the message thunk.
+
+bool TWindowImpl::Create(const TWindowParams& params) {
+    if (FHwnd) Destroy();
+    FParams = params;
+    HINSTANCE inst = FCore.Instance;
+    ATOM atom = ControlClass(inst, UINT(params.ClassStyle));
+    if (!atom) return false;
+    HWND parent = (FParent && IsWindow(FParent)) ? FParent : FCore.Parent;
+    if (!parent || !IsWindow(parent)) parent = FCore.Parking();
+    if (!parent) return false;
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | DWORD(params.Style);
+    if (FVisible) style |= WS_VISIBLE;
+    if (!FEnabled) style |= WS_DISABLED;
+    HWND h = CreateWindowExA(DWORD(params.ExStyle), MAKEINTATOM(atom), "", style, FBounds.left,
+                             FBounds.top, FBounds.right - FBounds.left, FBounds.bottom - FBounds.top,
+                             parent, nullptr, inst, this);
+    return h != nullptr;
+}
+
+void TWindowImpl::Destroy() {
+    if (!FHwnd) return;
+    HWND h = FHwnd;
+    if (GetCapture() == h) ::ReleaseCapture();
+    DestroyWindow(h);
+    FHwnd = nullptr;  // WM_NCDESTROY did this too, unless the window was not ours any more
+    FCaretOwned = false;
+}
+
+LRESULT CALLBACK TWindowImpl::Thunk(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<TWindowImpl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!self && msg == WM_NCCREATE) {
+        self = static_cast<TWindowImpl*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->FHwnd = hwnd;
+    }
+    if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
+    LRESULT result = 0;
+    Guarded([&] { result = self->Proc(msg, wp, lp); }, [&] { self->Failed(); });
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        if (self->FHwnd == hwnd) self->FHwnd = nullptr;
+    }
+    return result;
+}
+
+void TWindowImpl::Failed() {
+    // Out of memory (or another failure) inside a handler: the control beeps and keeps its
+    // document; nothing unwinds through the system's message dispatch.
+    if (!FDetached) FHandler.HandleFailure();
+}
+
+LRESULT TWindowImpl::Default(UINT msg, WPARAM wp, LPARAM lp) {
+    return DefWindowProcA(FHwnd, msg, wp, lp);
+}
+
+LRESULT TWindowImpl::Proc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (FDetached) return Default(msg, wp, lp);
+    switch (msg) {
+        case WM_PAINT: return OnPaint();
+        case WM_ERASEBKGND: return 1;  // the paint buffer is filled with the background
+        case WM_PRINTCLIENT: return OnPrintClient(HDC(wp));
+        case WM_SIZE: return OnSize();
+        case WM_SETFOCUS: return OnSetFocus();
+        case WM_KILLFOCUS: return OnKillFocus();
+        case WM_KEYDOWN: return OnKeyDown(msg, wp, lp, false);
+        case WM_SYSKEYDOWN: return OnKeyDown(msg, wp, lp, (lp & (1 << 29)) != 0);
+        case WM_CHAR: return OnChar(wp);
+        case WM_GETDLGCODE: return OnGetDlgCode(wp, lp);
+        case WM_LBUTTONDOWN: return OnMouseDown(TMouseButton::Left, wp, lp);
+        case WM_RBUTTONDOWN: return OnMouseDown(TMouseButton::Right, wp, lp);
+        case WM_MBUTTONDOWN: return OnMouseDown(TMouseButton::Middle, wp, lp);
+        case WM_LBUTTONUP: return OnMouseUp(TMouseButton::Left, msg, wp, lp);
+        case WM_RBUTTONUP: return OnMouseUp(TMouseButton::Right, msg, wp, lp);
+        case WM_MBUTTONUP: return OnMouseUp(TMouseButton::Middle, msg, wp, lp);
+        case WM_MOUSEMOVE: return OnMouseMove(wp, lp);
+        case WM_MOUSEWHEEL: return OnMouseWheel(wp);
+        case WM_HSCROLL: return OnScroll(TScrollBarKind::Horz, msg, wp, lp);
+        case WM_VSCROLL: return OnScroll(TScrollBarKind::Vert, msg, wp, lp);
+        case WM_CHILDACTIVATE: return OnChildActivate(msg, wp, lp);
+        case WM_CONTEXTMENU: return OnContextMenu(msg, wp, lp);
+        case WM_SETCURSOR: return OnSetCursor(msg, wp, lp);
+        case WM_NCDESTROY: return OnNcDestroy(msg, wp, lp);
+        default: return Default(msg, wp, lp);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Message handlers.
+
+namespace {
+// Keeps the paint bracket balanced when the control's painting throws.
+struct TPaintScope {
+    int& Depth;
+    bool& Painting;
+    TPaintScope(int& d, bool& p) : Depth(d), Painting(p) {
+        ++Depth;
+        Painting = true;
+    }
+    ~TPaintScope() {
+        --Depth;
+        Painting = false;
+    }
+};
+
+struct TPaintBracket {
+    HWND Wnd;
+    PAINTSTRUCT PS{};
+    explicit TPaintBracket(HWND w) : Wnd(w) { BeginPaint(w, &PS); }
+    ~TPaintBracket() { EndPaint(Wnd, &PS); }
+};
+}  // namespace
+
+LRESULT TWindowImpl::OnPaint() {
+    TPaintBracket paint(FHwnd);
+    if (!paint.PS.hdc) return 0;
+    if (FDrawDepth > 0) {
+        // A paint request while the control is drawing (a message box inside a handler):
+        // show what the buffer holds so far.
+        CopyBuffer(paint.PS.hdc, paint.PS.rcPaint);
+        return 0;
+    }
+    RenderToBuffer();
+    CopyBuffer(paint.PS.hdc, paint.PS.rcPaint);
+    return 0;
+}
+
+LRESULT TWindowImpl::OnPrintClient(HDC dc) {
+    RECT r{0, 0, ClientWidth(), ClientHeight()};
+    PaintTo(dc, r);
+    return 0;
+}
+
+LRESULT TWindowImpl::OnSize() {
+    FHandler.HandleResize();
+    return 0;
+}
+
+LRESULT TWindowImpl::OnSetFocus() {
+    FHandler.HandleFocusGained();
+    return 0;
+}
+
+LRESULT TWindowImpl::OnKillFocus() {
+    FHandler.HandleFocusLost();
+    return 0;
+}
+
+LRESULT TWindowImpl::OnKeyDown(UINT msg, WPARAM wp, LPARAM lp, bool alt) {
+    FHandler.HandleKeyDown(uint16_t(wp), KeyShift(alt));
+    // Never consumed: the system goes on (Alt+F4, menu keys) and the host's message loop
+    // still translates the key into its character.
+    return Default(msg, wp, lp);
+}
+
+LRESULT TWindowImpl::OnChar(WPARAM wp) {
+    // The class is an ANSI one, so the character arrives in the ANSI code page already.
+    FHandler.HandleKeyPress(char(uint8_t(wp & 0xFF)));
+    return 0;
+}
+
+LRESULT TWindowImpl::OnGetDlgCode(WPARAM wp, LPARAM lp) {
+    return LRESULT(FHandler.HandleDialogCode(uint32_t(Default(WM_GETDLGCODE, wp, lp))));
+}
+
+LRESULT TWindowImpl::OnMouseDown(TMouseButton b, WPARAM wp, LPARAM lp) {
+    FHandler.HandleMouseDown(b, MouseShift(wp), XOf(lp), YOf(lp));
+    return 0;
+}
+
+LRESULT TWindowImpl::OnMouseUp(TMouseButton b, UINT msg, WPARAM wp, LPARAM lp) {
+    FHandler.HandleMouseUp(b, MouseShift(wp), XOf(lp), YOf(lp));
+    // The right button's release is where the system raises WM_CONTEXTMENU.
+    return FHwnd ? Default(msg, wp, lp) : 0;
+}
+
+LRESULT TWindowImpl::OnMouseMove(WPARAM wp, LPARAM lp) {
+    FHandler.HandleMouseMove(MouseShift(wp), XOf(lp), YOf(lp));
+    return 0;
+}
+
+LRESULT TWindowImpl::OnMouseWheel(WPARAM wp) {
+    FHandler.HandleMouseWheel(GET_WHEEL_DELTA_WPARAM(wp), MouseShift(GET_KEYSTATE_WPARAM(wp)));
+    return 0;
+}
+
+LRESULT TWindowImpl::OnScroll(TScrollBarKind bar, UINT msg, WPARAM wp, LPARAM lp) {
+    if (lp != 0) return Default(msg, wp, lp);  // a scroll bar control, not ours
+    // The message carries only 16 bits of position; the scroll state has all 32.
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_TRACKPOS;
+    ::GetScrollInfo(FHwnd, BarOf(bar), &si);
+    int code = int(LOWORD(wp));
+    if (bar == TScrollBarKind::Vert)
+        FHandler.HandleVScroll(code, si.nTrackPos);
+    else
+        FHandler.HandleHScroll(code, si.nTrackPos);
+    return 0;
+}
+
+LRESULT TWindowImpl::OnChildActivate(UINT msg, WPARAM wp, LPARAM lp) {
+    FHandler.HandleChildActivate();
+    return FHwnd ? Default(msg, wp, lp) : 0;
+}
+
+LRESULT TWindowImpl::OnContextMenu(UINT msg, WPARAM wp, LPARAM lp) {
+    if (HWND(wp) != FHwnd) return Default(msg, wp, lp);
+    if (lp == LPARAM(-1)) {
+        // From the keyboard (menu key, Shift+F10): open at the caret.
+        POINT p{FCaretX, FCaretY};
+        ::ClientToScreen(FHwnd, &p);
+        FHandler.HandleContextMenu(p.x, p.y, true);
+        return 0;
+    }
+    POINT p{XOf(lp), YOf(lp)};
+    POINT c = p;
+    ::ScreenToClient(FHwnd, &c);
+    RECT client{};
+    GetClientRect(FHwnd, &client);
+    // A right click on a scroll bar gets the system's own scroll menu.
+    if (!PtInRect(&client, c)) return Default(msg, wp, lp);
+    FHandler.HandleContextMenu(p.x, p.y, false);
+    return 0;
+}
+
+LRESULT TWindowImpl::OnSetCursor(UINT msg, WPARAM wp, LPARAM lp) {
+    if (LOWORD(lp) == HTCLIENT && (ProcessBusy() || FCursorId != 0)) {
+        ::SetCursor(LoadCursorA(nullptr, ProcessBusy() ? IDC_WAIT : SystemCursor(FCursorId)));
+        return TRUE;
+    }
+    return Default(msg, wp, lp);
+}
+
+LRESULT TWindowImpl::OnNcDestroy(UINT msg, WPARAM wp, LPARAM lp) {
+    FCaretOwned = false;
+    return Default(msg, wp, lp);
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing.
+
+bool TWindowImpl::EnsureBuffer(int w, int h) {
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    if (FBufferDC && FBufferW >= w && FBufferH >= h) return true;
+    // Grow only: a window that is resized back and forth keeps one bitmap.
+    int nw = std::max(w, FBufferW), nh = std::max(h, FBufferH);
+    FCanvas.Detach();
+    FBufferSel.reset();
+    if (!FBufferDC) FBufferDC.Reset(CreateCompatibleDC(nullptr));
+    if (!FBufferDC) return false;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = nw;
+    bi.bmiHeader.biHeight = -nh;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    TBitmapHandle bmp(CreateDIBSection(FBufferDC.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bmp) return false;
+    FBufferBitmap = std::move(bmp);
+    FBufferSel = std::make_unique<TSelection>(FBufferDC.Get(), FBufferBitmap.Get());
+    FBufferW = nw;
+    FBufferH = nh;
+    return true;
+}
+
+void TWindowImpl::StartBuffer() {
+    int w = ClientWidth(), h = ClientHeight();
+    if (!EnsureBuffer(w, h)) return;
+    FCanvas.Attach(FBufferDC.Get(), ScreenDpi());
+    RECT r{0, 0, std::max(w, 1), std::max(h, 1)};
+    FCanvas.FillDevice(r, FBackground);
+}
+
+void TWindowImpl::RenderToBuffer() {
+    StartBuffer();
+    TPaintScope scope(FDrawDepth, FPainting);
+    FHandler.HandlePaint();
+}
+
+void TWindowImpl::CopyBuffer(HDC dc, const RECT& area) {
+    if (!FBufferDC) return;
+    RECT r = area;
+    r.right = std::min<LONG>(r.right, FBufferW);
+    r.bottom = std::min<LONG>(r.bottom, FBufferH);
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    POINT old{};
+    SetViewportOrgEx(FBufferDC.Get(), 0, 0, &old);
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, FBufferDC.Get(), r.left, r.top,
+           SRCCOPY);
+    SetViewportOrgEx(FBufferDC.Get(), old.x, old.y, nullptr);
+}
+
+int TWindowImpl::ScreenDpi() const {
+    static int dpi = [] {
+        HDC dc = GetDC(nullptr);
+        int d = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+        if (dc) ReleaseDC(nullptr, dc);
+        return d > 0 ? d : 96;
+    }();
+    return dpi;
+}
+
+ICanvas& TWindowImpl::BeginDraw() {
+    if (FDrawDepth++ == 0 && !FPainting) StartBuffer();
+    return FCanvas;
+}
+
+void TWindowImpl::EndDraw() {
+    if (FDrawDepth == 0) return;
+    if (--FDrawDepth > 0 || FPainting) return;
+    if (!FHwnd) return;
+    // One copy of the finished frame: the screen never shows a half-drawn grid. The caret is
+    // drawn on the screen, so it is taken off while the frame goes under it.
+    BOOL hid = ::HideCaret(FHwnd);
+    {
+        TWindowDC dc(FHwnd);
+        if (dc.Get()) {
+            RECT r{0, 0, ClientWidth(), ClientHeight()};
+            CopyBuffer(dc.Get(), r);
+        }
+    }
+    if (hid) ::ShowCaret(FHwnd);
+}
+
+void TWindowImpl::PaintTo(HDC dc, const RECT& bounds) {
+    if (!dc) return;
+    int w = ClientWidth(), h = ClientHeight();
+    if (!FHwnd || w <= 0 || h <= 0) {
+        TBrushHandle brush(CreateSolidBrush(ToColorRef(FBackground)));
+        FillRect(dc, &bounds, brush.Get());
+        return;
+    }
+    if (FDrawDepth == 0) RenderToBuffer();
+    int bw = bounds.right - bounds.left, bh = bounds.bottom - bounds.top;
+    if (bw == w && bh == h) {
+        BitBlt(dc, bounds.left, bounds.top, w, h, FBufferDC.Get(), 0, 0, SRCCOPY);
+    } else {
+        int oldMode = SetStretchBltMode(dc, HALFTONE);
+        SetBrushOrgEx(dc, 0, 0, nullptr);
+        StretchBlt(dc, bounds.left, bounds.top, bw, bh, FBufferDC.Get(), 0, 0, w, h, SRCCOPY);
+        SetStretchBltMode(dc, oldMode);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Window state.
+
+int TWindowImpl::ClientWidth() const {
+    if (!FHwnd) return 0;
+    RECT r{};
+    GetClientRect(FHwnd, &r);
+    return r.right - r.left;
+}
+
+int TWindowImpl::ClientHeight() const {
+    if (!FHwnd) return 0;
+    RECT r{};
+    GetClientRect(FHwnd, &r);
+    return r.bottom - r.top;
+}
+
+void TWindowImpl::Invalidate() {
+    if (FHwnd) InvalidateRect(FHwnd, nullptr, FALSE);
+}
+
+void TWindowImpl::UpdateNow() {
+    if (FHwnd) UpdateWindow(FHwnd);
+}
+
+bool TWindowImpl::Focused() const { return FHwnd && GetFocus() == FHwnd; }
+
+void TWindowImpl::SetFocus() {
+    if (FHwnd && GetFocus() != FHwnd) ::SetFocus(FHwnd);
+}
+
+void TWindowImpl::BringToFront() {
+    if (FHwnd)
+        SetWindowPos(FHwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool TWindowImpl::Visible() const {
+    if (FHwnd) return (GetWindowLongA(FHwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    return FVisible;
+}
+
+void TWindowImpl::SetVisible(bool v) {
+    FVisible = v;
+    if (FHwnd) ShowWindow(FHwnd, v ? SW_SHOWNA : SW_HIDE);
+}
+
+bool TWindowImpl::Enabled() const {
+    if (FHwnd) return IsWindowEnabled(FHwnd) != FALSE;
+    return FEnabled;
+}
+
+void TWindowImpl::SetEnabled(bool v) {
+    FEnabled = v;
+    if (FHwnd) EnableWindow(FHwnd, v ? TRUE : FALSE);
+}
+
+void TWindowImpl::SetBackgroundColor(TColor c) {
+    FBackground = c;
+    if (FHwnd) InvalidateRect(FHwnd, nullptr, TRUE);
+}
+
+void TWindowImpl::SetCursorId(int16_t id) {
+    FCursorId = id;
+    if (!FHwnd) return;
+    POINT p{};
+    GetCursorPos(&p);
+    if (WindowFromPoint(p) == FHwnd) SendMessageA(FHwnd, WM_SETCURSOR, WPARAM(FHwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+}
+
+bool TWindowImpl::IsRunning() const { return FRunning && FHwnd != nullptr && !FDetached; }
+
+void TWindowImpl::SetCapture() {
+    if (FHwnd) ::SetCapture(FHwnd);
+}
+
+void TWindowImpl::ReleaseCapture() {
+    if (FHwnd && GetCapture() == FHwnd) ::ReleaseCapture();
+}
+
+void TWindowImpl::CreateCaret(int width, int height) {
+    if (!FHwnd) return;
+    if (::CreateCaret(FHwnd, nullptr, width, height)) {
+        FCaretOwned = true;
+        ::SetCaretPos(FCaretX, FCaretY);
+    }
+}
+
+void TWindowImpl::DestroyCaret() {
+    // The caret is per thread: only take away the one this window made.
+    if (FCaretOwned) ::DestroyCaret();
+    FCaretOwned = false;
+}
+
+void TWindowImpl::ShowCaret() {
+    if (FHwnd && FCaretOwned) ::ShowCaret(FHwnd);
+}
+
+void TWindowImpl::HideCaret() {
+    if (FHwnd && FCaretOwned) ::HideCaret(FHwnd);
+}
+
+void TWindowImpl::SetCaretPos(int x, int y) {
+    FCaretX = x;
+    FCaretY = y;
+    if (FCaretOwned) ::SetCaretPos(x, y);
+}
+
+bool TWindowImpl::CaretPos(POINT& p) const {
+    p = POINT{FCaretX, FCaretY};
+    return FCaretOwned;
+}
+
+void TWindowImpl::SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info, bool redraw) {
+    if (!FHwnd) return;
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    if (info.Mask & sifRange) {
+        si.fMask |= SIF_RANGE;
+        si.nMin = info.Min;
+        si.nMax = info.Max;
+    }
+    if (info.Mask & sifPage) {
+        si.fMask |= SIF_PAGE;
+        int32_t min = info.Min, max = info.Max;
+        if (!(info.Mask & sifRange)) {
+            SCROLLINFO cur{};
+            cur.cbSize = sizeof cur;
+            cur.fMask = SIF_RANGE;
+            ::GetScrollInfo(FHwnd, BarOf(bar), &cur);
+            min = cur.nMin;
+            max = cur.nMax;
+        }
+        si.nPage = UINT(FitPage(min, max, info.Page));
+    }
+    if (info.Mask & sifPos) {
+        si.fMask |= SIF_POS;
+        si.nPos = info.Pos;
+    }
+    if (!si.fMask) return;
+    ::SetScrollInfo(FHwnd, BarOf(bar), &si, redraw ? TRUE : FALSE);
+}
+
+TScrollInfo TWindowImpl::GetScrollInfo(TScrollBarKind bar) const {
+    TScrollInfo r;
+    r.Mask = sifAll;
+    if (!FHwnd) return r;
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    if (!::GetScrollInfo(FHwnd, BarOf(bar), &si)) return r;
+    r.Min = si.nMin;
+    r.Max = si.nMax;
+    r.Page = int32_t(si.nPage);
+    r.Pos = si.nPos;
+    r.TrackPos = si.nTrackPos;
+    return r;
+}
+
+void TWindowImpl::ShowScrollBar(TScrollBarKind bar, bool show) {
+    if (FHwnd) ::ShowScrollBar(FHwnd, BarOf(bar), show ? TRUE : FALSE);
+}
+
+void TWindowImpl::ClientToScreen(int& x, int& y) const {
+    POINT p{x, y};
+    if (FHwnd) ::ClientToScreen(FHwnd, &p);
+    x = p.x;
+    y = p.y;
+}
+
+void TWindowImpl::SetParent(HWND parent) {
+    FParent = parent;
+    if (FHwnd && parent && IsWindow(parent)) ::SetParent(FHwnd, parent);
+}
+
+void TWindowImpl::SetBounds(int x, int y, int width, int height) {
+    FBounds = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    if (FHwnd)
+        SetWindowPos(FHwnd, nullptr, x, y, std::max(width, 0), std::max(height, 0),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace veldan::win32

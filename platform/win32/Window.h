@@ -1,0 +1,115 @@
+// The control's real window (TWin32Window implemented on a registered window class).
+#pragma once
+
+#include <memory>
+
+#include "Internal.h"
+
+namespace veldan::win32 {
+
+class TWindowImpl final : public TWin32Window {
+public:
+    TWindowImpl(TWin32Platform::TImpl& core, IWindowHandler& handler);
+    ~TWindowImpl() override;
+
+    bool Create(const TWindowParams& params) override;
+    void Destroy() override;
+    bool HasHandle() const override { return FHwnd != nullptr; }
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+    void Invalidate() override;
+    void UpdateNow() override;
+    ICanvas& BeginDraw() override;
+    void EndDraw() override;
+    bool Focused() const override;
+    void SetFocus() override;
+    void BringToFront() override;
+    bool Visible() const override;
+    void SetVisible(bool v) override;
+    bool Enabled() const override;
+    void SetEnabled(bool v) override;
+    void SetBackgroundColor(TColor c) override;
+    void SetCursorId(int16_t id) override;
+    bool IsRunning() const override;
+    void SetCapture() override;
+    void ReleaseCapture() override;
+    void CreateCaret(int width, int height) override;
+    void DestroyCaret() override;
+    void ShowCaret() override;
+    void HideCaret() override;
+    void SetCaretPos(int x, int y) override;
+    void SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info, bool redraw) override;
+    TScrollInfo GetScrollInfo(TScrollBarKind bar) const override;
+    void ShowScrollBar(TScrollBarKind bar, bool show) override;
+    void ClientToScreen(int& x, int& y) const override;
+
+    HWND Handle() const override { return FHwnd; }
+    void SetParent(HWND parent) override;
+    void SetBounds(int x, int y, int width, int height) override;
+    void PaintTo(HDC dc, const RECT& bounds) override;
+    void SetRunning(bool running) override { FRunning = running; }
+
+    // For the platform: where the caret stands (client pixels); true while it exists.
+    bool CaretPos(POINT& p) const;
+    TColor Background() const { return FBackground; }
+    TGdiCanvas& Canvas() { return FCanvas; }
+
+private:
+    static LRESULT CALLBACK Thunk(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    friend ATOM ControlClass(HINSTANCE instance, UINT classStyle);
+
+    LRESULT Proc(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT Default(UINT msg, WPARAM wp, LPARAM lp);
+    void Failed();
+
+    LRESULT OnPaint();
+    LRESULT OnPrintClient(HDC dc);
+    LRESULT OnSize();
+    LRESULT OnSetFocus();
+    LRESULT OnKillFocus();
+    LRESULT OnKeyDown(UINT msg, WPARAM wp, LPARAM lp, bool alt);
+    LRESULT OnChar(WPARAM wp);
+    LRESULT OnGetDlgCode(WPARAM wp, LPARAM lp);
+    LRESULT OnMouseDown(TMouseButton b, WPARAM wp, LPARAM lp);
+    LRESULT OnMouseUp(TMouseButton b, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT OnMouseMove(WPARAM wp, LPARAM lp);
+    LRESULT OnMouseWheel(WPARAM wp);
+    LRESULT OnScroll(TScrollBarKind bar, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT OnChildActivate(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT OnContextMenu(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT OnSetCursor(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT OnNcDestroy(UINT msg, WPARAM wp, LPARAM lp);
+
+    bool EnsureBuffer(int w, int h);
+    void StartBuffer();
+    void RenderToBuffer();
+    void CopyBuffer(HDC dc, const RECT& area);
+    int ScreenDpi() const;
+
+    TWin32Platform::TImpl& FCore;
+    IWindowHandler& FHandler;
+    HWND FHwnd = nullptr;
+    HWND FParent = nullptr;
+    TWindowParams FParams;
+    RECT FBounds{0, 0, 100, 100};
+    bool FVisible = true;
+    bool FEnabled = true;
+    bool FRunning = true;
+    bool FDetached = false;
+    TColor FBackground = 0xFFFFFF;
+    int16_t FCursorId = 0;
+
+    bool FCaretOwned = false;
+    int FCaretX = 0, FCaretY = 0;
+
+    // Off-screen frame: every draw goes here first and reaches the screen in one copy.
+    TOwnedDC FBufferDC;
+    TBitmapHandle FBufferBitmap;
+    std::unique_ptr<TSelection> FBufferSel;
+    int FBufferW = 0, FBufferH = 0;
+    TGdiCanvas FCanvas;
+    int FDrawDepth = 0;
+    bool FPainting = false;
+};
+
+}  // namespace veldan::win32
