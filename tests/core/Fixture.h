@@ -100,6 +100,14 @@ protected:
         return s;
     }
 
+    // The last text drawn into the cell of column slot `slot` on screen row `row`, found by
+    // its rectangle's top-left corner under the current layout and horizontal position.
+    const headless::TTextOut* CellAt(int slot, int row) const {
+        int x = Ctl->FColumnX[size_t(slot)] - Ctl->GetHorzScrollPos();
+        int y = Ctl->FTopMargin + row * Ctl->FLineHeight;
+        return Win->Canvas().At(x, y);
+    }
+
     // The control goes first: destroying its window fires its last events into Log.
     ~ControlTest() override { Ctl.reset(); }
 

@@ -1,0 +1,276 @@
+// Layout metrics: column slots, row pitch, visible rows, scroll pages, top-offset rules, toggles.
+#include <climits>
+
+#include "Fixture.h"
+
+using namespace veldan;
+using veldan::test::ControlTest;
+
+namespace {
+
+class LayoutTest : public ControlTest {};
+
+// Headless metrics: "AA" 14, "000" 21, "00000000" 56, "AAAAAA:" 49, "00000000:" 63, "M" 8,
+// height 16 (all at 8 points).
+TEST_F(LayoutTest, WorkedExampleWithDefaults) {
+    TVeldan& v = Make(1000, 300, 400);
+    EXPECT_EQ(v.FOffsetCellWidth, 49);
+    EXPECT_EQ(v.FHexCellWidth, 14);
+    EXPECT_EQ(v.FTextCellWidth, 8);
+    EXPECT_EQ(v.FLineHeight, 16);
+    EXPECT_EQ(v.FColumnX[0], 3);
+    EXPECT_EQ(v.FColumnX[1], 56);
+    EXPECT_EQ(v.FColumnX[2], 74);
+    EXPECT_EQ(v.FColumnX[16], 56 + 15 * 18);
+    // 56 + 16 x 18 = 344 where the value column ends, then the 4-pixel gap before the characters.
+    EXPECT_EQ(v.FColumnX[17], 344 + 4);
+    EXPECT_EQ(v.FColumnX[18], 356);
+    EXPECT_EQ(v.FColumnX[33], 476);
+    EXPECT_EQ(v.FVisibleLines, (400 - 2) / 16);
+
+    TScrollInfo h = Win->GetScrollInfo(TScrollBarKind::Horz);
+    EXPECT_EQ(h.Max, 476);
+    EXPECT_EQ(h.Page, 300);
+    TScrollInfo vert = Win->GetScrollInfo(TScrollBarKind::Vert);
+    EXPECT_EQ(vert.Page, 16 * (24 - 1));
+}
+
+struct TSlotCase {
+    const char* name;
+    bool offsetVisible, hexVisible, textVisible;
+    uint8_t group;
+    int8_t gap, hexPos, textPos;
+    THexMode hexMode;
+    TOffsetMode offsetMode;
+    int32_t slot1, slot5, slot17, slot33;
+};
+
+TEST_F(LayoutTest, ColumnSlotsFollowTheSwitches) {
+    const TSlotCase cases[] = {
+        {"defaults", true, true, true, 1, 4, -1, -1, hmHex, omHex, 56, 128, 348, 476},
+        {"no offset column, HexPos ignored", false, true, true, 1, 4, 10, -1, hmHex, omHex, 3, 75, 295, 423},
+        {"explicit HexPos and TextPos", true, true, true, 1, 4, 10, 20, hmHex, omHex, 62, 134, 370, 498},
+        // value slots collapse onto slot 1; the characters start TextPos (here the gap) after it
+        {"values hidden", true, false, true, 1, 4, -1, -1, hmHex, omHex, 56, 56, 60, 188},
+        // the horizontal maximum is slot 17 and TextPos is not applied
+        {"characters hidden", true, true, false, 1, 4, -1, 30, hmHex, omHex, 56, 128, 344, 344},
+        // gaps after cells 4, 8, 12 and 16; the last one adds to the TextPos space
+        {"groups of four", true, true, true, 4, 4, -1, -1, hmHex, omHex, 56, 116, 300, 428},
+        {"negative gap other than -1", true, true, true, 1, -3, -1, -1, hmHex, omHex, 49, 93, 222, 350},
+        {"decimal values", true, true, true, 1, 4, -1, -1, hmDec, omHex, 56, 156, 460, 588},
+        {"binary values", true, true, true, 1, 4, -1, -1, hmBin, omHex, 56, 296, 1020, 1148},
+        {"decimal offsets", true, true, true, 1, 4, -1, -1, hmHex, omDec, 70, 142, 362, 490},
+    };
+    TVeldan& v = Make(100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        v.FOffsetVisible = c.offsetVisible;
+        v.FHexVisible = c.hexVisible;
+        v.FTextVisible = c.textVisible;
+        v.FHexGroup = c.group;
+        v.FHexGap = c.gap;
+        v.FHexPos = c.hexPos;
+        v.FTextPos = c.textPos;
+        v.FHexMode = c.hexMode;
+        v.FOffsetMode = c.offsetMode;
+        v.UpdateLayout();
+        EXPECT_EQ(v.FColumnX[0], 3);
+        EXPECT_EQ(v.FColumnX[1], c.slot1);
+        EXPECT_EQ(v.FColumnX[5], c.slot5);
+        EXPECT_EQ(v.FColumnX[17], c.slot17);
+        EXPECT_EQ(v.FColumnX[33], c.slot33);
+        EXPECT_EQ(Win->GetScrollInfo(TScrollBarKind::Horz).Max, c.slot33);
+    }
+}
+
+TEST_F(LayoutTest, HexGapMinusOneBecomesHalfTheCharacterWidthAndStays) {
+    struct {
+        int textSize;  // points: "M" measures 8 * size / 8
+        int8_t expected;
+    } cases[] = {{8, 4}, {7, 3}, {16, 8}};
+    for (const auto& c : cases) {
+        TVeldan& v = Make(10);
+        TFont f = v.FTextFont;
+        f.Size = c.textSize;
+        v.FTextFont = f;
+        v.FHexGap = -1;
+        v.UpdateLayout();
+        EXPECT_EQ(v.HexGap(), c.expected) << c.textSize;
+        // consumed: a later layout with a different font keeps the number
+        v.FTextFont.Size = 8;
+        v.UpdateLayout();
+        EXPECT_EQ(v.HexGap(), c.expected) << c.textSize;
+    }
+}
+
+TEST_F(LayoutTest, TallestFontGivesEveryColumnItsRowPitch) {
+    struct {
+        int offsetSize, hexSize, textSize;
+        int32_t pitch;
+    } cases[] = {{8, 8, 8, 16}, {16, 8, 8, 32}, {8, 12, 8, 24}, {8, 8, 20, 40}, {10, 8, 12, 24}};
+    TVeldan& v = Make(100);
+    for (const auto& c : cases) {
+        v.FOffsetFont.Size = c.offsetSize;
+        v.FHexFont.Size = c.hexSize;
+        v.FTextFont.Size = c.textSize;
+        v.UpdateLayout();
+        EXPECT_EQ(v.FLineHeight, c.pitch);
+        EXPECT_EQ(v.FHexCellHeight, c.pitch);
+        EXPECT_EQ(v.FTextCellHeight, c.pitch);
+        EXPECT_EQ(v.FVisibleLines, (400 - 2) / c.pitch);
+    }
+}
+
+TEST_F(LayoutTest, GuardsLeaveEverythingAsItWas) {
+    TVeldan& v = Make(100);
+    const auto columns = v.FColumnX;
+    v.FHexMode = hmBin;  // would widen every value cell
+
+    v.FScrollUpdating = true;
+    v.UpdateLayout();
+    v.FScrollUpdating = false;
+    EXPECT_EQ(v.FHexCellWidth, 14);
+
+    v.FCreating = true;
+    v.UpdateLayout();
+    v.FCreating = false;
+    EXPECT_EQ(v.FHexCellWidth, 14);
+
+    Win->SetSize(600, 0);
+    EXPECT_EQ(v.FHexCellWidth, 14);
+    Win->SetSize(0, 400);
+    EXPECT_EQ(v.FHexCellWidth, 14);
+    EXPECT_EQ(v.FColumnX, columns);
+    EXPECT_EQ(v.FVisibleLines, 24);
+
+    Win->SetSize(600, 400);
+    EXPECT_EQ(v.FHexCellWidth, 56);
+}
+
+TEST_F(LayoutTest, ClientLowerThanOneRowHasNoWholeRows) {
+    TVeldan& v = Make(1000, 600, 12);
+    EXPECT_EQ(v.FVisibleLines, 0);
+    // page -16 means "larger than the range": the scroll state clamps it and pins the top
+    TScrollInfo vert = Win->GetScrollInfo(TScrollBarKind::Vert);
+    EXPECT_EQ(vert.Pos, 0);
+    EXPECT_EQ(v.FCaretRow, 0);
+}
+
+TEST_F(LayoutTest, MoreThan255RowsAreLaidOut) {
+    TVeldan& v = Make(20000, 600, 2 + 300 * 16);
+    EXPECT_EQ(v.FVisibleLines, 300);
+    EXPECT_EQ(Win->GetScrollInfo(TScrollBarKind::Vert).Page, 16 * 299);
+    v.GotoAdr(16 * 280 + 3);
+    EXPECT_EQ(v.FCaretRow, 280);
+    EXPECT_EQ(v.GetCurrentAdr(), 16 * 280 + 3);
+}
+
+TEST_F(LayoutTest, LongestLineFitsTheColumnTable) {
+    TVeldan& v = Make(2000, 8000, 400);
+    v.FBytesPerLine = 254;
+    v.UpdateLayout();
+    EXPECT_EQ(v.FColumnX[509], v.FColumnX[255] + 254 * 8);
+    v.FCaretCol = 255;  // character side
+    v.GotoAdr(254 + 253);
+    EXPECT_EQ(v.FCaretCol, 508);
+    EXPECT_EQ(v.FCaretRow, 1);
+    EXPECT_EQ(v.GetCurrentAdr(), 507);
+}
+
+TEST_F(LayoutTest, ResizeRecomputesRowsAndHorizontalPage) {
+    TVeldan& v = Make(1000);
+    Win->SetSize(300, 200);
+    EXPECT_EQ(v.FVisibleLines, (200 - 2) / 16);
+    EXPECT_EQ(Win->GetScrollInfo(TScrollBarKind::Horz).Page, 300);
+    EXPECT_EQ(Win->GetScrollInfo(TScrollBarKind::Vert).Page, 16 * (12 - 1));
+}
+
+TEST_F(LayoutTest, FocusedLayoutReplacesTheCaretWithTheNewHeight) {
+    TVeldan& v = Make(100);
+    Win->SetFocus();
+    v.FHexFont.Size = 16;
+    v.UpdateLayout();
+    EXPECT_TRUE(Win->CaretVisible());
+    EXPECT_EQ(Win->CaretW, 2);
+    EXPECT_EQ(Win->CaretH, 32);
+}
+
+TEST_F(LayoutTest, LayoutEndsWithCaretPlacementAndInvalidation) {
+    TVeldan& v = Make(100);
+    v.GotoAdr(37);
+    Log.Clear();
+    int inv = Win->InvalidateCount;
+    v.UpdateLayout();
+    EXPECT_EQ(Log.Events, std::vector<std::string>{"MoveCaret(37)"});
+    EXPECT_GT(Win->InvalidateCount, inv);
+}
+
+TEST_F(LayoutTest, AlignToLine) {
+    struct {
+        uint8_t bpl;
+        int32_t offset, expected;
+    } cases[] = {{10, 25, 20}, {16, 25, 16}, {16, 0, 0}, {16, 16, 16}, {1, 7, 7}, {254, 253, 0},
+                 {16, INT32_MAX, 2147483632}, {254, INT32_MAX, 2147483640}};
+    TVeldan& v = Make();
+    for (const auto& c : cases) {
+        v.FBytesPerLine = c.bpl;
+        EXPECT_EQ(v.AlignToLine(c.offset), c.expected) << int(c.bpl) << " " << c.offset;
+    }
+}
+
+TEST_F(LayoutTest, ClampTopOffset) {
+    struct {
+        int32_t dataSize;
+        uint8_t bpl;
+        int visible;
+        int32_t offset, expected;
+    } cases[] = {
+        {1000, 16, 20, 900, 688},
+        {1000, 16, 20, 680, 672},
+        {1000, 16, 20, -5, 0},
+        {1000, 16, 20, 688, 688},
+        {100, 16, 20, 50, 0},
+        {100, 16, 20, 1000, 0},
+        {320, 16, 20, 1000, 16},  // exactly B x V: one line down keeps the append position in view
+        {319, 16, 20, 1000, 0},
+        // no whole row: the one row shown keeps the append position
+        {1000, 16, 0, 2000, 992},
+        // 64-bit arithmetic near the size limit and with pages larger than 32 bits
+        {INT32_MAX, 254, 1, INT32_MAX, 2147483640},
+        {INT32_MAX, 254, 1, INT32_MIN, 0},
+        {INT32_MAX, 254, 10000000, INT32_MAX, 0},
+        {INT32_MAX, 16, 24, INT32_MAX, 2147483632 - 16 * 23},
+    };
+    TVeldan& v = Make();
+    for (const auto& c : cases) {
+        v.FDataSize = c.dataSize;
+        v.FBytesPerLine = c.bpl;
+        v.FVisibleLines = c.visible;
+        EXPECT_EQ(v.ClampTopOffset(c.offset), c.expected)
+            << c.dataSize << " B=" << int(c.bpl) << " V=" << c.visible << " offset " << c.offset;
+    }
+    v.FDataSize = 0;
+}
+
+TEST_F(LayoutTest, Toggles) {
+    TVeldan& v = Make(100);
+    struct {
+        uint8_t from, to;
+    } bpl[] = {{2, 4}, {4, 8}, {8, 16}, {16, 2}, {32, 2}, {1, 2}};
+    for (const auto& c : bpl) {
+        v.SetBytesPerLine(c.from);
+        EXPECT_EQ(v.ToggleBytesPerLine(), c.to) << int(c.from);
+        EXPECT_EQ(v.BytesPerLine(), c.to);
+    }
+    v.SetHexMode(hmHex);
+    EXPECT_EQ(v.ToggleHexMode(), hmDec);
+    EXPECT_EQ(v.ToggleHexMode(), hmBin);
+    EXPECT_EQ(v.ToggleHexMode(), hmHex);
+    EXPECT_EQ(v.ToggleOffsetMode(), omDec);
+    EXPECT_EQ(v.FOffsetCellWidth, 63);  // laid out again
+    EXPECT_EQ(v.ToggleOffsetMode(), omHex);
+    EXPECT_TRUE(v.ToggleTextMode());
+    EXPECT_FALSE(v.ToggleTextMode());
+}
+
+}  // namespace
