@@ -1,0 +1,126 @@
+// The scroll states, bar hiding and the window frame's styles.
+#include "Fixture.h"
+
+namespace veldan::test {
+namespace {
+
+using ScrollTest = ControlTest;
+using headless::TScrollBarState;
+
+TEST_F(ScrollTest, WindowStylesFollowTheFrameProperties) {
+    const struct { bool vert, horz, border, edge; uint32_t style, exStyle; } cases[] = {
+        {true, true, false, false, wsVScroll | wsHScroll, 0},
+        {false, false, false, false, 0, 0},
+        {false, true, true, false, wsHScroll | wsBorder, 0},
+        {true, false, false, true, wsVScroll, wsExClientEdge},
+    };
+    for (const auto& c : cases) {
+        TVeldan v(Plat);
+        v.SetVertScrollBar(c.vert);
+        v.SetHorzScrollBar(c.horz);
+        v.FBorder = c.border;
+        v.FClientEdge = c.edge;
+        TWindowParams p;
+        p.Style = 0x40000000;  // whatever the platform starts with stays
+        v.SetupWindowParams(p);
+        EXPECT_EQ(p.Style, 0x40000000u | c.style);
+        EXPECT_EQ(p.ExStyle, c.exStyle);
+        EXPECT_EQ(p.ClassStyle & (csHRedraw | csVRedraw), 0u);  // no full repaint on resize
+    }
+}
+
+TEST_F(ScrollTest, TheVerticalBarShowsOnceTheDocumentPassesOnePage) {
+    auto& v = Make(367);  // within one page of 16 x 23 bytes
+    EXPECT_FALSE(Win->Bar(TScrollBarKind::Vert).Shown);
+    v.SetDataSize(367);  // one more byte
+    EXPECT_TRUE(Win->Bar(TScrollBarKind::Vert).Shown);
+    EXPECT_FALSE(v.FScrollUpdating);
+}
+
+TEST_F(ScrollTest, AHiddenBarStaysHiddenWhileTheViewStillScrolls) {
+    auto& v = Make(10000);
+    ASSERT_TRUE(Win->Bar(TScrollBarKind::Vert).Shown);
+    v.SetVertScrollBar(false);
+    EXPECT_FALSE(Win->Bar(TScrollBarKind::Vert).Shown);  // at once
+    v.SetDataSize(20000);
+    v.UpdateLayout();
+    EXPECT_FALSE(Win->Bar(TScrollBarKind::Vert).Shown);
+    v.GotoAdr(5000);
+    EXPECT_GT(v.GetTopOffset(), 0);  // the state keeps working
+    EXPECT_FALSE(Win->Bar(TScrollBarKind::Vert).Shown);
+
+    Win->SetSize(100, 400);  // narrower than the columns: the horizontal bar is needed
+    ASSERT_TRUE(Win->Bar(TScrollBarKind::Horz).Shown);
+    v.SetHorzScrollBar(false);
+    EXPECT_FALSE(Win->Bar(TScrollBarKind::Horz).Shown);
+    Win->SetSize(120, 400);
+    EXPECT_FALSE(Win->Bar(TScrollBarKind::Horz).Shown);
+
+    v.SetVertScrollBar(true);  // shown again by the next change of the state
+    EXPECT_FALSE(Win->Bar(TScrollBarKind::Vert).Shown);
+    v.SetDataSize(20001);
+    EXPECT_TRUE(Win->Bar(TScrollBarKind::Vert).Shown);
+}
+
+TEST_F(ScrollTest, ShrinkingBelowTheTopMovesItByTheScrollStateRule) {
+    auto& v = Make(10000);
+    v.SetTopOffset(8000);
+    ASSERT_EQ(v.GetTopOffset(), 8000);
+    v.SetDataSize(5099);  // maximum 5100, page 368: the position can be at most 4733
+    EXPECT_EQ(v.GetTopOffset(), 4733);  // not realigned to a line start
+}
+
+TEST_F(ScrollTest, PositionsAreLimitedByTheScrollState) {
+    auto& v = Make(1000);  // maximum 1000, page 368
+    const struct { int32_t set, got; } vert[] = {{-5, 0}, {16, 16}, {633, 633}, {634, 633}, {INT32_MAX, 633}};
+    for (const auto& c : vert) {
+        v.SetTopOffset(c.set);
+        EXPECT_EQ(v.GetTopOffset(), c.got) << c.set;
+    }
+    Win->SetSize(300, 400);  // horizontal maximum 476, page 300
+    const struct { int32_t set, got; } horz[] = {{-1, 0}, {100, 100}, {177, 177}, {500, 177}};
+    for (const auto& c : horz) {
+        v.SetHorzScrollPos(c.set);
+        EXPECT_EQ(v.GetHorzScrollPos(), c.got) << c.set;
+    }
+    TScrollInfo si;
+    v.GetVertScrollInfo(si);
+    EXPECT_EQ(si.Max, 1000);
+    EXPECT_EQ(v.GetHorzScrollInfo().Max, 476);
+}
+
+// A bar that appears or disappears resizes the client area while its state is being set:
+// the layout must not run then, and the horizontal page still follows the new width.
+class ResizeProbe : public TVeldan {
+public:
+    using TVeldan::TVeldan;
+    void HandleResize() override {
+        During.push_back(FScrollUpdating);
+        TVeldan::HandleResize();
+    }
+    std::vector<bool> During;
+};
+
+TEST_F(ScrollTest, TheResizeFromABarArrivesWhileTheStateIsBeingSet) {
+    ResizeProbe v(Plat);
+    auto* w = Plat.LastWindow();
+    w->ScrollBarSize = 17;
+    w->SetSize(400, 400);  // narrower than the 476 pixels of the columns
+    v.CreateHandle();
+    v.During.clear();
+    v.SetDataSize(10000);  // the vertical bar appears
+    ASSERT_EQ(v.During, (std::vector<bool>{true}));
+    EXPECT_FALSE(v.FScrollUpdating);
+    EXPECT_EQ(v.GetHorzScrollInfo().Page, 400 - 17);
+
+    v.During.clear();
+    v.SetVertScrollBar(false);  // hidden by the property: an ordinary resize, laid out
+    ASSERT_FALSE(v.During.empty());
+    EXPECT_FALSE(v.During.front());
+    EXPECT_FALSE(w->Bar(TScrollBarKind::Vert).Shown);
+    EXPECT_EQ(v.FVisibleLines, (w->ClientHeight() - 2) / 16);
+    EXPECT_EQ(v.GetHorzScrollInfo().Page, 400);
+}
+
+}  // namespace
+}  // namespace veldan::test
