@@ -1,0 +1,107 @@
+// One full repaint of a 60-row, 16-byte view against formatting the same screen with snprintf.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "control/Veldan.h"
+#include "platform/headless/Headless.h"
+
+using namespace veldan;
+
+namespace {
+
+constexpr int kRows = 60;
+constexpr int kBytesPerLine = 16;
+constexpr int32_t kDocument = 64 * 1024;
+constexpr int32_t kTop = 4096;  // the screen starts inside the document, with labels of six digits
+
+struct TView {
+    headless::THeadlessPlatform Plat;
+    std::unique_ptr<TVeldan> Ctl;
+    headless::THeadlessWindow* Win = nullptr;
+
+    explicit TView(THexMode mode) {
+        Ctl = std::make_unique<TVeldan>(Plat);
+        Win = Plat.LastWindow();
+        Win->SetSize(800, 2 + kRows * 16);
+        Ctl->CreateHandle();
+        Ctl->SetDataSize(kDocument - 1);
+        for (int32_t i = 0; i < kDocument; ++i) Ctl->SetByteData(i, uint8_t(i * 7));
+        Ctl->SetHexMode(mode);
+        Ctl->SetTopOffset(kTop);
+        Win->Canvas().Record = false;  // count the outputs only
+    }
+};
+
+void BM_DrawGrid(benchmark::State& state) {
+    TView view(THexMode(state.range(0)));
+    for (auto _ : state) view.Ctl->DrawGrid();
+    state.counters["rows"] = double(view.Ctl->FVisibleLines + 1);
+    state.counters["outputs/repaint"] =
+        double(view.Win->Canvas().TextOutCount) / double(state.iterations());
+}
+
+// The same screen (rows, labels, value and character cells) formatted with one snprintf per
+// cell into a buffer, as a printf-driven loop would: the baseline of the ratio.
+void BM_SnprintfScreen(benchmark::State& state) {
+    TView view(THexMode(state.range(0)));
+    const uint8_t* bytes = view.Ctl->FData.data();
+    const char* pattern = state.range(0) == hmDec ? "%3.3d" : "%2.2X";
+    char buf[32];
+    for (auto _ : state) {
+        int32_t offset = kTop;
+        for (int row = 0; row <= kRows; ++row) {
+            std::snprintf(buf, sizeof buf, "%6.6X:", unsigned(offset));
+            benchmark::DoNotOptimize(buf);
+            for (int j = 0; j < kBytesPerLine; ++j, ++offset) {
+                const uint8_t b = bytes[offset];
+                std::snprintf(buf, sizeof buf, pattern, b);
+                benchmark::DoNotOptimize(buf);
+                std::snprintf(buf, sizeof buf, "%c", b < 32 ? '.' : char(b));
+                benchmark::DoNotOptimize(buf);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(BM_DrawGrid)->Arg(hmHex)->Arg(hmDec)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnprintfScreen)->Arg(hmHex)->Arg(hmDec)->Unit(benchmark::kMicrosecond);
+
+// Prints the usual table, then each repaint's time as a ratio to its baseline from this run.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                FTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const char* mode : {"0", "1"}) {
+            const std::string draw = std::string("BM_DrawGrid/") + mode;
+            const std::string base = std::string("BM_SnprintfScreen/") + mode;
+            if (!FTimes.count(draw) || !FTimes.count(base) || FTimes[base] <= 0) continue;
+            std::printf("repaint %s (%d rows x %d bytes): %.1f us; ratio to snprintf per cell: %.2f\n",
+                        mode[0] == '0' ? "hex" : "dec", kRows + 1, kBytesPerLine, FTimes[draw],
+                        FTimes[draw] / FTimes[base]);
+        }
+    }
+
+private:
+    std::map<std::string, double> FTimes;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
