@@ -1,0 +1,342 @@
+// Clipboard and deletion: the two clipboard forms, paste, cut, delete, the text dump, and
+// what a hostile block or a re-entering handler may not do.
+#include "Fixture.h"
+#include "control/clipformat.h"
+
+namespace veldan::test {
+namespace {
+
+using ByteVec = std::vector<uint8_t>;
+
+class ClipboardTest : public ControlTest {
+public:
+    headless::THeadlessClipboard& Clip() { return headless::ProcessClipboard(); }
+    uint32_t HexFormat() { return Clip().RegisterFormat("CF_HexText"); }
+    std::optional<ByteVec> Block() {
+        auto it = Clip().Data.find(HexFormat());
+        if (it == Clip().Data.end()) return std::nullopt;
+        return it->second;
+    }
+    void PutBlock(const ByteVec& b) {
+        Clip().Data.clear();
+        Clip().Data[HexFormat()] = b;
+    }
+    static ByteVec Of(const std::string& s) { return ByteVec(s.begin(), s.end()); }
+};
+
+TEST_F(ClipboardTest, CopyPutsTheTextFormAndTheBlock) {
+    const struct {
+        const char* what; std::string doc; int32_t first, last; bool textSide; uint8_t hexMode; std::string text;
+    } cases[] = {
+        {"hex side", std::string("\0A", 2), 0, 1, false, hmHex, "00 41 "},
+        {"text side", std::string("\0A", 2), 0, 1, true, hmHex, ".A"},
+        {"hex pairs whatever HexMode", std::string("\x00\x4A\xFF", 3), 0, 2, false, hmDec, "00 4A FF "},
+        {"binary mode too", "\x7F", 0, 0, false, hmBin, "7F "},
+        {"reversed bounds", "abcd", 2, 1, true, hmHex, "bc"},
+        {"control bytes become dots", "\x1F \x80", 0, 2, true, hmHex, ". \x80"},
+        {"start beyond the end", "abcd", 9, 12, false, hmHex, ""},
+    };
+    for (const auto& c : cases) {
+        Make();
+        SetBytes(c.doc);
+        Ctl->SetHexMode(c.hexMode);
+        Ctl->FCaretCol = c.textSide ? 17 : 1;
+        Ctl->SetSelection(true, c.first, c.last);
+        Log.Clear();
+        Ctl->Copy();
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Clip().Text(), c.text);
+        const int32_t lo = std::min(c.first, c.last), hi = std::max(c.first, c.last);
+        ByteVec want{0, 0, 0, 0};
+        for (int32_t i = lo; i <= hi && i < int32_t(c.doc.size()); ++i) want.push_back(uint8_t(c.doc[size_t(i)]));
+        want[0] = uint8_t(want.size() - 4);
+        EXPECT_EQ(Block(), want);
+        EXPECT_EQ(Log.Count("PasteEnable"), 1u);
+        EXPECT_TRUE(Ctl->MenuItem(miPaste).Enabled);
+        EXPECT_EQ(Text(), c.doc) << "Copy changes nothing";
+        EXPECT_FALSE(Ctl->Modified());
+        EXPECT_EQ(Clip().OpenLevel, 0) << "the clipboard is closed again";
+    }
+}
+
+TEST_F(ClipboardTest, CopyThenPasteCarriesZeroBytesExactly) {
+    Make();
+    SetBytes(std::string("a\0\0b\xFF", 5));
+    Ctl->SetSelection(true, 0, 4);
+    Ctl->Copy();
+    Ctl->ClearSelection();
+    Ctl->GotoAdr(5);
+    Ctl->Paste();
+    EXPECT_EQ(Text(), std::string("a\0\0b\xFF" "a\0\0b\xFF", 10));
+    EXPECT_EQ(Ctl->GetCurrentAdr(), 10);
+    EXPECT_TRUE(Ctl->FSelected);
+    EXPECT_EQ(Ctl->FSelStart, 5);
+    EXPECT_EQ(Ctl->FSelEnd, 9);
+    EXPECT_TRUE(Ctl->Modified());
+}
+
+TEST_F(ClipboardTest, PasteTakesWhatTheClipboardHolds) {
+    const struct { const char* what; std::function<void(ClipboardTest&)> put; std::string inserted; } cases[] = {
+        {"text from another program, up to its zero byte",
+         [](ClipboardTest& t) { t.Clip().PutText(std::string("4142\0zz", 7)); }, "4142"},
+        {"text block without any zero byte",
+         [](ClipboardTest& t) { t.Clip().Data.clear(); t.Clip().Data[cfText] = Of("xyz"); }, "xyz"},
+        {"private format preferred to text",
+         [](ClipboardTest& t) { t.Clip().PutText("text"); t.Clip().Data[t.HexFormat()] = {2, 0, 0, 0, 0, 7}; },
+         std::string("\0\7", 2)},
+        {"a count beyond the block is cut to the bytes present",
+         [](ClipboardTest& t) { t.PutBlock({0xFF, 0xFF, 0xFF, 0xFF, 'p', 'q'}); }, "pq"},
+        {"a smaller count leaves the rest of the block",
+         [](ClipboardTest& t) { t.PutBlock({1, 0, 0, 0, 'p', 'q'}); }, "p"},
+        {"a block shorter than its count field is empty",
+         [](ClipboardTest& t) { t.PutBlock({5, 0, 0}); }, ""},
+        {"an empty block is empty", [](ClipboardTest& t) { t.PutBlock({}); }, ""},
+    };
+    for (const auto& c : cases) {
+        Make();
+        SetBytes("ABCD");
+        Ctl->GotoAdr(2);
+        c.put(*this);
+        Ctl->Paste();
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Text(), "AB" + c.inserted + "CD");
+        EXPECT_EQ(Ctl->GetCurrentAdr(), 2 + int32_t(c.inserted.size()));
+        EXPECT_EQ(Ctl->FSelStart, 2);
+        EXPECT_EQ(Ctl->FSelEnd, 1 + int32_t(c.inserted.size()));
+        EXPECT_TRUE(Ctl->FSelected);
+        EXPECT_TRUE(Ctl->FHistory->CanUndo) << "even an empty paste records its change";
+        EXPECT_TRUE(Ctl->Modified());
+    }
+}
+
+TEST_F(ClipboardTest, PasteOfNothingChangesNothing) {
+    const struct { const char* what; bool failOpen, readOnly; } cases[] = {
+        {"neither format", false, false},
+        {"the clipboard cannot be opened", true, false},
+        {"read-only", false, true},
+    };
+    for (const auto& c : cases) {
+        Make();
+        SetBytes("ABCD");
+        Clip().Reset();
+        if (!c.failOpen) Clip().Data[0xBEEF] = Of("other");
+        else Clip().PutText("xy");
+        Clip().FailOpen = c.failOpen;
+        Ctl->SetReadOnly(c.readOnly);
+        Ctl->SetSelection(true, 1, 2);
+        Log.Clear();
+        Ctl->Paste();
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Text(), "ABCD");
+        EXPECT_FALSE(Ctl->Modified());
+        EXPECT_FALSE(Ctl->FHistory->CanUndo);
+        EXPECT_TRUE(Ctl->FSelected);
+        EXPECT_TRUE(Log.Events.empty());
+        Clip().Reset();
+    }
+}
+
+TEST_F(ClipboardTest, PasteOverASelectionIsOneUndoableChange) {
+    Make();
+    SetBytes("0123456789");
+    PutBlock({5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e'});
+    Ctl->SetSelection(true, 5, 3);  // three bytes, bounds reversed
+    Ctl->Paste();
+    EXPECT_EQ(Text(), "012abcde6789");
+    EXPECT_EQ(Ctl->GetCurrentAdr(), 8);
+    Ctl->Undo();
+    EXPECT_EQ(Text(), "0123456789");
+    Ctl->Redo();
+    EXPECT_EQ(Text(), "012abcde6789");
+}
+
+TEST_F(ClipboardTest, EmptyPasteSelectsAnEmptyRangeAtTheCaret) {
+    Make();
+    SetBytes("ABCD");
+    Ctl->GotoAdr(3);
+    Clip().PutText("");
+    Log.Clear();
+    Ctl->Paste();
+    EXPECT_EQ(Text(), "ABCD");
+    EXPECT_EQ(Ctl->GetCurrentAdr(), 3);
+    EXPECT_TRUE(Ctl->FSelected);
+    EXPECT_EQ(Log.Last("ChangeSelection"), "ChangeSelection(1,3,2)");
+    EXPECT_EQ(Log.Count("UndoRedo"), 1u);
+}
+
+TEST_F(ClipboardTest, CutCopiesRemovesAndUndoes) {
+    Make();
+    SetBytes("0123456789");
+    Ctl->SetSelection(true, 6, 2);
+    Log.Clear();
+    Ctl->Cut();
+    EXPECT_EQ(Text(), "01789");
+    EXPECT_EQ(Clip().Text(), "32 33 34 35 36 ");
+    EXPECT_EQ(Ctl->GetCurrentAdr(), 2);
+    EXPECT_FALSE(Ctl->FSelected);
+    EXPECT_TRUE(Ctl->Modified());
+    EXPECT_EQ(Log.Count("PasteEnable"), 1u);
+    EXPECT_EQ(Log.Count("UndoRedo"), 1u);
+    Ctl->Undo();
+    EXPECT_EQ(Text(), "0123456789");
+    EXPECT_EQ(Ctl->GetCurrentAdr(), 2);
+}
+
+TEST_F(ClipboardTest, DeleteRemovesTheSelectionOrTheByteAtTheCaret) {
+    const struct {
+        const char* what; bool sel; int32_t a, b; int32_t caret; const char* after; int32_t caretAfter; bool recorded;
+    } cases[] = {
+        {"selection", true, 2, 4, 0, "0156789", 2, true},
+        {"reversed selection", true, 4, 2, 9, "0156789", 2, true},
+        {"byte under the caret", false, 0, 0, 3, "012456789", 3, true},
+        {"last byte", false, 0, 0, 9, "012345678", 9, true},
+        {"append position", false, 0, 0, 10, "0123456789", 10, false},
+        {"selection beyond the end", true, 20, 30, 5, "0123456789", 10, false},
+    };
+    for (const auto& c : cases) {
+        Make();
+        SetBytes("0123456789");
+        Ctl->GotoAdr(c.caret);
+        if (c.sel) Ctl->SetSelection(true, c.a, c.b);
+        Log.Clear();
+        Ctl->Delete();
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(Ctl->GetCurrentAdr(), c.caretAfter);
+        EXPECT_FALSE(Ctl->FSelected);
+        EXPECT_TRUE(Ctl->Modified());
+        EXPECT_EQ(Log.Count("ChangeSelection(0"), 1u);
+        EXPECT_EQ(Ctl->FHistory->CanUndo, c.recorded);
+        if (c.recorded) {
+            Ctl->Undo();
+            EXPECT_EQ(Text(), "0123456789");
+        }
+    }
+}
+
+TEST_F(ClipboardTest, ReadOnlyStopsCutDeleteAndPaste) {
+    for (auto op : {&TVeldan::Cut, &TVeldan::Delete, &TVeldan::Paste}) {
+        Make();
+        SetBytes("ABCD");
+        Clip().PutText("xy");
+        Ctl->SetReadOnly(true);
+        Ctl->SetSelection(true, 1, 2);
+        (Ctl.get()->*op)();
+        EXPECT_EQ(Text(), "ABCD");
+        EXPECT_FALSE(Ctl->Modified());
+        EXPECT_FALSE(Ctl->FHistory->CanUndo);
+        EXPECT_TRUE(Ctl->FSelected);
+        EXPECT_EQ(Clip().Text(), "xy");
+    }
+}
+
+TEST_F(ClipboardTest, CopyToTextDumpsWholeLines) {
+    const struct {
+        const char* what; uint8_t bpl, offsetMode, hexMode; int32_t first, last; std::string dump;
+    } cases[] = {
+        {"one line", 4, omHex, hmHex, 1, 2, "000000:  41 42 43 44  ABCD\r\n"},
+        {"two lines, the last one short", 4, omHex, hmHex, 3, 4,
+         "000000:  41 42 43 44  ABCD\r\n000004:  45 46        EF  \r\n"},
+        {"decimal offsets and values", 4, omDec, hmDec, 4, 4, "00000004:  069 070          EF  \r\n"},
+        {"binary values", 8, omHex, hmBin, 0, 0,
+         "000000:  01000001 01000010 01000011 01000100 01000101 01000110                    ABCDEF  \r\n"},
+        {"one byte at a line start", 2, omHex, hmHex, 2, 2, "000002:  43 44  CD\r\n"},
+    };
+    for (const auto& c : cases) {
+        Make();
+        SetBytes("ABCDEF");
+        Ctl->SetBytesPerLine(c.bpl);
+        Ctl->SetOffsetMode(c.offsetMode);
+        Ctl->SetHexMode(c.hexMode);
+        Ctl->SetSelection(true, c.first, c.last);
+        Clip().Data[HexFormat()] = {0, 0, 0, 0};
+        Log.Clear();
+        Ctl->CopyToText();
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Clip().Text(), c.dump);
+        EXPECT_FALSE(Block()) << "the dump empties the clipboard first";
+        EXPECT_EQ(Log.Count("PasteEnable"), 0u);
+        EXPECT_FALSE(Plat.Busy);
+    }
+}
+
+TEST_F(ClipboardTest, CopyToTextDumpsControlBytesAsDotsAndLargeOffsetsInFull) {
+    Make();
+    SetBytes(std::string("\x00\x1F\x20\x7E", 4));
+    Ctl->SetBytesPerLine(4);
+    Ctl->SetSelection(true, 0, 3);
+    Ctl->CopyToText();
+    EXPECT_EQ(Clip().Text(), "000000:  00 1F 20 7E  .. ~\r\n");
+
+    Make(0x1000002);
+    Ctl->SetSelection(true, 0x1000001, 0x1000001);
+    Ctl->CopyToText();
+    const std::string line = *Clip().Text();
+    EXPECT_EQ(line.substr(0, 10), "1000000:  ");
+}
+
+TEST_F(ClipboardTest, CopyToTextWithoutSelectionDoesNothing) {
+    Make();
+    SetBytes("ABCDEF");
+    Clip().PutText("keep");
+    Ctl->CopyToText();
+    EXPECT_EQ(Clip().Text(), "keep");
+    EXPECT_EQ(Plat.BusyCount, 0);
+}
+
+TEST_F(ClipboardTest, CopyToAClipboardThatCannotBeOpenedAnnouncesNothing) {
+    Make();
+    SetBytes("AB");
+    Ctl->SetSelection(true, 0, 1);
+    Clip().FailOpen = true;
+    Log.Clear();
+    Ctl->Copy();
+    Clip().FailOpen = false;
+    EXPECT_TRUE(Clip().Data.empty());
+    EXPECT_EQ(Log.Count("PasteEnable"), 0u);
+    EXPECT_FALSE(Plat.Busy);
+}
+
+// Handlers that change the document in the middle of an edit: the edit gives up or goes on
+// within the document as it now is, and nothing outside the buffer is touched (ASan watches).
+TEST_F(ClipboardTest, EditsSurviveHandlersThatChangeTheDocument) {
+    const struct { const char* what; std::function<void(TVeldan&)> edit; } edits[] = {
+        {"paste at the caret", [](TVeldan& v) { v.GotoAdr(8); v.Paste(); }},
+        {"paste over a selection", [](TVeldan& v) { v.SetSelection(true, 4, 9); v.Paste(); }},
+        {"cut", [](TVeldan& v) { v.SetSelection(true, 4, 9); v.Cut(); }},
+        {"delete a selection", [](TVeldan& v) { v.SetSelection(true, 4, 9); v.Delete(); }},
+        {"delete at the caret", [](TVeldan& v) { v.GotoAdr(9); v.Delete(); }},
+    };
+    const struct { const char* what; std::function<void(TVeldan&)> meddle; } meddlers[] = {
+        {"empties it", [](TVeldan& v) { v.SetDataSize(-1); }},
+        {"shrinks it", [](TVeldan& v) { v.SetDataSize(2); }},
+        {"grows it", [](TVeldan& v) { v.SetDataSize(99); }},
+        {"moves the selection away", [](TVeldan& v) { v.SetSelection(true, 50, 70); }},
+    };
+    for (const auto& e : edits) {
+        for (const auto& m : meddlers) {
+            for (int when = 0; when < 3; ++when) {
+                Make();
+                SetBytes("0123456789");
+                PutBlock({3, 0, 0, 0, 'x', 'y', 'z'});
+                int calls = 0;
+                auto hook = [&, when] {
+                    if (calls++ == 0) m.meddle(*Ctl);
+                };
+                if (when == 0) Ctl->OnUndoRedo = [&](bool, bool) { hook(); };
+                if (when == 1) Ctl->OnChangeSelection = [&](bool, int32_t, int32_t) { hook(); };
+                if (when == 2) Ctl->OnMoveCaret = [&](int32_t) { hook(); };
+                e.edit(*Ctl);
+                SCOPED_TRACE(std::string(e.what) + ", a handler " + m.what);
+                EXPECT_LE(Ctl->DataSize(), Ctl->FData.capacity());
+                EXPECT_GE(Ctl->DataSize(), 0);
+                // The history never applies a record outside the document either.
+                while (Ctl->FHistory->CanUndo) Ctl->Undo();
+                EXPECT_LE(Ctl->DataSize(), Ctl->FData.capacity());
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace veldan::test
