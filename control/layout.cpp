@@ -32,6 +32,24 @@ int32_t ClampPixels(int64_t v) {
 // The row count the view works with: a client lower than one row still has its top row.
 int64_t RowsOf(int visibleLines) { return std::max(visibleLines, 1); }
 
+// Measures the three cells in the current fonts and modes.
+void Measure(TVeldan& v, ICanvas& c) {
+    c.SelectFont(v.FOffsetFont);
+    TSize s = c.TextExtent(v.FOffsetMode == omDec ? "00000000:" : "AAAAAA:");
+    v.FOffsetCellWidth = s.cx;
+    v.FLineHeight = s.cy;
+
+    c.SelectFont(v.FHexFont);
+    s = c.TextExtent(v.FHexMode == hmDec ? "000" : v.FHexMode == hmBin ? "00000000" : "AA");
+    v.FHexCellWidth = s.cx;
+    v.FHexCellHeight = s.cy;
+
+    c.SelectFont(v.FTextFont);
+    s = c.TextExtent("M");
+    v.FTextCellWidth = s.cx;
+    v.FTextCellHeight = s.cy;
+}
+
 }  // namespace
 
 void TVeldan::UpdateLayout() {
@@ -40,24 +58,13 @@ void TVeldan::UpdateLayout() {
     const int clientH = FWindow->ClientHeight();
     if (clientH == 0 || clientW == 0) return;
 
-    {
+    // Measure on the platform's measuring canvas when it has one, so that laying out draws
+    // nothing; otherwise inside a drawing bracket.
+    if (ICanvas* m = FWindow->MeasureCanvas()) {
+        Measure(*this, *m);
+    } else {
         TDrawBracket draw(*FWindow);
-        ICanvas& c = draw.Canvas();
-
-        c.SelectFont(FOffsetFont);
-        TSize s = c.TextExtent(FOffsetMode == omDec ? "00000000:" : "AAAAAA:");
-        FOffsetCellWidth = s.cx;
-        FLineHeight = s.cy;
-
-        c.SelectFont(FHexFont);
-        s = c.TextExtent(FHexMode == hmDec ? "000" : FHexMode == hmBin ? "00000000" : "AA");
-        FHexCellWidth = s.cx;
-        FHexCellHeight = s.cy;
-
-        c.SelectFont(FTextFont);
-        s = c.TextExtent("M");
-        FTextCellWidth = s.cx;
-        FTextCellHeight = s.cy;
+        Measure(*this, draw.Canvas());
     }
 
     // One row pitch for all three columns: the tallest font wins.

@@ -203,6 +203,9 @@ public:
     // Drawing outside a paint request: the screen shows the result by EndDraw.
     virtual ICanvas& BeginDraw() = 0;
     virtual void EndDraw() = 0;
+    // A canvas for measuring text outside any drawing: nothing done on it reaches the screen.
+    // A platform without one returns nullptr and the control measures inside BeginDraw/EndDraw.
+    virtual ICanvas* MeasureCanvas() { return nullptr; }
 
     virtual bool Focused() const = 0;
     virtual void SetFocus() = 0;

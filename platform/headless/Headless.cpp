@@ -52,7 +52,7 @@ const TTextOut* THeadlessCanvas::At(int x, int y) const {
 
 // ---------------------------------------------------------------------------------------
 THeadlessWindow::THeadlessWindow(THeadlessPlatform& platform, IWindowHandler& handler)
-    : FPlatform(platform), FHandler(handler), FCanvas(&platform.Metric) {
+    : FPlatform(platform), FHandler(handler), FCanvas(&platform.Metric), FMeasure(&platform.Metric) {
     FPlatform.FWindows.push_back(this);
 }
 

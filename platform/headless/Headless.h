@@ -83,6 +83,7 @@ public:
     void UpdateNow() override;
     ICanvas& BeginDraw() override;
     void EndDraw() override;
+    ICanvas* MeasureCanvas() override { return &FMeasure; }
     bool Focused() const override;
     void SetFocus() override;
     void BringToFront() override { ++FrontCount; }
@@ -146,6 +147,7 @@ private:
     THeadlessPlatform& FPlatform;
     IWindowHandler& FHandler;
     THeadlessCanvas FCanvas;
+    THeadlessCanvas FMeasure;  // text measuring outside drawing, same metric as FCanvas
     TScrollBarState FHorz, FVert;
     bool FHasHandle = false;
     bool FVisible = true;

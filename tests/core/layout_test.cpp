@@ -195,14 +195,19 @@ TEST_F(LayoutTest, FocusedLayoutReplacesTheCaretWithTheNewHeight) {
     EXPECT_EQ(Win->CaretH, 32);
 }
 
-TEST_F(LayoutTest, LayoutEndsWithCaretPlacementAndInvalidation) {
+TEST_F(LayoutTest, LayoutDrawsNothingAndEndsWithCaretPlacementAndInvalidation) {
     TVeldan& v = Make(100);
     v.GotoAdr(37);
+    v.DrawGrid();
     Log.Clear();
-    int inv = Win->InvalidateCount;
+    const int inv = Win->InvalidateCount, draws = Win->DrawCount;
+    const size_t outputs = Win->Canvas().Outputs.size();
     v.UpdateLayout();
     EXPECT_EQ(Log.Events, std::vector<std::string>{"MoveCaret(37)"});
     EXPECT_GT(Win->InvalidateCount, inv);
+    // measured on the measuring canvas: the screen is neither drawn nor cleared
+    EXPECT_EQ(Win->DrawCount, draws);
+    EXPECT_EQ(Win->Canvas().Outputs.size(), outputs);
 }
 
 TEST_F(LayoutTest, AlignToLine) {
