@@ -459,7 +459,9 @@ void THeadlessPlatform::Tick() {
         if (std::find(FTimers.begin(), FTimers.end(), t) != FTimers.end()) t->Fire();
 }
 
-int THeadlessPlatform::TrackPopupMenu(const std::vector<TMenuItemView>& items, int, int) {
+int THeadlessPlatform::TrackPopupMenu(const std::vector<TMenuItemView>& items, int x, int y) {
+    MenuX = x;
+    MenuY = y;
     MenusShown.push_back(items);
     if (MenuChoices.empty()) return -1;
     int c = MenuChoices.front();

@@ -285,6 +285,7 @@ public:
     std::deque<int> MessageAnswers;  // default: mrCancel (Yes/No/Cancel) or mrOk
     std::vector<std::vector<TMenuItemView>> MenusShown;
     std::deque<int> MenuChoices;     // default -1 (dismissed)
+    int MenuX = 0, MenuY = 0;        // screen point the last menu was opened at
     // Dialog answers: nullopt = the user cancels. Records what the dialog was opened with.
     std::deque<std::optional<std::string>> OpenAnswers, SaveAnswers;
     std::deque<std::optional<TPrintRange>> PrintAnswers;

@@ -123,13 +123,22 @@ TEST_F(MenuTest, ChosenIndexMapsBackThroughHiddenItems) {
     EXPECT_EQ(v.DataSize(), 8);
 }
 
-TEST_F(MenuTest, MenuFromTheKeyboardShowsTheSameItems) {
-    TVeldan& v = Make(8);
+TEST_F(MenuTest, OpensAtThePointerOrBelowTheCaret) {
+    TVeldan& v = Make(64);
+    Win->ScreenX = 1000;
+    Win->ScreenY = 500;
+    Open();
+    EXPECT_EQ(Plat.MenuX, 1020);
+    EXPECT_EQ(Plat.MenuY, 520);
+
+    // From the keyboard there is no pointer: the menu opens under the caret's cell.
     v.SetMenuPrint(false);
+    v.GotoAdr(17);
     Plat.MenuChoices = {-1};
     v.HandleContextMenu(-1, -1, true);
-    ASSERT_EQ(Plat.MenusShown.size(), 1u);
-    EXPECT_EQ(Plat.MenusShown[0].size(), 19u);
+    EXPECT_EQ(Plat.MenusShown.back().size(), 19u);
+    EXPECT_EQ(Plat.MenuX, 1000 + v.FColumnX[2]);
+    EXPECT_EQ(Plat.MenuY, 500 + v.FTopMargin + 2 * v.FLineHeight);
 }
 
 TEST_F(MenuTest, SelectionEnablesCutCopyDelete) {
