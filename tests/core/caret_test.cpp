@@ -405,7 +405,9 @@ TEST_F(CaretTest, FocusOffersPasteWhenTheClipboardHasSomethingToPaste) {
         if (c.privateFormat) headless::ProcessClipboard().Data[v.FClipboardFormat] = {1, 0, 0, 0, 0x41};
         Win->SetFocus();
         EXPECT_EQ(Log.Count("PasteEnable"), c.paste ? 1u : 0u);
-        if (c.paste) EXPECT_EQ(Log.Events.back(), "PasteEnable");
+        if (c.paste) {
+            EXPECT_EQ(Log.Events.back(), "PasteEnable");
+        }
         Win->KillFocus();
     }
 }

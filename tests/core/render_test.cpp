@@ -75,7 +75,9 @@ TEST_F(RenderTest, OffsetLabelsAndBlankRows) {
         Redraw();
         for (int row = 0; row < 5; ++row) EXPECT_EQ(TextAt(0, row), c.labels[size_t(row)]) << row;
         for (int slot : {1, 16, 17, 32}) EXPECT_EQ(TextAt(slot, c.blankRow), kBlankCell) << slot;
-        if (c.blankRow > 0) EXPECT_EQ(TextAt(16, c.blankRow - 1), c.size == 32 ? "1F" : "2F");
+        if (c.blankRow > 0) {
+            EXPECT_EQ(TextAt(16, c.blankRow - 1), c.size == 32 ? "1F" : "2F");
+        }
     }
 }
 
