@@ -2,6 +2,7 @@
 #include "Headless.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -165,10 +166,12 @@ void THeadlessWindow::SetCaretPos(int x, int y) {
 
 namespace {
 // The scroll state's rule: page within 0 .. range, position within min .. max - (page - 1).
+// A range the system cannot hold (maximum below minimum, or wider than 2^31) becomes 0 .. 0,
+// as on Win32.
 void Clamp(TScrollInfo& s) {
+    if (s.Max < s.Min || int64_t(s.Max) - s.Min >= (int64_t(1) << 31)) s.Min = s.Max = 0;
     int64_t range = int64_t(s.Max) - s.Min + 1;
-    if (range < 0) range = 0;
-    if (s.Page < 0 || s.Page > range) s.Page = int32_t(range);
+    if (s.Page < 0 || s.Page > range) s.Page = int32_t(std::min<int64_t>(range, INT32_MAX));
     int64_t hi = int64_t(s.Max) - std::max<int64_t>(int64_t(s.Page) - 1, 0);
     if (s.Pos > hi) s.Pos = int32_t(hi);
     if (s.Pos < s.Min) s.Pos = s.Min;
@@ -191,7 +194,11 @@ void THeadlessWindow::SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info,
     b.Info.TrackPos = b.Info.Pos;
     ++b.SetCount;
     if (redraw) ++b.RedrawCount;
-    if (info.Mask & (sifRange | sifPage)) ApplyBarVisibility(bar, Needed(b.Info));
+    // As on Win32: a change of the page alone may hide the bar but never shows it.
+    if (info.Mask & (sifRange | sifPage)) {
+        bool need = Needed(b.Info);
+        if (!need || info.Mask != sifPage) ApplyBarVisibility(bar, need);
+    }
 }
 
 TScrollInfo THeadlessWindow::GetScrollInfo(TScrollBarKind bar) const {

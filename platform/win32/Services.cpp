@@ -164,6 +164,9 @@ bool TFilesImpl::WriteReplace(const std::string& path, const uint8_t* data, size
     if (path.empty() || (size > 0 && !data)) return false;
     DWORD attrs = GetFileAttributesA(path.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    // A read-only file is the user's protection; the system refuses to replace it, and so do we
+    // where it would not (some file systems let a rename replace it).
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) return false;
 
     // The new content goes to a temporary file beside the target and replaces it in one
     // step, so a failure at any point leaves the old file as it was.

@@ -1,5 +1,6 @@
 // The control's window: class, message thunk, off-screen drawing, caret and scroll bars.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "Internal.h"
@@ -53,10 +54,15 @@ LPCSTR SystemCursor(int16_t id) {
 
 // The scroll state's rule, applied before the values reach the system so that a page that
 // does not fit the range (a negative one included) behaves the same everywhere.
+// A range the system cannot hold (maximum below minimum, or wider than 2^31) becomes 0 .. 0;
+// doing it here keeps the answer the same on every version of the system.
+void FitRange(int32_t& min, int32_t& max) {
+    if (max < min || int64_t(max) - min >= (int64_t(1) << 31)) min = max = 0;
+}
+
 int32_t FitPage(int32_t min, int32_t max, int32_t page) {
     int64_t range = int64_t(max) - min + 1;
-    if (range < 0) range = 0;
-    if (page < 0 || page > range) return int32_t(range);
+    if (page < 0 || page > range) return int32_t(std::min<int64_t>(range, INT32_MAX));
     return page;
 }
 
@@ -73,6 +79,7 @@ TWindowImpl::~TWindowImpl() {
     FDetached = true;
     Destroy();
     FCanvas.Detach();
+    FMeasure.Detach();
     FCore.RemoveWindow(this);
 }
 
@@ -388,6 +395,15 @@ ICanvas& TWindowImpl::BeginDraw() {
     return FCanvas;
 }
 
+ICanvas* TWindowImpl::MeasureCanvas() {
+    if (!FMeasureDC) {
+        FMeasureDC.Reset(CreateCompatibleDC(nullptr));
+        if (!FMeasureDC) return nullptr;
+        FMeasure.Attach(FMeasureDC.Get(), ScreenDpi());
+    }
+    return &FMeasure;
+}
+
 void TWindowImpl::EndDraw() {
     if (FDrawDepth == 0) return;
     if (--FDrawDepth > 0 || FPainting) return;
@@ -541,14 +557,15 @@ void TWindowImpl::SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info, boo
     if (!FHwnd) return;
     SCROLLINFO si{};
     si.cbSize = sizeof si;
+    int32_t min = info.Min, max = info.Max;
+    FitRange(min, max);
     if (info.Mask & sifRange) {
         si.fMask |= SIF_RANGE;
-        si.nMin = info.Min;
-        si.nMax = info.Max;
+        si.nMin = min;
+        si.nMax = max;
     }
     if (info.Mask & sifPage) {
         si.fMask |= SIF_PAGE;
-        int32_t min = info.Min, max = info.Max;
         if (!(info.Mask & sifRange)) {
             SCROLLINFO cur{};
             cur.cbSize = sizeof cur;

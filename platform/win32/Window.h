@@ -21,6 +21,7 @@ public:
     void UpdateNow() override;
     ICanvas& BeginDraw() override;
     void EndDraw() override;
+    ICanvas* MeasureCanvas() override;
     bool Focused() const override;
     void SetFocus() override;
     void BringToFront() override;
@@ -109,6 +110,9 @@ private:
     int FBufferW = 0, FBufferH = 0;
     TGdiCanvas FCanvas;
     int FDrawDepth = 0;
+    // Layout measures text here, on a DC of the screen's kind that nobody sees.
+    TOwnedDC FMeasureDC;
+    TGdiCanvas FMeasure;
     bool FPainting = false;
 };
 

@@ -1,0 +1,243 @@
+// Test host for the Win32 platform: a top-level window, message pumping, screen read-back
+// and a helper that finds a modal window and answers it.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/Veldan.h"
+#include "platform/win32/Win32Platform.h"
+
+namespace veldan::test {
+
+// Runs the thread's messages for about ms milliseconds (at least one pass).
+inline void Pump(int ms = 0) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        if (ms > 0) MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+// Pumps until cond holds or ms pass; returns cond().
+inline bool PumpUntil(const std::function<bool()>& cond, int ms = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        Pump(10);
+    }
+    return true;
+}
+
+// A top-level window of the given client size at the screen's top-left corner.
+class THostWindow {
+public:
+    explicit THostWindow(int clientW = 800, int clientH = 600) {
+        static ATOM atom = [] {
+            WNDCLASSEXA wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = DefWindowProcA;
+            wc.hInstance = GetModuleHandleA(nullptr);
+            wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+            wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
+            wc.lpszClassName = "VeldanTestHost";
+            return RegisterClassExA(&wc);
+        }();
+        RECT r{0, 0, clientW, clientH};
+        AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+        Wnd = CreateWindowExA(0, MAKEINTATOM(atom), "VeldanX test host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                              0, 0, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+        ShowWindow(Wnd, SW_SHOW);
+        SetForegroundWindow(Wnd);
+        UpdateWindow(Wnd);
+        Pump(20);
+    }
+    ~THostWindow() {
+        if (Wnd) DestroyWindow(Wnd);
+        Pump();
+    }
+    THostWindow(const THostWindow&) = delete;
+    THostWindow& operator=(const THostWindow&) = delete;
+    HWND Wnd = nullptr;
+};
+
+// The pixels of a window's client area as the screen shows them (0x00RRGGBB per pixel).
+struct TShot {
+    int W = 0, H = 0;
+    std::vector<uint32_t> Px;
+    uint32_t At(int x, int y) const { return (x < 0 || y < 0 || x >= W || y >= H) ? 0xFFFFFFFFu : Px[size_t(y) * W + x]; }
+};
+
+inline TShot Capture(HWND wnd) {
+    TShot s;
+    RECT r{};
+    GetClientRect(wnd, &r);
+    s.W = r.right;
+    s.H = r.bottom;
+    if (s.W <= 0 || s.H <= 0) return s;
+    HDC wdc = GetDC(wnd);
+    HDC mdc = CreateCompatibleDC(wdc);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = s.W;
+    bi.bmiHeader.biHeight = -s.H;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mdc, bmp);
+    BitBlt(mdc, 0, 0, s.W, s.H, wdc, 0, 0, SRCCOPY);
+    GdiFlush();
+    s.Px.assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(s.W) * s.H);
+    for (auto& p : s.Px) p &= 0x00FFFFFFu;
+    SelectObject(mdc, old);
+    DeleteObject(bmp);
+    DeleteDC(mdc);
+    ReleaseDC(wnd, wdc);
+    return s;
+}
+
+// TColor (0x00BBGGRR) as a captured pixel (0x00RRGGBB).
+constexpr uint32_t Px(TColor c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+inline int ColorDistance(uint32_t a, uint32_t b) {
+    int dr = int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF);
+    int dg = int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF);
+    int db = int(a & 0xFF) - int(b & 0xFF);
+    return std::abs(dr) + std::abs(dg) + std::abs(db);
+}
+
+// What a rectangle of a shot holds: pixels exactly of the background, and pixels near the
+// text colour (anti-aliasing blends the edges of the glyphs, not their strokes).
+struct TCellPixels {
+    int Total = 0, Background = 0, Text = 0, Other = 0;
+};
+
+inline TCellPixels Classify(const TShot& s, RECT r, uint32_t text, uint32_t back) {
+    TCellPixels c;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            uint32_t p = s.At(x, y);
+            ++c.Total;
+            if (p == back) ++c.Background;
+            else if (ColorDistance(p, text) < 120) ++c.Text;
+            else ++c.Other;
+        }
+    return c;
+}
+
+// Waits (on its own thread) for a top-level window of this thread's process with the class
+// and title, then runs the action on it. The action runs at most once.
+class TWindowAnswerer {
+public:
+    TWindowAnswerer(std::string cls, std::string title, std::function<void(HWND)> action, int timeoutMs = 10000)
+        : FThread([this, cls = std::move(cls), title = std::move(title), action = std::move(action), timeoutMs] {
+              auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+              while (!FStop && std::chrono::steady_clock::now() < end) {
+                  HWND w = FindWindowA(cls.empty() ? nullptr : cls.c_str(), title.empty() ? nullptr : title.c_str());
+                  if (w && IsWindowVisible(w)) {
+                      Sleep(100);  // let it finish setting up
+                      Found = w;
+                      action(w);
+                      Answered = true;
+                      return;
+                  }
+                  Sleep(20);
+              }
+          }) {}
+    ~TWindowAnswerer() {
+        FStop = true;
+        if (FThread.joinable()) FThread.join();
+    }
+    TWindowAnswerer(const TWindowAnswerer&) = delete;
+    TWindowAnswerer& operator=(const TWindowAnswerer&) = delete;
+    std::atomic<bool> Answered{false};
+    std::atomic<HWND> Found{nullptr};
+
+private:
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+// Presses a dialog's button by its id, as a click would.
+inline void PressButton(HWND dlg, int id) {
+    HWND b = GetDlgItem(dlg, id);
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(b));
+}
+
+// The texts of a window's children (to check what a message box says).
+inline std::string ChildTexts(HWND w) {
+    std::string all;
+    EnumChildWindows(
+        w,
+        [](HWND c, LPARAM lp) -> BOOL {
+            char buf[512] = {};
+            GetWindowTextA(c, buf, sizeof buf);
+            *reinterpret_cast<std::string*>(lp) += std::string(buf) + "|";
+            return TRUE;
+        },
+        LPARAM(&all));
+    return all;
+}
+
+// A control hosted in a real window, with a document of `size` bytes holding i & 0xFF.
+class HostedControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TVeldan::InsertMode = false;
+        TVeldan::UndoLimit = 25;
+    }
+    void TearDown() override {
+        Ctl.reset();
+        Plat.reset();
+        Host.reset();
+        Pump();
+    }
+
+    TVeldan& Make(int32_t size, int w = 640, int h = 400) {
+        Host = std::make_unique<THostWindow>(w, h);
+        Plat = std::make_unique<win32::TWin32Platform>(Host->Wnd);
+        Ctl = std::make_unique<TVeldan>(*Plat);
+        Win().SetBounds(0, 0, w, h);
+        Ctl->CreateHandle();
+        if (size > 0) {
+            Ctl->SetDataSize(size - 1);
+            for (int32_t i = 0; i < size; ++i) Ctl->SetByteData(i, uint8_t(i & 0xFF));
+        }
+        Ctl->DrawGrid();
+        Pump(30);
+        return *Ctl;
+    }
+
+    win32::TWin32Window& Win() { return static_cast<win32::TWin32Window&>(Ctl->Window()); }
+    HWND Hwnd() { return Win().Handle(); }
+
+    // The client rectangle of a cell's own area (without the gap it paints after itself).
+    RECT Cell(int slot, int row, int width) {
+        int x = Ctl->FColumnX[size_t(slot)] - Ctl->GetHorzScrollPos();
+        int y = Ctl->FTopMargin + row * Ctl->FLineHeight;
+        return RECT{x, y, x + width, y + Ctl->FLineHeight};
+    }
+
+    std::unique_ptr<THostWindow> Host;
+    std::unique_ptr<win32::TWin32Platform> Plat;
+    std::unique_ptr<TVeldan> Ctl;
+};
+
+}  // namespace veldan::test
