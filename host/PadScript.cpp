@@ -1,0 +1,353 @@
+// Scripted sessions (--script): demo and end-to-end runs of VeldanX Pad without a person.
+//
+// One command per line; blank lines and lines starting with # are skipped:
+//   open PATH | new | save | saveas PATH | exit        the File menu (exit and new ask to save)
+//   answer yes|no|cancel|ok                            answer the next prompt or warning box
+//   goto OFFSET | select START END                     caret and selection through IVeldanX
+//   type TEXT                                          characters typed into the control
+//   key NAME [COUNT]                                   left right up down home end pgup pgdn
+//                                                      insert delete backspace enter tab
+//   undo | redo | cut | copy | paste | delete | selectall
+//   find text|hex PATTERN                              the Find dialog's search
+//   replace text|hex PATTERN => REPLACEMENT            one replacement
+//   bpl N | values hex|dec|bin | offsets hex|dec       the View menu
+//   state                                              log caret, selection, menus, status
+//   wait MS | signal PATH | waitfile PATH              pacing and hand-shakes with a driver
+// Each command logs "ok ..." or "fail ...: why"; the run ends with "done" and the process
+// exit code is 1 when any command failed.
+#include "Pad.h"
+
+#include <commctrl.h>
+
+#include <cwchar>
+#include <cwctype>
+
+namespace pad {
+
+namespace {
+
+TScript* gScript = nullptr;  // timer procedures have no context pointer
+UINT_PTR gStepTimer = 0, gAnswerTimer = 0;
+
+std::wstring Trim(const std::wstring& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && iswspace(s[a])) ++a;
+    while (b > a && iswspace(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
+
+bool ParseLong(const std::wstring& s, long& out) {
+    if (s.empty()) return false;
+    wchar_t* end = nullptr;
+    const long long v = wcstoll(s.c_str(), &end, 0);
+    if (!end || *end || v < -2147483648LL || v > 2147483647LL) return false;
+    out = static_cast<long>(v);
+    return true;
+}
+
+UINT KeyCode(const std::wstring& name) {
+    static const struct { const wchar_t* name; UINT vk; } keys[] = {
+        {L"left", VK_LEFT}, {L"right", VK_RIGHT}, {L"up", VK_UP}, {L"down", VK_DOWN},
+        {L"home", VK_HOME}, {L"end", VK_END}, {L"pgup", VK_PRIOR}, {L"pgdn", VK_NEXT},
+        {L"insert", VK_INSERT}, {L"delete", VK_DELETE}, {L"backspace", VK_BACK},
+        {L"enter", VK_RETURN}, {L"tab", VK_TAB},
+    };
+    for (const auto& k : keys)
+        if (name == k.name) return k.vk;
+    return 0;
+}
+
+std::wstring WindowText(HWND h) {
+    wchar_t buf[512] = L"";
+    GetWindowTextW(h, buf, 512);
+    return buf;
+}
+
+std::wstring StripAmpersand(std::wstring s) {
+    std::wstring out;
+    for (wchar_t c : s)
+        if (c != L'&') out += c;
+    return out;
+}
+
+struct TFoundBox {
+    HWND box = nullptr;
+    HWND skip = nullptr;
+};
+
+BOOL CALLBACK FindBox(HWND h, LPARAM lp) {
+    auto* f = reinterpret_cast<TFoundBox*>(lp);
+    wchar_t cls[32] = L"";
+    GetClassNameW(h, cls, 32);
+    if (h != f->skip && IsWindowVisible(h) && wcscmp(cls, L"#32770") == 0) {
+        f->box = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct TBoxText {
+    std::wstring text;
+    HWND button = nullptr;
+    std::wstring want;  // caption of the button to press, without '&'
+};
+
+BOOL CALLBACK ReadBox(HWND h, LPARAM lp) {
+    auto* t = reinterpret_cast<TBoxText*>(lp);
+    wchar_t cls[32] = L"";
+    GetClassNameW(h, cls, 32);
+    const std::wstring text = WindowText(h);
+    if (_wcsicmp(cls, L"Static") == 0 && !text.empty()) {
+        if (!t->text.empty()) t->text += L" ";
+        t->text += text;
+    }
+    if (_wcsicmp(cls, L"Button") == 0 && _wcsicmp(StripAmpersand(text).c_str(), t->want.c_str()) == 0)
+        t->button = h;
+    return TRUE;
+}
+
+}  // namespace
+
+TScript::TScript(TPad& pad, std::vector<std::wstring> lines, std::wstring logPath)
+    : FPad(pad), FLines(std::move(lines)), FLogPath(std::move(logPath)) {
+    gScript = this;
+}
+
+void TScript::Log(const std::wstring& line) {
+    if (FLogPath.empty()) return;
+    HANDLE f = CreateFileW(FLogPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    std::wstring w = line + L"\n";
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), bytes.data(), n, nullptr, nullptr);
+    DWORD written = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(f);
+}
+
+void TScript::Start() {
+    Log(L"start");
+    if (!gStepTimer) gStepTimer = SetTimer(nullptr, 0, 40, &TScript::StepTimer);
+}
+
+void CALLBACK TScript::StepTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (gScript) gScript->Step();
+}
+
+void TScript::Step() {
+    if (FBusy) return;  // a command is still running (a modal box is up)
+    if (FWaitUntil) {
+        if (static_cast<LONG>(GetTickCount() - FWaitUntil) < 0) return;
+        FWaitUntil = 0;
+    }
+    if (!FWaitFile.empty()) {
+        if (GetFileAttributesW(FWaitFile.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+        FWaitFile.clear();
+    }
+    if (FNext >= FLines.size()) {
+        KillTimer(nullptr, gStepTimer);
+        gStepTimer = 0;
+        Log(FFailures ? L"done with " + std::to_wstring(FFailures) + L" failure(s)" : L"done");
+        return;
+    }
+    const std::wstring line = Trim(FLines[FNext++]);
+    if (line.empty() || line[0] == L'#') return;
+    FBusy = true;
+    const bool ok = Execute(line);
+    FBusy = false;
+    if (!IsWindow(FPad.Window())) {
+        // The window is gone (exit): what is left does not run.
+        KillTimer(nullptr, gStepTimer);
+        gStepTimer = 0;
+        Log(L"done");
+        return;
+    }
+    if (!ok) ++FFailures;
+}
+
+bool TScript::Execute(const std::wstring& line) {
+    const size_t sp = line.find(L' ');
+    const std::wstring cmd = line.substr(0, sp);
+    const std::wstring arg = sp == std::wstring::npos ? L"" : Trim(line.substr(sp + 1));
+    IVeldanX* hex = FPad.Hex();
+    auto ok = [&](bool good, const std::wstring& why = L"") {
+        Log((good ? L"ok " : L"fail ") + line + (good || why.empty() ? L"" : L": " + why));
+        return good;
+    };
+    auto twoLongs = [&](long& a, long& b) {
+        const size_t cut = arg.find(L' ');
+        return cut != std::wstring::npos && ParseLong(Trim(arg.substr(0, cut)), a) &&
+               ParseLong(Trim(arg.substr(cut + 1)), b);
+    };
+    if (!hex) return ok(false, L"no control");
+
+    if (cmd == L"open") return ok(FPad.CmdOpen(arg, true));
+    if (cmd == L"new") return ok(FPad.CmdNew());
+    if (cmd == L"save") return ok(FPad.CmdSave());
+    if (cmd == L"saveas") return ok(!arg.empty() && FPad.CmdSaveAs(arg), L"needs a path");
+    if (cmd == L"exit") {
+        Log(L"ok exit requested");
+        return FPad.CmdExit() || ok(false, L"cancelled");
+    }
+    if (cmd == L"answer") {
+        static const struct { const wchar_t* name; int id; } answers[] = {
+            {L"yes", IDYES}, {L"no", IDNO}, {L"cancel", IDCANCEL}, {L"ok", IDOK}};
+        for (const auto& a : answers)
+            if (arg == a.name) { ArmAnswer(a.id); return ok(true); }
+        return ok(false, L"answer yes, no, cancel or ok");
+    }
+    if (cmd == L"goto") {
+        long adr = 0;
+        if (!ParseLong(arg, adr)) return ok(false, L"needs an offset");
+        return ok(SUCCEEDED(hex->GotoAdr(adr)));
+    }
+    if (cmd == L"select") {
+        long a = 0, b = 0;
+        if (!twoLongs(a, b)) return ok(false, L"needs START END");
+        const bool good = SUCCEEDED(hex->SetSelection(VARIANT_TRUE, a, b)) && SUCCEEDED(hex->DrawGrid());
+        return ok(good);
+    }
+    if (cmd == L"type" || cmd == L"key") {
+        HWND target = FPad.ControlWindow();
+        if (!target) return ok(false, L"the control has no window");
+        SetFocus(target);
+        if (cmd == L"type") {
+            const std::wstring text = sp == std::wstring::npos ? L"" : line.substr(sp + 1);  // verbatim
+            for (wchar_t c : text) PostMessageW(target, WM_CHAR, c, 1);
+            return ok(!text.empty(), L"nothing to type");
+        }
+        const size_t cut = arg.find(L' ');
+        const UINT vk = KeyCode(arg.substr(0, cut));
+        long count = 1;
+        if (cut != std::wstring::npos && !ParseLong(Trim(arg.substr(cut + 1)), count)) return ok(false, L"bad count");
+        if (!vk) return ok(false, L"unknown key");
+        const UINT scan = MapVirtualKeyW(vk, 0);
+        for (long i = 0; i < count; ++i) {
+            PostMessageW(target, WM_KEYDOWN, vk, 1 | (scan << 16));
+            PostMessageW(target, WM_KEYUP, vk, 1 | (scan << 16) | (3u << 30));
+        }
+        return ok(true);
+    }
+    static const struct { const wchar_t* name; UINT id; } commands[] = {
+        {L"undo", IDM_UNDO}, {L"redo", IDM_REDO}, {L"cut", IDM_CUT}, {L"copy", IDM_COPY},
+        {L"paste", IDM_PASTE}, {L"delete", IDM_DELETE}, {L"selectall", IDM_SELECTALL}};
+    for (const auto& c : commands)
+        if (cmd == c.name) {
+            SendMessageW(FPad.Window(), WM_COMMAND, c.id, 0);
+            return ok(true);
+        }
+    if (cmd == L"find" || cmd == L"replace") {
+        const size_t cut = arg.find(L' ');
+        const std::wstring kind = arg.substr(0, cut);
+        if ((kind != L"text" && kind != L"hex") || cut == std::wstring::npos) return ok(false, L"find text|hex PATTERN");
+        TSearch s;
+        s.hex = kind == L"hex";
+        s.matchCase = true;
+        std::wstring rest = arg.substr(cut + 1);
+        if (cmd == L"replace") {
+            const size_t arrow = rest.find(L" => ");
+            if (arrow == std::wstring::npos) return ok(false, L"replace text|hex PATTERN => REPLACEMENT");
+            s.with = rest.substr(arrow + 4);
+            rest = rest.substr(0, arrow);
+        }
+        s.what = rest;
+        return ok(FPad.Search(s, cmd == L"replace"), L"not found or refused");
+    }
+    if (cmd == L"bpl" || cmd == L"values" || cmd == L"offsets") {
+        static const struct { const wchar_t* cmd; const wchar_t* arg; UINT id; } view[] = {
+            {L"bpl", L"2", IDM_BPL2}, {L"bpl", L"4", IDM_BPL4}, {L"bpl", L"8", IDM_BPL8},
+            {L"bpl", L"16", IDM_BPL16}, {L"values", L"hex", IDM_VALHEX}, {L"values", L"dec", IDM_VALDEC},
+            {L"values", L"bin", IDM_VALBIN}, {L"offsets", L"hex", IDM_OFSHEX}, {L"offsets", L"dec", IDM_OFSDEC}};
+        for (const auto& v : view)
+            if (cmd == v.cmd && arg == v.arg) {
+                SendMessageW(FPad.Window(), WM_COMMAND, v.id, 0);
+                return ok(true);
+            }
+        return ok(false, L"unknown view setting");
+    }
+    if (cmd == L"state") {
+        // What a user sees: the menus as the events left them and the status bar's texts.
+        HWND wnd = FPad.Window();
+        HMENU edit = GetSubMenu(GetMenu(wnd), 1);
+        SendMessageW(wnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(edit), 1);
+        SendMessageW(wnd, WM_PAD_REFRESH, 0, 0);
+        auto on = [&](UINT id) { return (GetMenuState(edit, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) ? L"0" : L"1"; };
+        std::wstring s = L"state menu undo=" + std::wstring(on(IDM_UNDO)) + L" redo=" + on(IDM_REDO) +
+                         L" cut=" + on(IDM_CUT) + L" copy=" + on(IDM_COPY) + L" delete=" + on(IDM_DELETE) +
+                         L" paste=" + on(IDM_PASTE) + L" | status";
+        HWND status = FindWindowExW(wnd, nullptr, STATUSCLASSNAMEW, nullptr);
+        for (int i = 0; status && i < 5; ++i) {
+            wchar_t buf[256] = L"";
+            if (LOWORD(SendMessageW(status, SB_GETTEXTLENGTHW, i, 0)) < 256)
+                SendMessageW(status, SB_GETTEXTW, i, reinterpret_cast<LPARAM>(buf));
+            s += L" [" + std::wstring(buf) + L"]";
+        }
+        s += L" | title " + WindowText(wnd);
+        Log(s);
+        return true;
+    }
+    if (cmd == L"wait") {
+        long ms = 0;
+        if (!ParseLong(arg, ms) || ms < 0) return ok(false, L"needs milliseconds");
+        FWaitUntil = GetTickCount() + static_cast<DWORD>(ms);
+        if (!FWaitUntil) FWaitUntil = 1;
+        return ok(true);
+    }
+    if (cmd == L"signal") {
+        HANDLE f = CreateFileW(arg.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return ok(false, L"cannot create it");
+        CloseHandle(f);
+        return ok(true);
+    }
+    if (cmd == L"waitfile") {
+        if (arg.empty()) return ok(false, L"needs a path");
+        FWaitFile = arg;
+        return ok(true);
+    }
+    return ok(false, L"unknown command");
+}
+
+void TScript::ArmAnswer(int button) { FAnswer = button; }
+
+void TScript::BeginPrompt() {
+    if (!FAnswer) return;
+    FAnswerTries = 0;
+    if (!gAnswerTimer) gAnswerTimer = SetTimer(nullptr, 0, 50, &TScript::AnswerTimer);
+}
+
+void TScript::EndPrompt() {
+    if (gAnswerTimer) {
+        KillTimer(nullptr, gAnswerTimer);
+        gAnswerTimer = 0;
+    }
+}
+
+void CALLBACK TScript::AnswerTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (gScript) gScript->Answer();
+}
+
+void TScript::Answer() {
+    if (!FAnswer) { EndPrompt(); return; }
+    TFoundBox found;
+    found.skip = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&found));
+    if (!found.box) {
+        if (++FAnswerTries > 200) { Log(L"fail no box appeared to answer"); ++FFailures; FAnswer = 0; EndPrompt(); }
+        return;
+    }
+    static const struct { int id; const wchar_t* caption; } captions[] = {
+        {IDYES, L"Yes"}, {IDNO, L"No"}, {IDCANCEL, L"Cancel"}, {IDOK, L"OK"}};
+    TBoxText box;
+    for (const auto& c : captions)
+        if (c.id == FAnswer) box.want = c.caption;
+    EnumChildWindows(found.box, ReadBox, reinterpret_cast<LPARAM>(&box));
+    Log(L"box " + WindowText(found.box) + L": " + box.text + L" -> " + box.want);
+    HWND button = box.button ? box.button : GetDlgItem(found.box, FAnswer);
+    FAnswer = 0;
+    EndPrompt();
+    if (button) PostMessageW(button, BM_CLICK, 0, 0);
+    else PostMessageW(found.box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+}  // namespace pad

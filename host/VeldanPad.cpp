@@ -1,0 +1,730 @@
+// VeldanX Pad's main window: the AtlAxWin container, menus, status bar and file commands.
+#include "Pad.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cwchar>
+
+#include "PadPattern.h"
+
+namespace pad {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"VeldanXPadWindow";
+constexpr UINT kAxId = 1, kStatusId = 2;
+
+using AtlAxWinInitFn = BOOL(WINAPI*)();
+using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
+
+std::wstring Hex32(long v) {
+    wchar_t buf[16];
+    swprintf(buf, 16, L"0x%08lX", static_cast<unsigned long>(v));
+    return buf;
+}
+
+std::wstring BaseName(const std::wstring& path) {
+    const size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+void EnableItem(HMENU m, UINT id, bool on) { EnableMenuItem(m, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); }
+void CheckItem(HMENU m, UINT id, bool on) { CheckMenuItem(m, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
+
+HMENU BuildMenu() {
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenuW(file, MF_STRING, IDM_NEW, L"&New\tCtrl+N");
+    AppendMenuW(file, MF_STRING, IDM_OPEN, L"&Open...\tCtrl+O");
+    AppendMenuW(file, MF_STRING, IDM_SAVE, L"&Save\tCtrl+S");
+    AppendMenuW(file, MF_STRING, IDM_SAVEAS, L"Save &As...");
+    AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(file, MF_STRING, IDM_PRINT, L"&Print...\tCtrl+P");
+    AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(file, MF_STRING, IDM_EXIT, L"E&xit");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
+
+    // Ctrl+Z, Ctrl+X, Del and friends are the control's own keys; the menu only names them.
+    HMENU edit = CreatePopupMenu();
+    AppendMenuW(edit, MF_STRING | MF_GRAYED, IDM_UNDO, L"&Undo\tCtrl+Z");
+    AppendMenuW(edit, MF_STRING | MF_GRAYED, IDM_REDO, L"&Redo\tCtrl+Y");
+    AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(edit, MF_STRING | MF_GRAYED, IDM_CUT, L"Cu&t\tCtrl+X");
+    AppendMenuW(edit, MF_STRING | MF_GRAYED, IDM_COPY, L"&Copy\tCtrl+C");
+    AppendMenuW(edit, MF_STRING | MF_GRAYED, IDM_PASTE, L"&Paste\tCtrl+V");
+    AppendMenuW(edit, MF_STRING | MF_GRAYED, IDM_DELETE, L"&Delete\tDel");
+    AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(edit, MF_STRING, IDM_SELECTALL, L"Select &All\tCtrl+A");
+    AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(edit, MF_STRING, IDM_FIND, L"&Find...\tCtrl+F");
+    AppendMenuW(edit, MF_STRING, IDM_FINDNEXT, L"Find &Next\tF3");
+    AppendMenuW(edit, MF_STRING, IDM_REPLACE, L"R&eplace...\tCtrl+H");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), L"&Edit");
+
+    HMENU view = CreatePopupMenu();
+    HMENU bpl = CreatePopupMenu();
+    AppendMenuW(bpl, MF_STRING, IDM_BPL2, L"&2");
+    AppendMenuW(bpl, MF_STRING, IDM_BPL4, L"&4");
+    AppendMenuW(bpl, MF_STRING, IDM_BPL8, L"&8");
+    AppendMenuW(bpl, MF_STRING, IDM_BPL16, L"1&6");
+    AppendMenuW(view, MF_POPUP, reinterpret_cast<UINT_PTR>(bpl), L"&Bytes per Line");
+    HMENU values = CreatePopupMenu();
+    AppendMenuW(values, MF_STRING, IDM_VALHEX, L"&Hexadecimal");
+    AppendMenuW(values, MF_STRING, IDM_VALDEC, L"&Decimal");
+    AppendMenuW(values, MF_STRING, IDM_VALBIN, L"&Binary");
+    AppendMenuW(view, MF_POPUP, reinterpret_cast<UINT_PTR>(values), L"&Values");
+    HMENU offsets = CreatePopupMenu();
+    AppendMenuW(offsets, MF_STRING, IDM_OFSHEX, L"&Hexadecimal");
+    AppendMenuW(offsets, MF_STRING, IDM_OFSDEC, L"&Decimal");
+    AppendMenuW(view, MF_POPUP, reinterpret_cast<UINT_PTR>(offsets), L"&Offsets");
+    AppendMenuW(view, MF_STRING, IDM_ALLCHARS, L"&All Characters");
+    AppendMenuW(view, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(view, MF_STRING, IDM_HEXFONT, L"Value &Font...");
+    AppendMenuW(view, MF_STRING, IDM_TEXTFONT, L"&Character Font...");
+    AppendMenuW(view, MF_STRING, IDM_OFFSETFONT, L"O&ffset Font...");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), L"&View");
+    return bar;
+}
+
+HACCEL BuildAccelerators() {
+    ACCEL keys[] = {
+        {FCONTROL | FVIRTKEY, 'N', IDM_NEW},       {FCONTROL | FVIRTKEY, 'O', IDM_OPEN},
+        {FCONTROL | FVIRTKEY, 'S', IDM_SAVE},      {FCONTROL | FVIRTKEY, 'P', IDM_PRINT},
+        {FCONTROL | FVIRTKEY, 'A', IDM_SELECTALL}, {FCONTROL | FVIRTKEY, 'F', IDM_FIND},
+        {FCONTROL | FVIRTKEY, 'H', IDM_REPLACE},   {FVIRTKEY, VK_F3, IDM_FINDNEXT},
+    };
+    return CreateAcceleratorTableW(keys, static_cast<int>(sizeof keys / sizeof keys[0]));
+}
+
+}  // namespace
+
+TPad::TPad(HINSTANCE instance, const std::wstring& regfreeManifest)
+    : FInstance(instance), FRegfreeManifest(regfreeManifest) {}
+
+TPad::~TPad() {
+    if (FAccel) DestroyAcceleratorTable(FAccel);
+    if (FActCookie) DeactivateActCtx(0, FActCookie);
+    if (FActCtx != INVALID_HANDLE_VALUE) ReleaseActCtx(FActCtx);
+}
+
+void TPad::SetScript(std::unique_ptr<TScript> script) { FScript = std::move(script); }
+
+void TPad::Report(const std::wstring& text) {
+    if (FScript) {
+        FScript->Log(L"message " + text);
+        return;
+    }
+    MessageBoxW(FWnd, text.c_str(), kAppName, MB_OK | MB_ICONWARNING);
+}
+
+bool TPad::Create(int show) {
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &TPad::WndProcThunk;
+    wc.hInstance = FInstance;
+    wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kWindowClass;
+    if (!RegisterClassExW(&wc)) return false;
+
+    FAccel = BuildAccelerators();
+    FWnd = CreateWindowExW(0, kWindowClass, kAppName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                           CW_USEDEFAULT, CW_USEDEFAULT, 820, 560, nullptr, BuildMenu(), FInstance, this);
+    if (!FWnd) return false;
+    FStatus = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
+                              FWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStatusId)), FInstance, nullptr);
+    if (!CreateControl()) {
+        if (FScript) {
+            FScript->Log(L"fail the VeldanX control could not be created");
+            DestroyWindow(FWnd);
+            return false;
+        }
+        MessageBoxW(FWnd,
+                    L"The VeldanX control could not be created.\n\n"
+                    L"Register it with  regsvr32 VeldanXControl1.ocx  (or per user with  "
+                    L"regsvr32 /n /i:user VeldanXControl1.ocx), or keep its manifest beside "
+                    L"VeldanX Pad for registration-free use.",
+                    kAppName, MB_OK | MB_ICONERROR);
+        DestroyWindow(FWnd);
+        return false;
+    }
+    ShowWindow(FWnd, show);
+    UpdateWindow(FWnd);
+    Layout();
+    if (!FStartFile.empty()) CmdOpen(FStartFile, false);
+    FHex->SetActive();
+    RequestRefresh();
+    if (FScript) PostMessageW(FWnd, WM_PAD_SCRIPT, 0, 0);
+    return true;
+}
+
+bool TPad::CreateControl() {
+    // Registration-free: the control's assembly manifest names the class, its ProgID and
+    // its type library; with that context active the container finds the class without
+    // any registry entry.
+    if (!FRegfreeManifest.empty()) {
+        ACTCTXW ctx{};
+        ctx.cbSize = sizeof ctx;
+        ctx.lpSource = FRegfreeManifest.c_str();
+        FActCtx = CreateActCtxW(&ctx);
+        if (FActCtx == INVALID_HANDLE_VALUE || !ActivateActCtx(FActCtx, &FActCookie)) {
+            Report(L"The manifest " + FRegfreeManifest + L" could not be activated.");
+            return false;
+        }
+    }
+    if (!FAtl.Load(L"atl.dll")) return false;
+    auto init = FAtl.Proc<AtlAxWinInitFn>("AtlAxWinInit");
+    auto getControl = FAtl.Proc<AtlAxGetControlFn>("AtlAxGetControl");
+    if (!init || !getControl || !init()) return false;
+
+    FAx = CreateWindowExW(0, L"AtlAxWin", kProgId, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP,
+                          0, 0, 100, 100, FWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kAxId)),
+                          FInstance, nullptr);
+    if (!FAx) return false;
+    ComPtr<IUnknown> unk;
+    if (FAILED(getControl(FAx, unk.Put())) || !unk) return false;
+    FHex = unk.As<IVeldanX>(IID_IVeldanX);
+    if (!FHex) return false;
+
+    // Hear the control's events through its connection point.
+    auto container = unk.As<IConnectionPointContainer>(IID_IConnectionPointContainer);
+    if (container && SUCCEEDED(container->FindConnectionPoint(DIID_IVeldanXEvents, FPoint.Put()))) {
+        FSink = ComPtr<TEventSink>(new TEventSink(*this), false);  // NOLINT: COM object, released by refcount
+        if (FAILED(FPoint->Advise(FSink.Get(), &FCookie))) FCookie = 0;
+    }
+    if (!FCookie) Report(L"The control's events could not be connected; menus and status bar will not follow it.");
+    return true;
+}
+
+HWND TPad::ControlWindow() const {
+    if (!FHex) return nullptr;
+    HWND h = nullptr;
+    auto ow = FHex.As<IOleWindow>(IID_IOleWindow);
+    if (ow) ow->GetWindow(&h);
+    if (!h && FAx) h = GetWindow(FAx, GW_CHILD);
+    return h;
+}
+
+int TPad::Run() {
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (FFind && IsWindow(FFind) && IsDialogMessageW(FFind, &msg)) continue;
+        // The control keeps its insert mode to itself; follow the Insert key on its way in.
+        // OnChangeInputMode, where the control raises it, then sets the true value.
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_INSERT && msg.hwnd == ControlWindow() &&
+            !(GetKeyState(VK_SHIFT) & 0x8000) && !(GetKeyState(VK_CONTROL) & 0x8000)) {
+            FInsert = !FInsert;
+            RequestRefresh();
+        }
+        if (FAccel && TranslateAcceleratorW(FWnd, FAccel, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return FScript ? FScript->ExitCode() : static_cast<int>(msg.wParam);
+}
+
+LRESULT CALLBACK TPad::WndProcThunk(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    TPad* self = reinterpret_cast<TPad*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+    if (msg == WM_NCCREATE) {
+        self = static_cast<TPad*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+        SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->FWnd = h;
+    }
+    if (!self) return DefWindowProcW(h, msg, wp, lp);
+    try {
+        return self->WndProc(msg, wp, lp);
+    } catch (...) {
+        return DefWindowProcW(h, msg, wp, lp);
+    }
+}
+
+LRESULT TPad::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_SIZE: Layout(); return 0;
+    case WM_SETFOCUS: if (HWND c = ControlWindow()) SetFocus(c); return 0;
+    case WM_COMMAND: Command(LOWORD(wp)); return 0;
+    case WM_INITMENUPOPUP: UpdateMenu(reinterpret_cast<HMENU>(wp)); return 0;
+    case WM_PAD_REFRESH: Refresh(); return 0;
+    case WM_PAD_SCRIPT: if (FScript) FScript->Start(); return 0;
+    case WM_PAD_CLOSEREQUEST: CmdExit(); return 0;
+    case WM_CLOSE: CmdExit(); return 0;
+    case WM_QUERYENDSESSION: return AskSave() ? TRUE : FALSE;
+    case WM_DESTROY:
+        if (FPoint && FCookie) FPoint->Unadvise(FCookie);
+        if (FSink) FSink->Detach();
+        FPoint.Reset();
+        FSink.Reset();
+        FHex.Reset();
+        PostQuitMessage(0);
+        return 0;
+    default: return DefWindowProcW(FWnd, msg, wp, lp);
+    }
+}
+
+void TPad::Layout() {
+    if (!FWnd) return;
+    RECT rc;
+    GetClientRect(FWnd, &rc);
+    int statusHeight = 0;
+    if (FStatus) {
+        SendMessageW(FStatus, WM_SIZE, 0, 0);
+        RECT sr;
+        GetWindowRect(FStatus, &sr);
+        statusHeight = sr.bottom - sr.top;
+        const int w = rc.right;
+        int parts[] = {w * 30 / 100, w * 68 / 100, w * 80 / 100, w * 88 / 100, -1};
+        SendMessageW(FStatus, SB_SETPARTS, 5, reinterpret_cast<LPARAM>(parts));
+    }
+    if (FAx) MoveWindow(FAx, 0, 0, rc.right, rc.bottom - statusHeight > 0 ? rc.bottom - statusHeight : 0, TRUE);
+}
+
+std::wstring TPad::FileName() {
+    Bstr name;
+    if (FHex) FHex->get_FileName(name.Put());
+    return name.Str();
+}
+
+void TPad::RequestRefresh() {
+    if (FRefreshPending || !FWnd) return;
+    FRefreshPending = true;
+    PostMessageW(FWnd, WM_PAD_REFRESH, 0, 0);
+}
+
+void TPad::Refresh() {
+    FRefreshPending = false;
+    if (!FHex) return;
+    VARIANT_BOOL modified = VARIANT_FALSE;
+    long size = 0, caret = 0;
+    FHex->get_Modified(&modified);
+    FHex->get_DataSize(&size);
+    FHex->GetCurrentAdr(&caret);
+    FCaret = caret;
+
+    std::wstring name = FileName();
+    std::wstring title = (modified ? L"*" : L"") + (name.empty() ? std::wstring(L"Untitled") : BaseName(name)) +
+                         L" - " + kAppName;
+    SetWindowTextW(FWnd, title.c_str());
+
+    const std::wstring caretText = L"Offset " + Hex32(caret) + L" (" + std::to_wstring(caret) + L")";
+    std::wstring selText = L"No selection";
+    if (FSelected) {
+        const long lo = FSelStart < FSelEnd ? FSelStart : FSelEnd;
+        const long hi = FSelStart < FSelEnd ? FSelEnd : FSelStart;
+        selText = L"Selection " + Hex32(lo) + L"-" + Hex32(hi) + L", " +
+                  std::to_wstring(static_cast<long long>(hi) - lo + 1) + L" bytes";
+    }
+    const std::wstring sizeText = std::to_wstring(size) + L" bytes";
+    const wchar_t* texts[] = {caretText.c_str(), selText.c_str(), sizeText.c_str(), FInsert ? L"INS" : L"OVR",
+                              modified ? L"Modified" : L""};
+    for (int i = 0; i < 5; ++i) SendMessageW(FStatus, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(texts[i]));
+}
+
+void TPad::UpdateMenu(HMENU m) {
+    EnableItem(m, IDM_UNDO, FCanUndo);
+    EnableItem(m, IDM_REDO, FCanRedo);
+    EnableItem(m, IDM_CUT, FSelected);
+    EnableItem(m, IDM_COPY, FSelected);
+    EnableItem(m, IDM_DELETE, FSelected);
+    EnableItem(m, IDM_PASTE, FCanPaste);
+    if (!FHex) return;
+    unsigned char bpl = 0;
+    TxHexMode hm = hmHex;
+    TxOffsetMode om = omHex;
+    VARIANT_BOOL all = VARIANT_FALSE;
+    FHex->get_BytesPerLine(&bpl);
+    FHex->get_HexMode(&hm);
+    FHex->get_OffsetMode(&om);
+    FHex->get_TextAllChars(&all);
+    CheckItem(m, IDM_BPL2, bpl == 2);
+    CheckItem(m, IDM_BPL4, bpl == 4);
+    CheckItem(m, IDM_BPL8, bpl == 8);
+    CheckItem(m, IDM_BPL16, bpl == 16);
+    CheckItem(m, IDM_VALHEX, hm == hmHex);
+    CheckItem(m, IDM_VALDEC, hm == hmDec);
+    CheckItem(m, IDM_VALBIN, hm == hmBin);
+    CheckItem(m, IDM_OFSHEX, om == omHex);
+    CheckItem(m, IDM_OFSDEC, om == omDec);
+    CheckItem(m, IDM_ALLCHARS, all != VARIANT_FALSE);
+}
+
+void TPad::Command(UINT id) {
+    if (!FHex) return;
+    switch (id) {
+    case IDM_NEW: CmdNew(); break;
+    case IDM_OPEN: CmdOpen(L"", true); break;
+    case IDM_SAVE: CmdSave(); break;
+    case IDM_SAVEAS: CmdSaveAs(L""); break;
+    case IDM_PRINT: FHex->PrintFile(); break;
+    case IDM_EXIT: CmdExit(); break;
+    case IDM_UNDO: FHex->Undo(); break;
+    case IDM_REDO: FHex->Redo(); break;
+    case IDM_CUT: FHex->Cut(); break;
+    case IDM_COPY: FHex->Copy(); break;
+    case IDM_PASTE: FHex->Paste(); break;
+    case IDM_DELETE: FHex->Delete(); break;
+    case IDM_SELECTALL: FHex->SelectAll(); break;
+    case IDM_FIND: ShowFind(false); break;
+    case IDM_REPLACE: ShowFind(true); break;
+    case IDM_FINDNEXT:
+        if (FSearch.valid) Search(FSearch, false);
+        else ShowFind(false);
+        break;
+    case IDM_BPL2: FHex->put_BytesPerLine(2); break;
+    case IDM_BPL4: FHex->put_BytesPerLine(4); break;
+    case IDM_BPL8: FHex->put_BytesPerLine(8); break;
+    case IDM_BPL16: FHex->put_BytesPerLine(16); break;
+    case IDM_VALHEX: FHex->put_HexMode(hmHex); break;
+    case IDM_VALDEC: FHex->put_HexMode(hmDec); break;
+    case IDM_VALBIN: FHex->put_HexMode(hmBin); break;
+    case IDM_OFSHEX: FHex->put_OffsetMode(omHex); break;
+    case IDM_OFSDEC: FHex->put_OffsetMode(omDec); break;
+    case IDM_ALLCHARS: {
+        VARIANT_BOOL all = VARIANT_FALSE;
+        FHex->ToggleTextMode(&all);
+        break;
+    }
+    case IDM_HEXFONT:
+    case IDM_TEXTFONT:
+    case IDM_OFFSETFONT: ChooseFontFor(id); break;
+    default: return;
+    }
+    RequestRefresh();
+}
+
+bool TPad::AskSave() {
+    if (!FHex) return true;
+    if (FScript) FScript->BeginPrompt();
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    const HRESULT hr = FHex->CanClose(&ok);
+    if (FScript) FScript->EndPrompt();
+    return SUCCEEDED(hr) && ok != VARIANT_FALSE;  // never drop a document on a failure
+}
+
+bool TPad::CmdNew() {
+    if (!AskSave()) return false;
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    Bstr name(L"Untitled");
+    const bool done = SUCCEEDED(FHex->NewFile(name.Get(), 0, &ok)) && ok;
+    RequestRefresh();
+    return done;
+}
+
+bool TPad::CmdOpen(const std::wstring& given, bool ask) {
+    if (ask && !AskSave()) return false;
+    std::wstring path = given;
+    if (path.empty()) {
+        wchar_t buf[MAX_PATH * 4] = L"";
+        OPENFILENAMEW ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = FWnd;
+        ofn.lpstrFilter = L"All files (*.*)\0*.*\0";
+        ofn.lpstrFile = buf;
+        ofn.nMaxFile = static_cast<DWORD>(sizeof buf / sizeof buf[0]);
+        ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+        if (!GetOpenFileNameW(&ofn)) return false;
+        path = buf;
+    }
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    Bstr name(path);
+    const HRESULT hr = FHex->OpenFile(name.Get(), &ok);
+    RequestRefresh();
+    if (FAILED(hr) || !ok) {
+        Report(L"VeldanX Pad could not open \"" + path + L"\".");
+        return false;
+    }
+    return true;
+}
+
+bool TPad::CmdSave() {
+    const std::wstring name = FileName();
+    if (name.empty() || name == L"Untitled") return CmdSaveAs(L"");
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    Bstr empty(L"");
+    const HRESULT hr = FHex->SaveFile(empty.Get(), &ok);
+    RequestRefresh();
+    if (FAILED(hr) || !ok) {
+        Report(L"VeldanX Pad could not save \"" + name + L"\".");
+        return false;
+    }
+    return true;
+}
+
+bool TPad::CmdSaveAs(const std::wstring& given) {
+    std::wstring path = given;
+    if (path.empty()) {
+        wchar_t buf[MAX_PATH * 4] = L"";
+        const std::wstring current = FileName();
+        if (!current.empty() && current != L"Untitled" && current.size() < sizeof buf / sizeof buf[0])
+            wcscpy(buf, current.c_str());
+        OPENFILENAMEW ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = FWnd;
+        ofn.lpstrFilter = L"All files (*.*)\0*.*\0";
+        ofn.lpstrFile = buf;
+        ofn.nMaxFile = static_cast<DWORD>(sizeof buf / sizeof buf[0]);
+        ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_EXPLORER;
+        if (!GetSaveFileNameW(&ofn)) return false;
+        path = buf;
+    }
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    Bstr name(path);
+    const HRESULT hr = FHex->SaveFile(name.Get(), &ok);
+    if (FAILED(hr) || !ok) {
+        RequestRefresh();
+        Report(L"VeldanX Pad could not save \"" + path + L"\".");
+        return false;
+    }
+    // Later saves, and the save prompt's Yes, write to the document's own file name: it
+    // must now be the new one, or a later Save would overwrite the old file.
+    if (FileName() != path) {
+        long caret = 0;
+        FHex->GetCurrentAdr(&caret);
+        FHex->put_FileName(name.Get());  // reopens what was just written, under its new name
+        if (FileName() != path) {
+            Report(L"The document was saved to \"" + path + L"\" but is still named \"" + FileName() + L"\".");
+        } else {
+            FHex->GotoAdr(caret);
+        }
+    }
+    RequestRefresh();
+    return true;
+}
+
+bool TPad::CmdExit() {
+    if (!AskSave()) return false;
+    DestroyWindow(FWnd);
+    return true;
+}
+
+bool TPad::Search(const TSearch& s, bool replace) {
+    TPattern what = s.hex ? ParseHexBytes(s.what, false) : TextToBytes(s.what, false);
+    if (!what.ok) {
+        Report(L"Find what: " + what.error);
+        return false;
+    }
+    TPattern with;
+    if (replace) {
+        with = s.hex ? ParseHexBytes(s.with, true) : TextToBytes(s.with, true);
+        if (!with.ok) {
+            Report(L"Replace with: " + with.error);
+            return false;
+        }
+    }
+    std::wstring patWide, repWide;
+    if (!BytesToWide(what.bytes, patWide) || (replace && !BytesToWide(with.bytes, repWide))) {
+        Report(L"These bytes cannot be handed to the control through the system's code page: " +
+               BytesToHex(what.bytes));
+        return false;
+    }
+    FSearch = s;
+    FSearch.valid = true;
+    Bstr pat(patWide), rep(repWide);
+    // Hex patterns are bytes: matching them without case would also match other bytes.
+    const VARIANT_BOOL caseSens = (s.hex || s.matchCase) ? VARIANT_TRUE : VARIANT_FALSE;
+    const VARIANT_BOOL forward = s.forward ? VARIANT_TRUE : VARIANT_FALSE;
+    VARIANT_BOOL found = VARIANT_FALSE;
+    HRESULT hr;
+    if (FScript) FScript->BeginPrompt();  // a miss shows the control's own warning box
+    if (replace) hr = FHex->ReplaceStr(pat.Get(), caseSens, forward, rep.Get(), &found);
+    else hr = FHex->SearchStr(pat.Get(), caseSens, forward, &found);
+    if (FScript) FScript->EndPrompt();
+    RequestRefresh();
+    return SUCCEEDED(hr) && found;
+}
+
+bool TPad::ChooseFontFor(UINT cmd) {
+    ComPtr<IFontDisp> current;
+    OLE_COLOR colour = 0;
+    if (cmd == IDM_HEXFONT) { FHex->get_HexFont(current.Put()); FHex->get_HexColor(&colour); }
+    else if (cmd == IDM_TEXTFONT) { FHex->get_TextFont(current.Put()); FHex->get_TextColor(&colour); }
+    else { FHex->get_OffsetFont(current.Put()); FHex->get_OffsetColor(&colour); }
+
+    LOGFONTW lf{};
+    HDC dc = GetDC(FWnd);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(FWnd, dc);
+    if (auto font = current.As<IFont>(IID_IFont)) {
+        Bstr name;
+        CY size{};
+        BOOL bold = FALSE, italic = FALSE, underline = FALSE, strike = FALSE;
+        SHORT charset = DEFAULT_CHARSET;
+        font->get_Name(name.Put());
+        font->get_Size(&size);
+        font->get_Bold(&bold);
+        font->get_Italic(&italic);
+        font->get_Underline(&underline);
+        font->get_Strikethrough(&strike);
+        font->get_Charset(&charset);
+        const std::wstring n = name.Str();
+        wcsncpy(lf.lfFaceName, n.c_str(), LF_FACESIZE - 1);
+        lf.lfHeight = -MulDiv(static_cast<int>(size.int64 / 10000), dpi, 72);
+        lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+        lf.lfItalic = italic ? 1 : 0;
+        lf.lfUnderline = underline ? 1 : 0;
+        lf.lfStrikeOut = strike ? 1 : 0;
+        lf.lfCharSet = static_cast<BYTE>(charset);
+    }
+    CHOOSEFONTW cf{};
+    cf.lStructSize = sizeof cf;
+    cf.hwndOwner = FWnd;
+    cf.lpLogFont = &lf;
+    cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
+    // A system-colour reference (high byte 0x80) is not an RGB the dialog can show.
+    cf.rgbColors = (colour & 0xFF000000u) ? RGB(0, 0, 0) : static_cast<COLORREF>(colour);
+    if (!ChooseFontW(&cf)) return false;
+
+    FONTDESC fd{};
+    fd.cbSizeofstruct = sizeof fd;
+    fd.lpstrName = lf.lfFaceName;
+    fd.cySize.int64 = static_cast<LONGLONG>(cf.iPointSize) * 1000;  // tenths of a point to 1/10000
+    fd.sWeight = static_cast<SHORT>(lf.lfWeight);
+    fd.sCharset = lf.lfCharSet;
+    fd.fItalic = lf.lfItalic != 0;
+    fd.fUnderline = lf.lfUnderline != 0;
+    fd.fStrikethrough = lf.lfStrikeOut != 0;
+    ComPtr<IFontDisp> chosen;
+    if (FAILED(OleCreateFontIndirect(&fd, IID_IFontDisp, chosen.PutVoid())) || !chosen) {
+        Report(L"The font could not be created.");
+        return false;
+    }
+    HRESULT hr;
+    if (cmd == IDM_HEXFONT) { hr = FHex->put_HexFont(chosen.Get()); FHex->put_HexColor(cf.rgbColors); }
+    else if (cmd == IDM_TEXTFONT) { hr = FHex->put_TextFont(chosen.Get()); FHex->put_TextColor(cf.rgbColors); }
+    else { hr = FHex->put_OffsetFont(chosen.Get()); FHex->put_OffsetColor(cf.rgbColors); }
+    return SUCCEEDED(hr);
+}
+
+void TPad::ShowFind(bool replace) {
+    if (FFind && IsWindow(FFind)) DestroyWindow(FFind);
+    FFind = CreateFindDialog(*this, FInstance, replace);
+    if (FFind) ShowWindow(FFind, SW_SHOW);
+}
+
+// ---- events ---------------------------------------------------------------------------
+
+void TPad::EvUndoRedo(bool undo, bool redo) { FCanUndo = undo; FCanRedo = redo; RequestRefresh(); }
+void TPad::EvSelection(bool sel, long start, long end) { FSelected = sel; FSelStart = start; FSelEnd = end; RequestRefresh(); }
+void TPad::EvCaret(long offset) { FCaret = offset; RequestRefresh(); }
+void TPad::EvInputMode(bool ins) { FInsert = ins; RequestRefresh(); }
+void TPad::EvPasteEnable() { FCanPaste = true; }
+// The control's "Close" item only asks; closing goes through the save prompt, after the
+// control's own operation has returned.
+void TPad::EvClose() { PostMessageW(FWnd, WM_PAD_CLOSEREQUEST, 0, 0); }
+void TPad::EvAny() { RequestRefresh(); }
+
+}  // namespace pad
+
+// ---- entry point --------------------------------------------------------------------------
+
+namespace {
+
+std::wstring ModuleFolder() {
+    wchar_t buf[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameW(nullptr, buf, static_cast<DWORD>(sizeof buf / sizeof buf[0]));
+    std::wstring path(buf, n);
+    const size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? L"." : path.substr(0, cut);
+}
+
+bool FileExists(const std::wstring& p) {
+    const DWORD a = GetFileAttributesW(p.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ProgIdRegistered() {
+    CLSID clsid;
+    return SUCCEEDED(CLSIDFromProgID(pad::kProgId, &clsid));
+}
+
+void Usage() {
+    MessageBoxW(nullptr,
+                L"VeldanXPad [--regfree MANIFEST] [--script FILE [--log FILE]] [FILE]\n\n"
+                L"FILE            a file to open at start\n"
+                L"--regfree M     use the control through its assembly manifest M, unregistered\n"
+                L"--script S      run the scripted session S (see the maintainer notes)\n"
+                L"--log L         where a scripted session writes its log",
+                pad::kAppName, MB_OK | MB_ICONINFORMATION);
+}
+
+std::vector<std::wstring> ReadLines(const std::wstring& path, bool& ok) {
+    std::vector<std::wstring> lines;
+    ok = false;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return lines;
+    std::string bytes;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got) bytes.append(buf, got);
+    CloseHandle(f);
+    std::wstring text;
+    if (!bytes.empty()) {
+        const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+        text.resize(static_cast<size_t>(n));
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+    }
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    ok = true;
+    return lines;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::wstring file, script, log, manifest;
+    for (int i = 1; argv && i < argc; ++i) {
+        const std::wstring a = argv[i];
+        if ((a == L"--script" || a == L"--log" || a == L"--regfree") && i + 1 < argc) {
+            (a == L"--script" ? script : a == L"--log" ? log : manifest) = argv[++i];
+        } else if (a == L"--help" || a == L"/?") {
+            LocalFree(argv);
+            Usage();
+            return 0;
+        } else if (file.empty() && !(a.size() > 1 && a[0] == L'-' && a[1] == L'-')) {
+            file = a;
+        } else {
+            LocalFree(argv);
+            Usage();
+            return 2;
+        }
+    }
+    if (argv) LocalFree(argv);
+
+    pad::OleSession ole;
+    if (!ole.Ok()) return 3;
+    // Unregistered, but the control's manifest is beside us: go registration-free.
+    if (manifest.empty() && !ProgIdRegistered()) {
+        const std::wstring beside = ModuleFolder() + L"\\VeldanXControl1.manifest";
+        if (FileExists(beside)) manifest = beside;
+    }
+
+    pad::TPad app(instance, manifest);
+    if (!script.empty()) {
+        bool ok = false;
+        auto lines = ReadLines(script, ok);
+        if (!ok) {
+            MessageBoxW(nullptr, (L"Cannot read the script " + script).c_str(), pad::kAppName, MB_OK | MB_ICONERROR);
+            return 2;
+        }
+        app.SetScript(std::make_unique<pad::TScript>(app, std::move(lines), log));
+    }
+    app.OpenAtStart(file);
+    if (!app.Create(show)) return 1;
+    return app.Run();
+}
