@@ -215,9 +215,14 @@ TEST_F(FilesTest, FailedOpenLeavesEverythingAsItWas) {
         {"a folder", PathOf("folder")},
         {"empty name", ""},
         {"over 2^31-1 bytes", PathOf("huge.bin")},
+        // Reports 4096 bytes but yields only a few: the read comes up short after the buffer for
+        // the whole size was taken.
+        {"short read", "/sys/devices/system/cpu/online"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
+        std::error_code ec;
+        if (c.Path.rfind("/sys/", 0) == 0 && fs::file_size(c.Path, ec) != 4096) continue;
         TVeldan& v = MakeBusy();
         const TState before = State();
         EXPECT_FALSE(v.OpenFile(c.Path));
