@@ -173,7 +173,6 @@ private:
     std::wstring FLogPath;
     bool FBusy = false;
     int FAnswer = 0;              // IDYES, IDNO, IDCANCEL or 0 (none armed)
-    int FAnswerTries = 0;
     DWORD FWaitUntil = 0;
     std::wstring FWaitFile;
     int FFailures = 0;

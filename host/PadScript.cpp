@@ -2,7 +2,9 @@
 //
 // One command per line; blank lines and lines starting with # are skipped:
 //   open PATH | new | save | saveas PATH | exit        the File menu (exit and new ask to save)
-//   answer yes|no|cancel|ok                            answer the next prompt or warning box
+//   answer yes|no|cancel|ok                            answer the next prompt or warning box;
+//                                                      a box nobody armed an answer for is
+//                                                      logged as a failure and cancelled
 //   goto OFFSET | select START END                     caret and selection through IVeldanX
 //   type TEXT                                          characters typed into the control
 //   key NAME [COUNT]                                   left right up down home end pgup pgdn
@@ -13,8 +15,8 @@
 //   bpl N | values hex|dec|bin | offsets hex|dec       the View menu
 //   state                                              log caret, selection, menus, status
 //   wait MS | signal PATH | waitfile PATH              pacing and hand-shakes with a driver
-// Each command logs "ok ..." or "fail ...: why"; the run ends with "done" and the process
-// exit code is 1 when any command failed.
+// Each command logs "ok ..." or "fail ...: why"; the run ends with "done", the window
+// closes without asking, and the process exit code is 1 when any command failed.
 #include "Pad.h"
 
 #include <commctrl.h>
@@ -149,6 +151,8 @@ void TScript::Step() {
         KillTimer(nullptr, gStepTimer);
         gStepTimer = 0;
         Log(FFailures ? L"done with " + std::to_wstring(FFailures) + L" failure(s)" : L"done");
+        // A scripted run always ends its process, even when the script did not exit.
+        DestroyWindow(FPad.Window());
         return;
     }
     const std::wstring line = Trim(FLines[FNext++]);
@@ -188,7 +192,8 @@ bool TScript::Execute(const std::wstring& line) {
     if (cmd == L"saveas") return ok(!arg.empty() && FPad.CmdSaveAs(arg), L"needs a path");
     if (cmd == L"exit") {
         Log(L"ok exit requested");
-        return FPad.CmdExit() || ok(false, L"cancelled");
+        if (!FPad.CmdExit()) Log(L"ok exit cancelled");  // the prompt was answered Cancel
+        return true;
     }
     if (cmd == L"answer") {
         static const struct { const wchar_t* name; int id; } answers[] = {
@@ -311,8 +316,8 @@ bool TScript::Execute(const std::wstring& line) {
 void TScript::ArmAnswer(int button) { FAnswer = button; }
 
 void TScript::BeginPrompt() {
-    if (!FAnswer) return;
-    FAnswerTries = 0;
+    // Also without an armed answer: a box nobody expected is logged and dismissed rather
+    // than left to block the run.
     if (!gAnswerTimer) gAnswerTimer = SetTimer(nullptr, 0, 50, &TScript::AnswerTimer);
 }
 
@@ -328,22 +333,26 @@ void CALLBACK TScript::AnswerTimer(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 void TScript::Answer() {
-    if (!FAnswer) { EndPrompt(); return; }
     TFoundBox found;
     found.skip = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&found));
-    if (!found.box) {
-        if (++FAnswerTries > 200) { Log(L"fail no box appeared to answer"); ++FFailures; FAnswer = 0; EndPrompt(); }
-        return;
-    }
+    if (!found.box) return;  // not up yet; EndPrompt stops looking when the operation returns
     static const struct { int id; const wchar_t* caption; } captions[] = {
         {IDYES, L"Yes"}, {IDNO, L"No"}, {IDCANCEL, L"Cancel"}, {IDOK, L"OK"}};
+    const bool expected = FAnswer != 0;
+    const int answer = expected ? FAnswer : IDCANCEL;
     TBoxText box;
     for (const auto& c : captions)
-        if (c.id == FAnswer) box.want = c.caption;
+        if (c.id == answer) box.want = c.caption;
     EnumChildWindows(found.box, ReadBox, reinterpret_cast<LPARAM>(&box));
-    Log(L"box " + WindowText(found.box) + L": " + box.text + L" -> " + box.want);
-    HWND button = box.button ? box.button : GetDlgItem(found.box, FAnswer);
+    if (!box.button && !expected) {  // a box with OK only
+        box.want = L"OK";
+        EnumChildWindows(found.box, ReadBox, reinterpret_cast<LPARAM>(&box));
+    }
+    Log(std::wstring(expected ? L"box " : L"fail unexpected box ") + WindowText(found.box) + L": " + box.text +
+        L" -> " + box.want);
+    if (!expected) ++FFailures;
+    HWND button = box.button ? box.button : GetDlgItem(found.box, answer);
     FAnswer = 0;
     EndPrompt();
     if (button) PostMessageW(button, BM_CLICK, 0, 0);

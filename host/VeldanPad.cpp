@@ -200,6 +200,12 @@ bool TPad::CreateControl() {
         if (FAILED(FPoint->Advise(FSink.Get(), &FCookie))) FCookie = 0;
     }
     if (!FCookie) Report(L"The control's events could not be connected; menus and status bar will not follow it.");
+    if (FScript) {
+        // Which module serves the class: the registered one or the manifest's.
+        wchar_t path[MAX_PATH * 2] = L"";
+        if (HMODULE m = GetModuleHandleW(L"VeldanXControl1.ocx")) GetModuleFileNameW(m, path, MAX_PATH * 2);
+        FScript->Log(std::wstring(L"control ") + path);
+    }
     return true;
 }
 

@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# End-to-end runs of VeldanX Pad under Wine: scripted sessions that open a file, edit it,
+# save it (directly or by answering the save prompt), and the saved bytes compared.
+#   e2e.sh LOADER PAD.exe CONTROL.ocx CONTROL.manifest PAD.exe.manifest SAMPLE
+# Run by CTest inside ./dev test's Wine session (WINEPREFIX, DISPLAY); starts its own Xvfb
+# when no display is set.
+set -uo pipefail
+
+LOADER=$1 PAD=$2 OCX=$3 OCXMAN=$4 APPMAN=$5 SAMPLE=$6
+[ -n "${WINEPREFIX:-}" ] || { echo "e2e: WINEPREFIX is not set; run through ./dev test"; exit 1; }
+export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+XVFB_PID=
+WORK=$(mktemp -d -p "$PWD" e2e.XXXXXX)
+cleanup() {
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  fifo=$WORK/displayfd
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  read -r n <"$fifo"
+  export DISPLAY=:$n
+fi
+
+winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); printf 'Z:%s' "${p//\//\\}"; }
+
+"$LOADER" regsvr32 /s "$(winpath "$OCX")" || { echo "e2e: regsvr32 failed for $OCX"; exit 1; }
+
+FAILED=0
+CASE=
+fail() { echo "  FAIL [$CASE] $*"; FAILED=$((FAILED + 1)); }
+
+# run_pad EXE SCRIPT-TEXT [extra args...]: runs a session; sets LOG (its text) and RC.
+run_pad() {
+  local exe=$1 text=$2
+  shift 2
+  printf '%s\n' "$text" >"$WORK/session.txt"
+  rm -f "$WORK/session.log"
+  timeout 60 "$LOADER" "$(winpath "$exe")" "$@" --script "$(winpath "$WORK/session.txt")" \
+    --log "$(winpath "$WORK/session.log")" >/dev/null 2>&1
+  RC=$?
+  LOG=$(cat "$WORK/session.log" 2>/dev/null)
+  [ "$RC" != 124 ] || fail "timed out"
+  grep -q '^done' <<<"$LOG" || fail "the session did not finish"
+}
+expect_log() { grep -qF -- "$1" <<<"$LOG" || fail "log lacks: $1"; }
+expect_no_log() { ! grep -qF -- "$1" <<<"$LOG" || fail "log has: $1"; }
+expect_rc() { [ "$RC" = "$1" ] || fail "exit code $RC, expected $1"; }
+expect_same() { cmp -s "$1" "$2" || fail "$(basename "$1") differs: $(cmp "$1" "$2" 2>&1 | head -1)"; }
+# patch FILE OFFSET HEX...: overwrite bytes in place
+patch() {
+  local f=$1 off=$2 b
+  shift 2
+  for b in "$@"; do printf "\\x$b" | dd of="$f" bs=1 seek="$off" conv=notrunc status=none; off=$((off + 1)); done
+}
+
+F=$WORK/doc.bin
+G=$WORK/other.bin
+WF=$(winpath "$F")
+fresh() { cp "$SAMPLE" "$F"; cp "$SAMPLE" "$WORK/expected.bin"; rm -f "$G"; }
+
+# ---------------------------------------------------------------------------------------
+CASE=save-after-typing
+fresh
+run_pad "$PAD" "open $WF
+goto 0
+type 41
+state
+save
+exit"
+patch "$WORK/expected.bin" 0 41
+expect_rc 0
+expect_same "$F" "$WORK/expected.bin"
+expect_log "state menu undo=1"
+expect_log "[Modified]"
+expect_log "control $(winpath "$OCX")"   # the registered module serves the class
+
+CASE=prompt-yes-saves
+fresh
+run_pad "$PAD" "open $WF
+goto 5
+type ff
+answer yes
+exit"
+patch "$WORK/expected.bin" 5 ff
+expect_rc 0
+expect_same "$F" "$WORK/expected.bin"
+expect_log "box Warning: Save changes to $WF? -> Yes"
+
+CASE=prompt-no-keeps-file
+fresh
+run_pad "$PAD" "open $WF
+goto 5
+type ff
+answer no
+exit"
+expect_rc 0
+expect_same "$F" "$SAMPLE"
+expect_log "-> No"
+
+CASE=prompt-cancel-keeps-editing
+fresh
+run_pad "$PAD" "open $WF
+goto 7
+type 7
+answer cancel
+exit
+type 7
+state
+answer yes
+exit"
+patch "$WORK/expected.bin" 7 77
+expect_rc 0
+expect_log "ok exit cancelled"
+expect_same "$F" "$WORK/expected.bin"   # both digits landed: the session went on after Cancel
+
+CASE=new-asks-first
+fresh
+run_pad "$PAD" "open $WF
+goto 1
+type 00
+answer yes
+new
+state"
+patch "$WORK/expected.bin" 1 00
+expect_rc 0
+expect_same "$F" "$WORK/expected.bin"
+expect_log "[0 bytes]"
+expect_log "title Untitled - VeldanX Pad"
+
+CASE=insert-and-append
+fresh
+run_pad "$PAD" "open $WF
+key insert
+goto 0
+type 7e
+goto 386
+type 21
+state
+save
+key insert
+exit"
+{ printf '\x7e'; cat "$SAMPLE"; printf '\x21'; } >"$WORK/expected.bin"
+expect_rc 0
+expect_same "$F" "$WORK/expected.bin"
+expect_log "[INS]"
+expect_log "[387 bytes]"
+
+CASE=selection-and-clipboard
+fresh
+run_pad "$PAD" "open $WF
+select 0 3
+state
+copy
+goto 9
+key right
+paste
+state
+save
+exit"
+{ head -c 10 "$SAMPLE"; head -c 4 "$SAMPLE"; tail -c +11 "$SAMPLE"; } >"$WORK/expected.bin"
+expect_rc 0
+expect_log "cut=1 copy=1 delete=1"
+expect_log "Selection 0x00000000-0x00000003, 4 bytes"
+expect_log "paste=1"
+expect_log "[389 bytes]"
+expect_same "$F" "$WORK/expected.bin"
+
+CASE=replace-hex-and-text
+fresh
+run_pad "$PAD" "open $WF
+goto 0
+replace hex 71 75 => 51 55
+replace text brown => BROWN
+save
+exit"
+patch "$WORK/expected.bin" 316 51 55
+patch "$WORK/expected.bin" 322 42 52 4f 57 4e
+expect_rc 0
+expect_same "$F" "$WORK/expected.bin"
+
+CASE=save-as-renames
+fresh
+run_pad "$PAD" "open $WF
+saveas $(winpath "$G")
+goto 2
+type 33
+answer yes
+exit"
+patch "$WORK/expected.bin" 2 33
+expect_rc 0
+expect_same "$G" "$WORK/expected.bin"   # the prompt saved to the new name
+expect_same "$F" "$SAMPLE"              # and left the old file alone
+
+CASE=errors-are-reported
+fresh
+run_pad "$PAD" "open $(winpath "$WORK/missing.bin")
+open $WF
+find hex 4
+answer ok
+find text no such text
+replace hex 41 => 4
+exit"
+expect_rc 1
+expect_log "message VeldanX Pad could not open"
+expect_log "fail open"
+expect_log "Find what: The digit at position 1 has no partner"
+expect_log "box Warning: String or Hex Data not Found -> OK"
+expect_log "Replace with:"
+expect_same "$F" "$SAMPLE"
+
+CASE=registration-free
+fresh
+mkdir -p "$WORK/app"
+cp "$PAD" "$OCX" "$OCXMAN" "$WORK/app/"
+cp "$APPMAN" "$WORK/app/$(basename "$PAD").manifest"
+run_pad "$WORK/app/$(basename "$PAD")" "open $WF
+goto 0
+type 42
+save
+exit"
+patch "$WORK/expected.bin" 0 42
+expect_rc 0
+expect_log "control $(winpath "$WORK/app/$(basename "$OCX")")"   # the manifest's copy, not the registered one
+expect_same "$F" "$WORK/expected.bin"
+
+if [ "$FAILED" = 0 ]; then echo "e2e: all cases passed"; exit 0; fi
+echo "e2e: $FAILED check(s) failed"
+exit 1
