@@ -64,6 +64,10 @@ public:
     bool CmdExit();
     bool Search(const TSearch& s, bool replace);
     bool ChooseFontFor(UINT cmd);
+    // Gives the value, character or offset column (IDM_HEXFONT...) a new font and colour.
+    bool ApplyFont(UINT cmd, const LOGFONTW& lf, int tenthsOfPoint, COLORREF colour);
+    // "Name 12pt" of a column's font, read back through its IFontDisp.
+    std::wstring FontText(UINT cmd);
 
     // Event sink entry points (called from inside control operations).
     void EvUndoRedo(bool undo, bool redo);
@@ -85,6 +89,7 @@ public:
     bool Scripted() const { return FScript != nullptr; }
     TScript* Script() const { return FScript.get(); }
     void ShowFind(bool replace);
+    HWND FindDialog() const { return FFind; }
     bool FindReplaceMode() const { return FFindReplace; }
     void SetFindReplaceMode(bool replace) { FFindReplace = replace; }
 

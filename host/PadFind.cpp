@@ -74,7 +74,9 @@ INT_PTR CALLBACK FindProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
                 const TPattern with = s.hex ? ParseHexBytes(s.with, true) : TextToBytes(s.with, true);
                 if (!with.ok) { SetHint(dlg, L"Replace with: " + with.error); MessageBeep(MB_ICONWARNING); return TRUE; }
             }
-            pad->Search(s, replace);
+            const bool done = pad->Search(s, replace);
+            SetHint(dlg, done ? (replace ? L"Replaced; Replace again for the next one." : L"Found and selected.")
+                              : L"Not found from the caret in this direction.");
             return TRUE;
         }
         case IDCANCEL: DestroyWindow(dlg); return TRUE;

@@ -13,6 +13,9 @@
 //   find text|hex PATTERN                              the Find dialog's search
 //   replace text|hex PATTERN => REPLACEMENT            one replacement
 //   bpl N | values hex|dec|bin | offsets hex|dec       the View menu
+//   font hex|text|offset SIZE NAME                     a column's font, as the font dialog sets it
+//   dialog find|replace text|hex PATTERN [=> REPL]     fill in the Find/Replace dialog and press
+//                                                      its Find Next (or Replace) button
 //   state                                              log caret, selection, menus, status
 //   wait MS | signal PATH | waitfile PATH              pacing and hand-shakes with a driver
 // Each command logs "ok ..." or "fail ...: why"; the run ends with "done", the window
@@ -20,6 +23,8 @@
 #include "Pad.h"
 
 #include <commctrl.h>
+
+#include "resource.h"
 
 #include <cwchar>
 #include <cwctype>
@@ -270,6 +275,52 @@ bool TScript::Execute(const std::wstring& line) {
                 return ok(true);
             }
         return ok(false, L"unknown view setting");
+    }
+    if (cmd == L"font") {
+        static const struct { const wchar_t* name; UINT id; } columns[] = {
+            {L"hex", IDM_HEXFONT}, {L"text", IDM_TEXTFONT}, {L"offset", IDM_OFFSETFONT}};
+        const size_t a = arg.find(L' ');
+        const size_t b = a == std::wstring::npos ? a : arg.find(L' ', a + 1);
+        long points = 0;
+        if (b == std::wstring::npos || !ParseLong(arg.substr(a + 1, b - a - 1), points) || points <= 0)
+            return ok(false, L"font hex|text|offset SIZE NAME");
+        for (const auto& c : columns)
+            if (arg.substr(0, a) == c.name) {
+                LOGFONTW lf{};
+                lf.lfWeight = FW_NORMAL;
+                lf.lfCharSet = DEFAULT_CHARSET;
+                wcsncpy(lf.lfFaceName, arg.substr(b + 1).c_str(), LF_FACESIZE - 1);
+                const bool good = FPad.ApplyFont(c.id, lf, static_cast<int>(points * 10), RGB(0, 0, 0x80));
+                Log(L"font " + std::wstring(c.name) + L" " + FPad.FontText(c.id));
+                return ok(good);
+            }
+        return ok(false, L"font hex|text|offset SIZE NAME");
+    }
+    if (cmd == L"dialog") {
+        // dialog find|replace text|hex PATTERN [=> REPLACEMENT]
+        const size_t a = arg.find(L' ');
+        const size_t b = a == std::wstring::npos ? a : arg.find(L' ', a + 1);
+        if (b == std::wstring::npos) return ok(false, L"dialog find|replace text|hex PATTERN");
+        const bool replace = arg.substr(0, a) == L"replace";
+        const bool hexMode = arg.substr(a + 1, b - a - 1) == L"hex";
+        std::wstring what = arg.substr(b + 1), with;
+        const size_t arrow = what.find(L" => ");
+        if (arrow != std::wstring::npos) { with = what.substr(arrow + 4); what = what.substr(0, arrow); }
+        FPad.ShowFind(replace);
+        HWND dlg = FPad.FindDialog();
+        if (!dlg) return ok(false, L"the dialog did not open");
+        CheckDlgButton(dlg, IDC_HEX, hexMode ? BST_CHECKED : BST_UNCHECKED);
+        SetDlgItemTextW(dlg, IDC_WHAT, what.c_str());  // previews the bytes, as typing does
+        SetDlgItemTextW(dlg, IDC_WITH, with.c_str());
+        Log(L"dialog shows " + WindowText(GetDlgItem(dlg, IDC_HINT)));
+        CheckDlgButton(dlg, IDC_CASE, BST_CHECKED);
+        CheckRadioButton(dlg, IDC_UP, IDC_DOWN, IDC_DOWN);
+        BeginPrompt();
+        SendMessageW(GetDlgItem(dlg, replace ? IDC_REPLACE : IDC_FINDNEXT), BM_CLICK, 0, 0);
+        EndPrompt();
+        Log(L"dialog says " + WindowText(GetDlgItem(dlg, IDC_HINT)));
+        SendMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
+        return ok(true);
     }
     if (cmd == L"state") {
         // What a user sees: the menus as the events left them and the status bar's texts.

@@ -585,11 +585,14 @@ bool TPad::ChooseFontFor(UINT cmd) {
     // A system-colour reference (high byte 0x80) is not an RGB the dialog can show.
     cf.rgbColors = (colour & 0xFF000000u) ? RGB(0, 0, 0) : static_cast<COLORREF>(colour);
     if (!ChooseFontW(&cf)) return false;
+    return ApplyFont(cmd, lf, cf.iPointSize, cf.rgbColors);
+}
 
+bool TPad::ApplyFont(UINT cmd, const LOGFONTW& lf, int tenthsOfPoint, COLORREF colour) {
     FONTDESC fd{};
     fd.cbSizeofstruct = sizeof fd;
-    fd.lpstrName = lf.lfFaceName;
-    fd.cySize.int64 = static_cast<LONGLONG>(cf.iPointSize) * 1000;  // tenths of a point to 1/10000
+    fd.lpstrName = const_cast<LPOLESTR>(lf.lfFaceName);
+    fd.cySize.int64 = static_cast<LONGLONG>(tenthsOfPoint) * 1000;  // tenths of a point to 1/10000
     fd.sWeight = static_cast<SHORT>(lf.lfWeight);
     fd.sCharset = lf.lfCharSet;
     fd.fItalic = lf.lfItalic != 0;
@@ -601,10 +604,25 @@ bool TPad::ChooseFontFor(UINT cmd) {
         return false;
     }
     HRESULT hr;
-    if (cmd == IDM_HEXFONT) { hr = FHex->put_HexFont(chosen.Get()); FHex->put_HexColor(cf.rgbColors); }
-    else if (cmd == IDM_TEXTFONT) { hr = FHex->put_TextFont(chosen.Get()); FHex->put_TextColor(cf.rgbColors); }
-    else { hr = FHex->put_OffsetFont(chosen.Get()); FHex->put_OffsetColor(cf.rgbColors); }
+    if (cmd == IDM_HEXFONT) { hr = FHex->put_HexFont(chosen.Get()); FHex->put_HexColor(colour); }
+    else if (cmd == IDM_TEXTFONT) { hr = FHex->put_TextFont(chosen.Get()); FHex->put_TextColor(colour); }
+    else { hr = FHex->put_OffsetFont(chosen.Get()); FHex->put_OffsetColor(colour); }
+    if (FAILED(hr)) Report(L"The control refused the font.");
     return SUCCEEDED(hr);
+}
+
+std::wstring TPad::FontText(UINT cmd) {
+    ComPtr<IFontDisp> disp;
+    if (cmd == IDM_HEXFONT) FHex->get_HexFont(disp.Put());
+    else if (cmd == IDM_TEXTFONT) FHex->get_TextFont(disp.Put());
+    else FHex->get_OffsetFont(disp.Put());
+    auto font = disp.As<IFont>(IID_IFont);
+    if (!font) return L"?";
+    Bstr name;
+    CY size{};
+    font->get_Name(name.Put());
+    font->get_Size(&size);
+    return name.Str() + L" " + std::to_wstring((size.int64 + 5000) / 10000) + L"pt";
 }
 
 void TPad::ShowFind(bool replace) {

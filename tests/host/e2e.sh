@@ -183,6 +183,40 @@ patch "$WORK/expected.bin" 322 42 52 4f 57 4e
 expect_rc 0
 expect_same "$F" "$WORK/expected.bin"
 
+CASE=hex-patterns-with-zero-and-high-bytes
+fresh
+run_pad "$PAD" "open $WF
+find hex 81 82 83
+state
+goto 0
+replace hex 0d 0a 00 => 00 00
+save
+exit"
+{ head -c 19 "$SAMPLE"; printf '\x00\x00'; tail -c +23 "$SAMPLE"; } >"$WORK/expected.bin"
+expect_rc 0
+expect_log "Selection 0x000000B7-0x000000B9, 3 bytes"   # bytes above 127 pass the code page unchanged
+expect_same "$F" "$WORK/expected.bin"                  # and a zero byte does not cut the pattern short
+
+CASE=find-dialog-and-fonts
+fresh
+run_pad "$PAD" "open $WF
+font hex 14 Liberation Mono
+dialog find hex 4D 5
+dialog find hex 4D 5A
+state
+goto 0
+dialog replace text fox => cat
+save
+exit"
+patch "$WORK/expected.bin" 328 63 61 74
+expect_rc 0
+expect_log "font hex Liberation Mono 14pt"                  # read back through the control's IFontDisp
+expect_log "dialog shows The digit at position 4 has no partner"
+expect_log "dialog shows Bytes: 4D 5A"
+expect_log "Selection 0x00000171-0x00000172, 2 bytes"
+expect_log "dialog says Replaced"
+expect_same "$F" "$WORK/expected.bin"
+
 CASE=save-as-renames
 fresh
 run_pad "$PAD" "open $WF

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# ./dev dist: the release folder BUILD/dist, from the mingw builds that ./dev build made.
+#   dist/README.md, VeldanXControl1.idl, VeldanXControl1_TLB.h, VeldanXControl1_TLB_i.c,
+#   docs/ (the automation reference and notes), and per architecture (x64/, x86/):
+#   VeldanXControl1.ocx, VeldanXControl1.tlb, VeldanXControl1.manifest (registration-free),
+#   VeldanXPad.exe with VeldanXPad.exe.manifest, sample.bin
+set -euo pipefail
+
+BUILD=${1:?usage: dist.sh BUILD}
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+DIST=$BUILD/dist
+
+die() { printf 'dist: %s\n' "$*" >&2; exit 1; }
+need() { [ -f "$1" ] || die "missing $1 (./dev build makes it)"; printf '%s' "$1"; }
+
+rm -rf "$DIST"
+mkdir -p "$DIST/docs"
+for arch in x64 x86; do
+  b=$BUILD/mingw-$arch
+  mkdir -p "$DIST/$arch"
+  cp "$(need "$b/activex/VeldanXControl1.ocx")" "$DIST/$arch/"
+  cp "$(need "$b/activex/generated/VeldanXControl1.tlb")" "$DIST/$arch/"
+  cp "$(need "$b/activex/VeldanXControl1.manifest")" "$DIST/$arch/"
+  cp "$(need "$b/host/VeldanXPad.exe")" "$DIST/$arch/"
+  cp "$ROOT/host/VeldanXPad.exe.manifest" "$DIST/$arch/"
+  cp "$ROOT/host/sample.bin" "$DIST/$arch/"
+done
+cp "$(need "$BUILD/mingw-x64/activex/generated/VeldanXControl1_TLB.h")" "$DIST/"
+cp "$(need "$BUILD/mingw-x64/activex/generated/VeldanXControl1_TLB_i.c")" "$DIST/"
+cp "$ROOT/activex/VeldanXControl1.idl" "$ROOT/README.md" "$DIST/"
+cp "$ROOT"/docs/*.md "$DIST/docs/"
+[ -f "$ROOT/docs/screenshot.png" ] && cp "$ROOT/docs/screenshot.png" "$DIST/docs/"
+[ -f "$ROOT/docs/demo.png" ] && cp "$ROOT/docs/demo.png" "$DIST/docs/"
+
+(cd "$DIST" && find . -type f | sort | sed 's|^\./|  |')
+echo "$DIST"
