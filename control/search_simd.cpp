@@ -1,14 +1,16 @@
-// Exact byte-pattern scanning: Horspool scans, and SSE2/AVX2 first/last-byte candidate filters.
+// Exact byte-pattern scanning: Horspool scans, and SSE2/AVX2 two-byte candidate filters.
 //
-// The vector kernels compare the pattern's first and last bytes at 16 or 32 window starts at
-// once and verify only the starts where both agree, so they visit the starts in order and
-// return exactly the occurrence the Horspool scan of the search would return. Folding is done
-// by OR-ing 0x20 into the document byte wherever the folded pattern byte is a small letter:
-// (b | 0x20) == 'a'..'z' holds exactly for the two cases of that letter, and every other
-// pattern byte is compared unchanged.
+// The vector kernels compare two bytes of the pattern (its first and last, unless one of them
+// is a byte that is common in documents, such as a space or a zero, and a rarer one exists)
+// at 16 or 32 window starts at once and verify only the starts where both agree. They visit
+// the starts in order, so they return exactly the occurrence the Horspool scan of the search
+// returns. Folding is done by OR-ing 0x20 into the document byte wherever the folded pattern
+// byte is a small letter: (b | 0x20) == 'a'..'z' holds exactly for the two cases of that
+// letter, and every other pattern byte is compared unchanged.
 #include "search_simd.h"
 
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #define VELDAN_SCAN_X86 1
@@ -29,33 +31,63 @@ struct TPat {
     const uint8_t* P;
     int64_t M;
     bool FoldIt;
-    uint8_t First, Last;          // folded pattern bytes at 0 and m - 1
-    uint8_t FirstMask, LastMask;  // 0x20 where that byte is a small letter and folding is on
+    int64_t O1, O2;         // the two filter positions in the window, O1 <= O2
+    uint8_t B1, B2;         // the folded pattern bytes there
+    uint8_t Mask1, Mask2;   // 0x20 where that byte is a small letter and folding is on
 };
 
 uint8_t FoldMask(uint8_t folded, bool fold) {
     return fold && uint8_t(folded - 'a') < 26u ? uint8_t(0x20) : uint8_t(0);
 }
 
+// How common a byte is in typical documents (text and binary), higher is more common.
+int Commonness(uint8_t b) {
+    static const char kLetters[] = "etaoinshrdlcumwfgypbvkjxqz";  // English, most common first
+    if (b == ' ') return 255;
+    if (b == 0) return 250;
+    const uint8_t lower = Fold(b);
+    for (int i = 0; kLetters[i]; ++i)
+        if (kLetters[i] == char(lower)) return (lower == b ? 240 : 140) - 4 * i;
+    if (b >= '0' && b <= '9') return 150;
+    if (b == '\n' || b == '\r' || b == ',' || b == '.' || b == 0xFF) return 160;
+    if (b < 32) return 100;
+    if (b < 128) return 120;
+    return 80;
+}
+
 TPat MakePat(const uint8_t* pat, int64_t m, bool fold) {
-    TPat t{pat, m, fold, pat[0], pat[m - 1], 0, 0};
-    t.FirstMask = FoldMask(t.First, fold);
-    t.LastMask = FoldMask(t.Last, fold);
+    auto score = [&](int64_t i) {
+        const uint8_t b = pat[i];
+        return fold && FoldMask(b, true) ? Commonness(b) + 20 : Commonness(b);
+    };
+    // First and last by default; a strictly rarer byte replaces either, and the second one
+    // is preferably a different byte from the first.
+    int64_t o1 = 0, o2 = m - 1;
+    if (m > 1) {
+        for (int64_t i = 1; i < m; ++i)
+            if (score(i) < score(o1)) o1 = i;
+        auto key = [&](int64_t i) { return (pat[i] == pat[o1] ? 1000 : 0) + score(i); };
+        o2 = o1 == m - 1 ? 0 : m - 1;
+        for (int64_t i = 0; i < m; ++i)
+            if (i != o1 && key(i) < key(o2)) o2 = i;
+        if (o1 > o2) std::swap(o1, o2);
+    }
+    TPat t{pat, m, fold, o1, o2, pat[o1], pat[o2], 0, 0};
+    t.Mask1 = FoldMask(t.B1, fold);
+    t.Mask2 = FoldMask(t.B2, fold);
     return t;
 }
 
-// The window at q agrees with the pattern in its first and last byte; check the rest.
-inline bool VerifyMiddle(const uint8_t* q, const TPat& t) {
-    if (t.M <= 2) return true;
-    if (!t.FoldIt) return std::memcmp(q + 1, t.P + 1, size_t(t.M - 2)) == 0;
-    for (int64_t i = 1; i < t.M - 1; ++i)
+// The window at q agrees with the pattern at the two filter positions; check all of it.
+inline bool Verify(const uint8_t* q, const TPat& t) {
+    if (!t.FoldIt) return std::memcmp(q, t.P, size_t(t.M)) == 0;
+    for (int64_t i = 0; i < t.M; ++i)
         if (Fold(q[i]) != t.P[i]) return false;
     return true;
 }
 
 inline bool MatchAt(const uint8_t* q, const TPat& t) {
-    return uint8_t(q[0] | t.FirstMask) == t.First && uint8_t(q[t.M - 1] | t.LastMask) == t.Last &&
-           VerifyMiddle(q, t);
+    return uint8_t(q[t.O1] | t.Mask1) == t.B1 && uint8_t(q[t.O2] | t.Mask2) == t.B2 && Verify(q, t);
 }
 
 // Plain start-by-start scans for the ends the vector loops leave over.
@@ -138,64 +170,50 @@ inline int HighBit(uint64_t v) {
 #endif
 }
 
-// Bits of candidate starts in one 16-byte block at q (SSE2).
+// Bits of candidate window starts in one block of starts at q: the bytes at q + O1 and
+// q + O2 compared with the two filter bytes.
 VELDAN_TARGET("sse2")
-inline uint32_t Block16(const uint8_t* q, int64_t m1, __m128i vf, __m128i mf, __m128i vl, __m128i ml) {
-    __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), mf);
-    __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + m1)), ml);
-    return uint32_t(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, vf), _mm_cmpeq_epi8(b, vl))));
+inline uint32_t Block16(const uint8_t* q, const TPat& t, __m128i v1, __m128i m1, __m128i v2, __m128i m2) {
+    __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + t.O1)), m1);
+    __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + t.O2)), m2);
+    return uint32_t(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, v1), _mm_cmpeq_epi8(b, v2))));
 }
 
 VELDAN_TARGET("avx2")
-inline uint32_t Block32(const uint8_t* q, int64_t m1, __m256i vf, __m256i mf, __m256i vl, __m256i ml) {
-    __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), mf);
-    __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + m1)), ml);
-    return uint32_t(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, vf), _mm256_cmpeq_epi8(b, vl))));
+inline uint32_t Block32(const uint8_t* q, const TPat& t, __m256i v1, __m256i m1, __m256i v2, __m256i m2) {
+    __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + t.O1)), m1);
+    __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + t.O2)), m2);
+    return uint32_t(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, v1), _mm256_cmpeq_epi8(b, v2))));
 }
 
-// One-byte patterns need only one load per block.
+// A single read stream does not keep enough loads in flight to reach the memory's bandwidth;
+// asking for the lines a few pages ahead does. A prefetch never faults, so the address may lie
+// past the document; it is formed as an integer so that no pointer leaves the buffer.
+constexpr intptr_t kPrefetchAhead = 4096;
+
 VELDAN_TARGET("sse2")
-inline uint32_t Single16(const uint8_t* q, __m128i vf, __m128i mf) {
-    __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), mf);
-    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, vf)));
-}
-
-VELDAN_TARGET("avx2")
-inline uint32_t Single32(const uint8_t* q, __m256i vf, __m256i mf) {
-    __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), mf);
-    return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, vf)));
+inline void Prefetch(const uint8_t* q, intptr_t ahead) {
+    const auto a = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(q) + uintptr_t(ahead));
+    _mm_prefetch(a, _MM_HINT_T0);
+    _mm_prefetch(a + 64, _MM_HINT_T0);
 }
 
 // Window starts lo .. hi, hi = n - m: a block of W starts at p reads up to p + W - 1 + m - 1,
 // which stays inside the document while p + W - 1 <= hi.
 VELDAN_TARGET("sse2")
 int64_t FirstSse2(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
-    const int64_t m1 = t.M - 1;
-    const __m128i vf = _mm_set1_epi8(char(t.First)), mf = _mm_set1_epi8(char(t.FirstMask));
-    const __m128i vl = _mm_set1_epi8(char(t.Last)), ml = _mm_set1_epi8(char(t.LastMask));
+    const __m128i v1 = _mm_set1_epi8(char(t.B1)), m1 = _mm_set1_epi8(char(t.Mask1));
+    const __m128i v2 = _mm_set1_epi8(char(t.B2)), m2 = _mm_set1_epi8(char(t.Mask2));
     int64_t p = lo;
     for (; p + 63 <= hi; p += 64) {
         const uint8_t* q = d + p;
-        uint64_t bits;
-        if (m1 == 0)
-            bits = uint64_t(Single16(q, vf, mf)) | uint64_t(Single16(q + 16, vf, mf)) << 16 |
-                   uint64_t(Single16(q + 32, vf, mf)) << 32 | uint64_t(Single16(q + 48, vf, mf)) << 48;
-        else
-            bits = uint64_t(Block16(q, m1, vf, mf, vl, ml)) | uint64_t(Block16(q + 16, m1, vf, mf, vl, ml)) << 16 |
-                   uint64_t(Block16(q + 32, m1, vf, mf, vl, ml)) << 32 |
-                   uint64_t(Block16(q + 48, m1, vf, mf, vl, ml)) << 48;
+        Prefetch(q, kPrefetchAhead);
+        uint64_t bits = uint64_t(Block16(q, t, v1, m1, v2, m2)) | uint64_t(Block16(q + 16, t, v1, m1, v2, m2)) << 16 |
+                        uint64_t(Block16(q + 32, t, v1, m1, v2, m2)) << 32 |
+                        uint64_t(Block16(q + 48, t, v1, m1, v2, m2)) << 48;
         while (bits) {
             int k = LowBit(bits);
-            if (VerifyMiddle(q + k, t)) return p + k;
-            bits &= bits - 1;
-        }
-    }
-    for (; p + 15 <= hi; p += 16) {
-        const uint8_t* q = d + p;
-        uint32_t bits = Block16(q, m1, vf, mf, vl, ml);
-        while (bits) {
-            int k = LowBit(bits);
-            if (VerifyMiddle(q + k, t)) return p + k;
+            if (Verify(q + k, t)) return p + k;
             bits &= bits - 1;
         }
     }
@@ -204,32 +222,18 @@ int64_t FirstSse2(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
 
 VELDAN_TARGET("sse2")
 int64_t LastSse2(const uint8_t* d, int64_t hi, const TPat& t) {
-    const int64_t m1 = t.M - 1;
-    const __m128i vf = _mm_set1_epi8(char(t.First)), mf = _mm_set1_epi8(char(t.FirstMask));
-    const __m128i vl = _mm_set1_epi8(char(t.Last)), ml = _mm_set1_epi8(char(t.LastMask));
+    const __m128i v1 = _mm_set1_epi8(char(t.B1)), m1 = _mm_set1_epi8(char(t.Mask1));
+    const __m128i v2 = _mm_set1_epi8(char(t.B2)), m2 = _mm_set1_epi8(char(t.Mask2));
     int64_t p = hi;  // the highest start not yet looked at
     for (; p - 63 >= 0; p -= 64) {
         const uint8_t* q = d + p - 63;
-        uint64_t bits;
-        if (m1 == 0)
-            bits = uint64_t(Single16(q, vf, mf)) | uint64_t(Single16(q + 16, vf, mf)) << 16 |
-                   uint64_t(Single16(q + 32, vf, mf)) << 32 | uint64_t(Single16(q + 48, vf, mf)) << 48;
-        else
-            bits = uint64_t(Block16(q, m1, vf, mf, vl, ml)) | uint64_t(Block16(q + 16, m1, vf, mf, vl, ml)) << 16 |
-                   uint64_t(Block16(q + 32, m1, vf, mf, vl, ml)) << 32 |
-                   uint64_t(Block16(q + 48, m1, vf, mf, vl, ml)) << 48;
+        Prefetch(q, -kPrefetchAhead);
+        uint64_t bits = uint64_t(Block16(q, t, v1, m1, v2, m2)) | uint64_t(Block16(q + 16, t, v1, m1, v2, m2)) << 16 |
+                        uint64_t(Block16(q + 32, t, v1, m1, v2, m2)) << 32 |
+                        uint64_t(Block16(q + 48, t, v1, m1, v2, m2)) << 48;
         while (bits) {
             int k = HighBit(bits);
-            if (VerifyMiddle(q + k, t)) return p - 63 + k;
-            bits &= ~(uint64_t(1) << k);
-        }
-    }
-    for (; p - 15 >= 0; p -= 16) {
-        const uint8_t* q = d + p - 15;
-        uint64_t bits = Block16(q, m1, vf, mf, vl, ml);
-        while (bits) {
-            int k = HighBit(bits);
-            if (VerifyMiddle(q + k, t)) return p - 15 + k;
+            if (Verify(q + k, t)) return p - 63 + k;
             bits &= ~(uint64_t(1) << k);
         }
     }
@@ -238,37 +242,29 @@ int64_t LastSse2(const uint8_t* d, int64_t hi, const TPat& t) {
 
 VELDAN_TARGET("avx2")
 int64_t FirstAvx2(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
-    const int64_t m1 = t.M - 1;
-    const __m256i vf = _mm256_set1_epi8(char(t.First)), mf = _mm256_set1_epi8(char(t.FirstMask));
-    const __m256i vl = _mm256_set1_epi8(char(t.Last)), ml = _mm256_set1_epi8(char(t.LastMask));
+    const __m256i v1 = _mm256_set1_epi8(char(t.B1)), m1 = _mm256_set1_epi8(char(t.Mask1));
+    const __m256i v2 = _mm256_set1_epi8(char(t.B2)), m2 = _mm256_set1_epi8(char(t.Mask2));
     int64_t p = lo;
-    if (m1 == 0) {
-        for (; p + 127 <= hi; p += 128) {
-            const uint8_t* q = d + p;
-            uint64_t b0 = uint64_t(Single32(q, vf, mf)) | uint64_t(Single32(q + 32, vf, mf)) << 32;
-            uint64_t b1 = uint64_t(Single32(q + 64, vf, mf)) | uint64_t(Single32(q + 96, vf, mf)) << 32;
-            if (b0) return p + LowBit(b0);
-            if (b1) return p + 64 + LowBit(b1);
+    for (; p + 127 <= hi; p += 128) {
+        const uint8_t* q = d + p;
+        Prefetch(q, kPrefetchAhead);
+        const uint64_t b0 = uint64_t(Block32(q, t, v1, m1, v2, m2)) | uint64_t(Block32(q + 32, t, v1, m1, v2, m2)) << 32;
+        const uint64_t b1 = uint64_t(Block32(q + 64, t, v1, m1, v2, m2)) | uint64_t(Block32(q + 96, t, v1, m1, v2, m2)) << 32;
+        if ((b0 | b1) == 0) continue;
+        for (uint64_t bits = b0; bits; bits &= bits - 1) {
+            int k = LowBit(bits);
+            if (Verify(q + k, t)) return p + k;
         }
-    } else {
-        for (; p + 63 <= hi; p += 64) {
-            const uint8_t* q = d + p;
-            uint64_t bits = uint64_t(Block32(q, m1, vf, mf, vl, ml)) |
-                            uint64_t(Block32(q + 32, m1, vf, mf, vl, ml)) << 32;
-            while (bits) {
-                int k = LowBit(bits);
-                if (VerifyMiddle(q + k, t)) return p + k;
-                bits &= bits - 1;
-            }
+        for (uint64_t bits = b1; bits; bits &= bits - 1) {
+            int k = LowBit(bits);
+            if (Verify(q + 64 + k, t)) return p + 64 + k;
         }
     }
     for (; p + 31 <= hi; p += 32) {
         const uint8_t* q = d + p;
-        uint32_t bits = Block32(q, m1, vf, mf, vl, ml);
-        while (bits) {
+        for (uint32_t bits = Block32(q, t, v1, m1, v2, m2); bits; bits &= bits - 1) {
             int k = LowBit(bits);
-            if (VerifyMiddle(q + k, t)) return p + k;
-            bits &= bits - 1;
+            if (Verify(q + k, t)) return p + k;
         }
     }
     return NaiveFirst(d, p, hi, t);
@@ -276,37 +272,35 @@ int64_t FirstAvx2(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
 
 VELDAN_TARGET("avx2")
 int64_t LastAvx2(const uint8_t* d, int64_t hi, const TPat& t) {
-    const int64_t m1 = t.M - 1;
-    const __m256i vf = _mm256_set1_epi8(char(t.First)), mf = _mm256_set1_epi8(char(t.FirstMask));
-    const __m256i vl = _mm256_set1_epi8(char(t.Last)), ml = _mm256_set1_epi8(char(t.LastMask));
+    const __m256i v1 = _mm256_set1_epi8(char(t.B1)), m1 = _mm256_set1_epi8(char(t.Mask1));
+    const __m256i v2 = _mm256_set1_epi8(char(t.B2)), m2 = _mm256_set1_epi8(char(t.Mask2));
+    // Chunks of up to 32 blocks are taken from the top down, but each is read upwards, which
+    // the memory streams far better; the highest occurrence of the first chunk holding one
+    // is the answer.
     int64_t p = hi;
-    if (m1 == 0) {
-        for (; p - 127 >= 0; p -= 128) {
-            const uint8_t* q = d + p - 127;
-            uint64_t b1 = uint64_t(Single32(q + 64, vf, mf)) | uint64_t(Single32(q + 96, vf, mf)) << 32;
-            uint64_t b0 = uint64_t(Single32(q, vf, mf)) | uint64_t(Single32(q + 32, vf, mf)) << 32;
-            if (b1) return p - 63 + HighBit(b1);
-            if (b0) return p - 127 + HighBit(b0);
+    while (p - 127 >= 0) {
+        const int64_t blocks = (p + 1) / 128 < 32 ? (p + 1) / 128 : 32;
+        const int64_t lo = p - blocks * 128 + 1;
+        int64_t best = -1;
+        for (int64_t s = lo; s < p; s += 128) {
+            const uint8_t* q = d + s;
+            Prefetch(q, -blocks * 128);
+            const uint64_t b0 = uint64_t(Block32(q, t, v1, m1, v2, m2)) | uint64_t(Block32(q + 32, t, v1, m1, v2, m2)) << 32;
+            const uint64_t b1 = uint64_t(Block32(q + 64, t, v1, m1, v2, m2)) | uint64_t(Block32(q + 96, t, v1, m1, v2, m2)) << 32;
+            if ((b0 | b1) == 0) continue;
+            for (uint64_t bits = b0; bits; bits &= bits - 1)
+                if (Verify(q + LowBit(bits), t)) best = s + LowBit(bits);
+            for (uint64_t bits = b1; bits; bits &= bits - 1)
+                if (Verify(q + 64 + LowBit(bits), t)) best = s + 64 + LowBit(bits);
         }
-    } else {
-        for (; p - 63 >= 0; p -= 64) {
-            const uint8_t* q = d + p - 63;
-            uint64_t bits = uint64_t(Block32(q, m1, vf, mf, vl, ml)) |
-                            uint64_t(Block32(q + 32, m1, vf, mf, vl, ml)) << 32;
-            while (bits) {
-                int k = HighBit(bits);
-                if (VerifyMiddle(q + k, t)) return p - 63 + k;
-                bits &= ~(uint64_t(1) << k);
-            }
-        }
+        if (best >= 0) return best;
+        p = lo - 1;
     }
     for (; p - 31 >= 0; p -= 32) {
         const uint8_t* q = d + p - 31;
-        uint64_t bits = Block32(q, m1, vf, mf, vl, ml);
-        while (bits) {
+        for (uint64_t bits = Block32(q, t, v1, m1, v2, m2); bits; bits &= ~(uint64_t(1) << HighBit(bits))) {
             int k = HighBit(bits);
-            if (VerifyMiddle(q + k, t)) return p - 31 + k;
-            bits &= ~(uint64_t(1) << k);
+            if (Verify(q + k, t)) return p - 31 + k;
         }
     }
     return NaiveLast(d, 0, p, t);
