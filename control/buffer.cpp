@@ -28,8 +28,12 @@ void TDataBuffer::Grow(int32_t newCapacity) {
         FBytes = std::move(bytes);
         FPhysical = phys;
     }
-    if (newCapacity > FCapacity)
+    if (newCapacity - FCapacity <= 8) {
+        // Typing and appending grow by one cell at a time: no library call for that.
+        for (int32_t i = FCapacity; i < newCapacity; ++i) FBytes[size_t(i)] = 0;
+    } else if (newCapacity > FCapacity) {
         std::memset(FBytes.get() + FCapacity, 0, size_t(newCapacity - FCapacity));
+    }
     FCapacity = std::max(FCapacity, newCapacity);
     FAllocated = true;
 }
@@ -40,6 +44,19 @@ void TDataBuffer::Adopt(std::unique_ptr<uint8_t[]> bytes, int32_t size) {
     FPhysical = size;
     FCapacity = size;
     FAllocated = true;
+}
+
+// The vertical range follows the size. The scroll states exist with the window, and its
+// creation takes the range from FDataSize, so there is nothing to set without one.
+static void SetVertRange(TVeldan& v) {
+    if (!v.FWindow->HasHandle()) return;
+    TScrollInfo si;
+    si.Mask = sifRange | sifPage;
+    si.Min = 0;
+    si.Max = v.FDataSize > 0 ? v.FDataSize : 0;
+    int64_t page = int64_t(v.FBytesPerLine) * (int64_t(v.FVisibleLines) - 1);
+    si.Page = int32_t(std::clamp<int64_t>(page, INT32_MIN, INT32_MAX));
+    v.SetVertScrollInfo(si, true);
 }
 
 bool TVeldan::SetDataSize(int32_t newAdr) {
@@ -53,14 +70,7 @@ bool TVeldan::SetDataSize(int32_t newAdr) {
         }
     }
     FDataSize = int32_t(newSize);
-
-    TScrollInfo si;
-    si.Mask = sifRange | sifPage;
-    si.Min = 0;
-    si.Max = FDataSize > 0 ? FDataSize : 0;
-    int64_t page = int64_t(FBytesPerLine) * (int64_t(FVisibleLines) - 1);
-    si.Page = int32_t(std::clamp<int64_t>(page, INT32_MIN, INT32_MAX));
-    SetVertScrollInfo(si, true);
+    SetVertRange(*this);
     return true;
 }
 
@@ -92,7 +102,19 @@ bool TVeldan::DeleteRange(int32_t first, int32_t last) {
 
 bool TVeldan::OpenGap(int32_t pos) {
     if (pos < 0 || pos > FDataSize || int64_t(FDataSize) + 1 > kMaxDocumentSize) return false;
-    return MoveCells(pos, FDataSize - 1, pos + 1);
+    if (pos < FDataSize || !FData.allocated()) return MoveCells(pos, FDataSize - 1, pos + 1);
+    // At the append position nothing moves: the same growth and size rule, without the
+    // general block move, because typing and appending come here once per byte.
+    if (FDataSize >= FData.capacity()) {
+        try {
+            FData.Grow(FDataSize + 1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    ++FDataSize;
+    SetVertRange(*this);
+    return true;
 }
 
 void TVeldan::SetByteData(int32_t offset, uint8_t value) {
