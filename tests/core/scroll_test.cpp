@@ -62,6 +62,22 @@ TEST_F(ScrollTest, AHiddenBarStaysHiddenWhileTheViewStillScrolls) {
     EXPECT_TRUE(Win->Bar(TScrollBarKind::Vert).Shown);
 }
 
+TEST_F(ScrollTest, ADocumentGivenBeforeTheWindowHasItsRangeOnceTheWindowExists) {
+    TVeldan v(Plat);
+    ASSERT_TRUE(v.SetDataSize(4999));
+    v.SetByteData(4999, 0x5A);
+    Plat.LastWindow()->SetSize(600, 400);
+    v.CreateHandle();
+    TScrollInfo si;
+    v.GetVertScrollInfo(si);
+    EXPECT_EQ(si.Max, 5000);
+    EXPECT_EQ(si.Page, 16 * 23);
+    EXPECT_EQ(si.Pos, 0);
+    v.GotoAdr(4999);
+    EXPECT_EQ(v.GetCurrentAdr(), 4999);
+    EXPECT_GT(v.GetTopOffset(), 0);
+}
+
 TEST_F(ScrollTest, ShrinkingBelowTheTopMovesItByTheScrollStateRule) {
     auto& v = Make(10000);
     v.SetTopOffset(8000);
