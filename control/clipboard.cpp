@@ -1,5 +1,6 @@
 // Clipboard and deletion: Copy, Cut, Paste, Delete, DeleteSelection and the CopyToText dump.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -85,15 +86,16 @@ private:
 const uint8_t kNoBytes[1] = {0};
 
 // The offset label of the dump: "%6.6X:  " or "%8.8d:  ". Returns the characters written.
-size_t OffsetLabel(char* dest, int64_t off, bool hex) {
+// The base is a constant of each form so that the digits cost no division.
+template <unsigned Base, int MinDigits>
+size_t Label(char* dest, uint64_t off) {
     char digits[24];
     int n = 0;
-    const int base = hex ? 16 : 10, minDigits = hex ? 6 : 8;
     do {
-        digits[n++] = kHexDigits[off % base];
-        off /= base;
+        digits[n++] = kHexDigits[off % Base];
+        off /= Base;
     } while (off > 0);
-    while (n < minDigits) digits[n++] = '0';
+    while (n < MinDigits) digits[n++] = '0';
     size_t w = 0;
     while (n > 0) dest[w++] = digits[--n];
     dest[w++] = ':';
@@ -102,9 +104,35 @@ size_t OffsetLabel(char* dest, int64_t off, bool hex) {
     return w;
 }
 
+size_t OffsetLabel(char* dest, int64_t off, bool hex) {
+    return hex ? Label<16, 6>(dest, uint64_t(off)) : Label<10, 8>(dest, uint64_t(off));
+}
+
 size_t LabelLength(int64_t off, bool hex) {
-    char tmp[32];
-    return OffsetLabel(tmp, off, hex);
+    const uint64_t v = uint64_t(off);
+    size_t digits;
+    if (hex) {
+        digits = v == 0 ? 1 : (size_t(std::bit_width(v)) + 3) / 4;
+    } else {
+        digits = 1;
+        for (uint64_t p = 10; p <= v && digits < 20; p *= 10) ++digits;
+    }
+    return std::max<size_t>(digits, hex ? 6 : 8) + 3;
+}
+
+// One dump line of bpl bytes that all lie in the document: the cells, a space, the characters.
+// A 3-wide cell is stored as 4 bytes, whose last one the next cell (or the separator, written
+// afterwards) overwrites.
+template <size_t W>
+char* FullLine(char* w, const uint8_t* src, int64_t bpl, const char (*cells)[9], const char* chars) {
+    char* text = w + size_t(bpl) * W + 1;
+    for (int64_t j = 0; j < bpl; ++j, w += W) {
+        if constexpr (W == 3) std::memcpy(w, cells[src[j]], 4);
+        else std::memcpy(w, cells[src[j]], W);
+        text[j] = chars[src[j]];
+    }
+    *w = ' ';
+    return text + bpl;
 }
 
 }  // namespace
@@ -294,6 +322,7 @@ void TVeldan::CopyToText() {
     // The cell of every byte value, by HexMode, and its blank twin past the end.
     const size_t cellW = FHexMode == hmDec ? 4 : FHexMode == hmBin ? 9 : 3;
     char cells[256][9];
+    std::memset(cells, ' ', sizeof cells);
     for (int v = 0; v < 256; ++v) {
         char* c = cells[v];
         if (FHexMode == hmDec) {
@@ -326,23 +355,33 @@ void TVeldan::CopyToText() {
     char* w = reinterpret_cast<char*>(block->Data());
     const uint8_t* data = FData.data();
     const int64_t size = FDataSize;
+    char chars[256];
+    for (int c = 0; c < 256; ++c) chars[c] = TextChar(uint8_t(c));
     for (int64_t i = begin; i <= end; i += bpl) {
         w += OffsetLabel(w, i, hexLabel);
-        char* chars = w + size_t(bpl) * cellW;
-        *chars++ = ' ';
-        for (int64_t j = 0; j < bpl; ++j) {
-            const int64_t o = i + j;
-            if (o < size) {
-                const uint8_t b = data[o];
-                std::memcpy(w, cells[b], cellW);
-                *chars++ = TextChar(b);
-            } else {
-                std::memset(w, ' ', cellW);
-                *chars++ = ' ';
+        if (i + bpl <= size) {
+            // A full line: fixed-width cells let the copies compile to plain stores.
+            switch (cellW) {
+                case 3: w = FullLine<3>(w, data + i, bpl, cells, chars); break;
+                case 4: w = FullLine<4>(w, data + i, bpl, cells, chars); break;
+                default: w = FullLine<9>(w, data + i, bpl, cells, chars); break;
             }
-            w += cellW;
+        } else {
+            char* text = w + size_t(bpl) * cellW;
+            *text++ = ' ';
+            for (int64_t j = 0; j < bpl; ++j) {
+                const int64_t o = i + j;
+                if (o < size) {
+                    std::memcpy(w, cells[data[o]], cellW);
+                    *text++ = chars[data[o]];
+                } else {
+                    std::memset(w, ' ', cellW);
+                    *text++ = ' ';
+                }
+                w += cellW;
+            }
+            w = text;
         }
-        w = chars;
         *w++ = '\r';
         *w++ = '\n';
     }

@@ -1,0 +1,130 @@
+// Editing speed: Paste and its Undo against one memmove of the tail; the CopyToText dump against xxd.
+//
+// Every figure is the best of several runs on this machine, and every ratio is against a
+// baseline measured in the same run on a buffer of the same size.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "control/Veldan.h"
+#include "platform/headless/Headless.h"
+
+using namespace veldan;
+
+namespace {
+
+constexpr int32_t kDoc = 64 << 20;
+constexpr int32_t kPaste = 1 << 20;
+constexpr int32_t kDump = 16 << 20;
+constexpr int kRuns = 7;
+
+double Seconds(const std::function<void()>& f) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Best(const std::function<void()>& setup, const std::function<void()>& f) {
+    double best = 1e30;
+    for (int r = 0; r < kRuns; ++r) {
+        setup();
+        best = std::min(best, Seconds(f));
+    }
+    return best;
+}
+
+void FillRandom(uint8_t* p, size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    for (size_t i = 0; i < n; ++i) p[i] = uint8_t(rng());
+}
+
+}  // namespace
+
+int main() {
+    headless::THeadlessPlatform plat;
+    TVeldan v(plat);
+    plat.LastWindow()->SetSize(600, 400);
+    v.CreateHandle();
+    if (!v.SetDataSize(kDoc - 1)) return 1;
+    FillRandom(v.FData.data(), size_t(kDoc), 1);
+
+    // The clipboard holds 1 MiB in the private format.
+    auto& clip = headless::ProcessClipboard();
+    std::vector<uint8_t> block(size_t(kPaste) + 4);
+    block[0] = 0, block[1] = 0, block[2] = 0x10, block[3] = 0;  // 0x00100000
+    FillRandom(block.data() + 4, size_t(kPaste), 2);
+    clip.Data[v.FClipboardFormat] = block;
+
+    // Baseline: one memmove of the tail (32 MiB) by 1 MiB, in a buffer of the grown size.
+    std::vector<uint8_t> raw(size_t(kDoc) + size_t(kPaste));
+    FillRandom(raw.data(), raw.size(), 3);
+    const size_t mid = size_t(kDoc) / 2, tail = size_t(kDoc) - mid;
+    const double tMove = Best([] {}, [&] { std::memmove(raw.data() + mid + kPaste, raw.data() + mid, tail); });
+
+    auto prepare = [&] {
+        v.ClearSelection();
+        v.GotoAdr(int32_t(mid));
+    };
+    prepare();
+    const double tFirst = Seconds([&] { v.Paste(); });  // includes growing the buffer
+    if (v.DataSize() != kDoc + kPaste) return 1;
+    v.Undo();
+    if (v.DataSize() != kDoc) return 1;
+
+    double tPaste = 1e30, tUndo = 1e30;
+    for (int r = 0; r < kRuns; ++r) {
+        prepare();
+        tPaste = std::min(tPaste, Seconds([&] { v.Paste(); }));
+        tUndo = std::min(tUndo, Seconds([&] { v.Undo(); }));
+    }
+    if (v.DataSize() != kDoc) return 1;
+
+    std::printf("bench_edit (64 MiB document, 1 MiB pasted into the middle)\n");
+    std::printf("  memmove of the 32 MiB tail: %8.2f ms (baseline)\n", tMove * 1e3);
+    std::printf("  Paste:                      %8.2f ms  %.2fx the memmove  (goal <= 1.3x) %s\n", tPaste * 1e3,
+                tPaste / tMove, tPaste / tMove <= 1.3 ? "ok" : "OVER");
+    std::printf("  its Undo:                   %8.2f ms  %.2fx the memmove  (goal <= 2.5x) %s\n", tUndo * 1e3,
+                tUndo / tMove, tUndo / tMove <= 2.5 ? "ok" : "OVER");
+    std::printf("  first Paste, growing the buffer: %.2f ms (%.2fx)\n", tFirst * 1e3, tFirst / tMove);
+
+    // CopyToText of a 16 MiB selection of random bytes.
+    v.SetSelection(true, 0, kDump - 1);
+    size_t dumpLen = 0;
+    const double tDump = Best([] {}, [&] {
+        v.CopyToText();
+    });
+    if (auto t = clip.Text()) dumpLen = t->size();
+    const double gbs = double(kDump) / tDump / 1e9;
+    std::printf("\nCopyToText of a 16 MiB selection: %.2f ms, %.2f GB/s of input (goal >= 0.5) %s, %zu MiB of text\n",
+                tDump * 1e3, gbs, gbs >= 0.5 ? "ok" : "UNDER", dumpLen >> 20);
+    // Part of that is the platform's: a clipboard block of the dump's size, allocated and
+    // zero-filled by the headless clipboard (fresh pages, so page faults too).
+    const double tAlloc = Best([] {}, [&] {
+        auto b = clip.AllocBlock(dumpLen + 1);
+        clip.SetBlock(cfText, std::move(b));
+    });
+    std::printf("  of which the clipboard block alone: %.2f ms; the formatting itself: %.2f GB/s of input\n",
+                tAlloc * 1e3, double(kDump) / std::max(1e-9, tDump - tAlloc) / 1e9);
+
+    if (std::system("command -v xxd >/dev/null 2>&1") == 0) {
+        const std::string path = "bench_edit_dump.bin";
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(v.FData.data(), 1, size_t(kDump), f);
+            std::fclose(f);
+            const std::string cmd = "xxd " + path + " >/dev/null";
+            double tXxd = 1e30;
+            for (int r = 0; r < 3; ++r) tXxd = std::min(tXxd, Seconds([&] { (void)std::system(cmd.c_str()); }));
+            std::printf("  xxd on the same bytes:       %.2f ms; CopyToText is %.1fx as fast\n", tXxd * 1e3, tXxd / tDump);
+            std::remove(path.c_str());
+        }
+    } else {
+        std::printf("  (xxd not installed: no comparison)\n");
+    }
+    return 0;
+}
