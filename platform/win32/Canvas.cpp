@@ -162,6 +162,8 @@ void TGdiCanvas::TextRectOpaque(const TRect& rect, int x, int y, std::string_vie
         FAppliedBack = bg;
     }
     RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    RECT dev{r.left + FOriginX, r.top + FOriginY, r.right + FOriginX, r.bottom + FOriginY};
+    UnionRect(&FInked, &FInked, &dev);
     UINT len = UINT(std::min<size_t>(text.size(), INT_MAX));
     ExtTextOutA(FDC, x, y, ETO_OPAQUE | ETO_CLIPPED, &r, text.data(), len, nullptr);
 }

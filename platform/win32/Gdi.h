@@ -205,6 +205,9 @@ public:
     void ClearFontCache();
     // Fills rect (device coordinates, origin ignored) with c.
     void FillDevice(const RECT& rect, TColor c);
+    // The device area that text outputs have covered since ResetInked.
+    void ResetInked() { FInked = RECT{0, 0, 0, 0}; }
+    const RECT& Inked() const { return FInked; }
 
     void SelectFont(const TFont& font) override;
     TSize TextExtent(std::string_view text) override;
@@ -237,6 +240,7 @@ private:
     TColor FBackColor = 0xFFFFFF;
     COLORREF FAppliedText = CLR_INVALID, FAppliedBack = CLR_INVALID;
     int FOriginX = 0, FOriginY = 0;
+    RECT FInked{0, 0, 0, 0};
     std::vector<TCached> FCache;
     unsigned long FUseClock = 0;
 };

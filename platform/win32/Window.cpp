@@ -198,16 +198,36 @@ struct TPaintBracket {
 }  // namespace
 
 LRESULT TWindowImpl::OnPaint() {
-    TPaintBracket paint(FHwnd);
-    if (!paint.PS.hdc) return 0;
-    if (FDrawDepth > 0) {
-        // A paint request while the control is drawing (a message box inside a handler):
-        // show what the buffer holds so far.
+    RECT outside{0, 0, 0, 0};
+    {
+        TPaintBracket paint(FHwnd);
+        if (!paint.PS.hdc) return 0;
+        if (FDrawDepth > 0) {
+            // A paint request while the control is drawing (a message box inside a handler):
+            // show what the buffer holds so far.
+            CopyBuffer(paint.PS.hdc, paint.PS.rcPaint);
+            return 0;
+        }
+        RenderToBuffer();
         CopyBuffer(paint.PS.hdc, paint.PS.rcPaint);
-        return 0;
+        // Cells that changed outside the invalid area must reach the screen too, or the next
+        // partial copy would leave them stale.
+        RECT changed{};
+        UnionRect(&changed, &FPrevInk, &FLastInk);
+        RECT client{0, 0, ClientWidth(), ClientHeight()};
+        IntersectRect(&changed, &changed, &client);
+        RECT inside{};
+        IntersectRect(&inside, &changed, &paint.PS.rcPaint);
+        if (!EqualRect(&inside, &changed)) outside = changed;
     }
-    RenderToBuffer();
-    CopyBuffer(paint.PS.hdc, paint.PS.rcPaint);
+    if (!IsRectEmpty(&outside)) {
+        BOOL hid = ::HideCaret(FHwnd);
+        {
+            TWindowDC dc(FHwnd);
+            if (dc.Get()) CopyBuffer(dc.Get(), outside);
+        }
+        if (hid) ::ShowCaret(FHwnd);
+    }
     return 0;
 }
 
@@ -355,16 +375,39 @@ bool TWindowImpl::EnsureBuffer(int w, int h) {
 
 void TWindowImpl::StartBuffer() {
     int w = ClientWidth(), h = ClientHeight();
+    void* before = FBufferBitmap.Get();
     if (!EnsureBuffer(w, h)) return;
     FCanvas.Attach(FBufferDC.Get(), ScreenDpi());
-    RECT r{0, 0, std::max(w, 1), std::max(h, 1)};
-    FCanvas.FillDevice(r, FBackground);
+    RECT all{0, 0, std::max(w, 1), std::max(h, 1)};
+    if (!FFrameValid || before != FBufferBitmap.Get() || w != FFrameW || h != FFrameH ||
+        FBackground != FFrameBack) {
+        FCanvas.FillDevice(all, FBackground);
+        FPrevInk = all;  // the whole frame is new: all of it goes to the screen
+        FFrameValid = true;
+        FFrameW = w;
+        FFrameH = h;
+        FFrameBack = FBackground;
+    } else {
+        // Everything but the last frame's cells is background already.
+        RECT clear{};
+        if (IntersectRect(&clear, &FLastInk, &all)) FCanvas.FillDevice(clear, FBackground);
+        FPrevInk = FLastInk;
+    }
+    FCanvas.ResetInked();
+}
+
+void TWindowImpl::FinishFrame() {
+    RECT all{0, 0, FBufferW, FBufferH};
+    if (!IntersectRect(&FLastInk, &FCanvas.Inked(), &all)) FLastInk = RECT{0, 0, 0, 0};
 }
 
 void TWindowImpl::RenderToBuffer() {
     StartBuffer();
-    TPaintScope scope(FDrawDepth, FPainting);
-    FHandler.HandlePaint();
+    {
+        TPaintScope scope(FDrawDepth, FPainting);
+        FHandler.HandlePaint();
+    }
+    FinishFrame();
 }
 
 void TWindowImpl::CopyBuffer(HDC dc, const RECT& area) {
@@ -410,13 +453,16 @@ void TWindowImpl::EndDraw() {
     if (!FHwnd) return;
     // One copy of the finished frame: the screen never shows a half-drawn grid. The caret is
     // drawn on the screen, so it is taken off while the frame goes under it.
+    FinishFrame();
+    // Only where this frame or the last one drew differs from what the screen shows.
+    RECT changed{};
+    UnionRect(&changed, &FPrevInk, &FLastInk);
+    RECT client{0, 0, ClientWidth(), ClientHeight()};
+    if (!IntersectRect(&changed, &changed, &client)) return;
     BOOL hid = ::HideCaret(FHwnd);
     {
         TWindowDC dc(FHwnd);
-        if (dc.Get()) {
-            RECT r{0, 0, ClientWidth(), ClientHeight()};
-            CopyBuffer(dc.Get(), r);
-        }
+        if (dc.Get()) CopyBuffer(dc.Get(), changed);
     }
     if (hid) ::ShowCaret(FHwnd);
 }

@@ -85,6 +85,7 @@ private:
     void StartBuffer();
     void RenderToBuffer();
     void CopyBuffer(HDC dc, const RECT& area);
+    void FinishFrame();
     int ScreenDpi() const;
 
     TWin32Platform::TImpl& FCore;
@@ -108,6 +109,12 @@ private:
     TBitmapHandle FBufferBitmap;
     std::unique_ptr<TSelection> FBufferSel;
     int FBufferW = 0, FBufferH = 0;
+    // Outside FLastInk the buffer holds the background FFrameBack over FFrameW x FFrameH, so a
+    // new frame clears and copies only where the last frame or this one drew.
+    bool FFrameValid = false;
+    int FFrameW = 0, FFrameH = 0;
+    TColor FFrameBack = 0;
+    RECT FLastInk{0, 0, 0, 0}, FPrevInk{0, 0, 0, 0};
     TGdiCanvas FCanvas;
     int FDrawDepth = 0;
     // Layout measures text here, on a DC of the screen's kind that nobody sees.

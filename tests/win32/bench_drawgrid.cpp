@@ -1,0 +1,145 @@
+// Benchmark: one DrawGrid of a 1920x1080 client area against the naive path (one opaque
+// text output per cell straight to the window), both measured in this run.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/Veldan.h"
+#include "platform/win32/Gdi.h"
+#include "platform/win32/Win32Platform.h"
+
+using namespace veldan;
+
+namespace {
+
+void Pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+double Now() {
+    static LARGE_INTEGER f = [] {
+        LARGE_INTEGER x;
+        QueryPerformanceFrequency(&x);
+        return x;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+
+HFONT MakeFont(const TFont& f, HDC dc) {
+    LOGFONTA lf{};
+    lf.lfHeight = win32::FontHeight(f.Size, GetDeviceCaps(dc, LOGPIXELSY));
+    lf.lfWeight = (f.Style & fsBold) ? FW_BOLD : FW_NORMAL;
+    lf.lfCharSet = f.Charset;
+    std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", f.Name.c_str());
+    return CreateFontIndirectA(&lf);
+}
+
+// The grid as DrawGrid lays it out, each cell drawn on its own straight to the window.
+void NaiveFrame(HWND wnd, TVeldan& c, HFONT hexFont, HFONT textFont, HFONT offFont) {
+    HDC dc = GetDC(wnd);
+    const int B = c.BytesPerLine();
+    const int gap = c.HexGap();
+    int32_t off = c.GetTopOffset();
+    char buf[32];
+    SetBkMode(dc, OPAQUE);
+    for (int row = 0; row <= c.FVisibleLines; ++row) {
+        int y = c.FTopMargin + row * c.FLineHeight;
+        auto cell = [&](int slot, int width, HFONT font, COLORREF fg, const char* text, int len) {
+            int x = c.FColumnX[size_t(slot)];
+            RECT r{x, y, x + width + gap, y + c.FLineHeight};
+            SelectObject(dc, font);
+            SetTextColor(dc, fg);
+            SetBkColor(dc, RGB(255, 255, 255));
+            ExtTextOutA(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &r, text, UINT(len), nullptr);
+        };
+        int n = off <= c.DataSize() ? std::snprintf(buf, sizeof buf, "%6.6X:", unsigned(off)) : 12;
+        if (off > c.DataSize()) std::snprintf(buf, sizeof buf, "            ");
+        cell(0, c.FOffsetCellWidth, offFont, 0, buf, n);
+        for (int j = 0; j < B; ++j, ++off) {
+            if (off < c.DataSize()) {
+                uint8_t b = c.GetByteData(off);
+                std::snprintf(buf, sizeof buf, "%2.2X", b);
+                cell(j + 1, c.FHexCellWidth, hexFont, 0, buf, 2);
+                char ch = b < 32 ? '.' : char(b);
+                cell(B + j + 1, c.FTextCellWidth, textFont, 0, &ch, 1);
+            } else {
+                cell(j + 1, c.FHexCellWidth, hexFont, 0, "         ", 9);
+                cell(B + j + 1, c.FTextCellWidth, textFont, 0, "         ", 9);
+            }
+        }
+    }
+    ReleaseDC(wnd, dc);
+    GdiFlush();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VeldanBenchHost";
+    RegisterClassExA(&wc);
+    HWND host = CreateWindowExA(0, wc.lpszClassName, "bench", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1920,
+                                1080, nullptr, nullptr, wc.hInstance, nullptr);
+    auto plat = std::make_unique<win32::TWin32Platform>(host);
+    auto ctl = std::make_unique<TVeldan>(*plat);
+    auto& win = static_cast<win32::TWin32Window&>(ctl->Window());
+    win.SetBounds(0, 0, 1920, 1080);
+    ctl->CreateHandle();
+    ctl->SetDataSize(1 << 20);
+    for (int32_t i = 0; i < (1 << 20); ++i) ctl->SetByteData(i, uint8_t(i * 7));
+    Pump();
+    if (ctl->Window().ClientHeight() <= 0) {
+        std::printf("bench: the control has no client area\n");
+        return 1;
+    }
+    HDC dc = GetDC(win.Handle());
+    HFONT hexFont = MakeFont(ctl->HexFont(), dc), textFont = MakeFont(ctl->TextFont(), dc),
+          offFont = MakeFont(ctl->OffsetFont(), dc);
+    ReleaseDC(win.Handle(), dc);
+
+    // Alternate the two paths in rounds so a noisy machine spreads over both.
+    double ours = 0, naive = 0;
+    int rounds = 5, per = std::max(frames / rounds, 2);
+    for (int i = 0; i < 10; ++i) ctl->DrawGrid(), NaiveFrame(win.Handle(), *ctl, hexFont, textFont, offFont);
+    for (int r = 0; r < rounds; ++r) {
+        double t0 = Now();
+        for (int i = 0; i < per; ++i) {
+            ctl->DrawGrid();
+            GdiFlush();
+        }
+        double t1 = Now();
+        for (int i = 0; i < per; ++i) NaiveFrame(win.Handle(), *ctl, hexFont, textFont, offFont);
+        double t2 = Now();
+        ours += t1 - t0;
+        naive += t2 - t1;
+        Pump();
+    }
+    int n = rounds * per;
+    double oursMs = ours / n, naiveMs = naive / n;
+    int cells = (ctl->FVisibleLines + 1) * (2 * ctl->BytesPerLine() + 1);
+    std::printf("DrawGrid 1920x1080, %d rows, %d cells: %.3f ms per frame (target <= 8 ms)\n", ctl->FVisibleLines + 1,
+                cells, oursMs);
+    std::printf("naive path (one opaque text output per cell straight to the window): %.3f ms per frame\n", naiveMs);
+    std::printf("ratio DrawGrid / naive: %.3f (target <= 0.25)\n", oursMs / naiveMs);
+    DeleteObject(hexFont);
+    DeleteObject(textFont);
+    DeleteObject(offFont);
+    ctl.reset();
+    plat.reset();
+    DestroyWindow(host);
+    return 0;
+}
