@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "control/Veldan.h"
 #include "platform/headless/Headless.h"
@@ -63,6 +64,54 @@ void CheckInvariants(const TVeldan& v) {
     for (const TURData& r : h.FRecords) Check(!r.OldData.empty() && !r.NewData.empty(), "slot buffers hold a byte");
 }
 
+// The buffer's rules written out plainly over a vector that is exactly the capacity: the
+// control's document must match it cell for cell, stale cells past the size included.
+struct TModel {
+    std::vector<uint8_t> Cells;
+    int32_t Size = 0;
+    bool Allocated = false;
+
+    bool SetDataSize(int32_t a) {
+        int64_t n = int64_t(a) + 1;
+        if (n < 0 || n > kMaxDocumentSize) return false;
+        if (!Allocated || n > int64_t(Cells.size())) Cells.resize(size_t(n), 0);
+        Allocated = true;
+        Size = int32_t(n);
+        return true;
+    }
+    bool MoveCells(int32_t b, int32_t e, int32_t to) {
+        int64_t count = int64_t(e) - b + 1;
+        if (b < 0 || count < 0 || e >= Size || to < 0 || int64_t(to) + count > kMaxDocumentSize) return false;
+        SetDataSize(int32_t(to + count - 1));
+        if (count > 0) std::memmove(Cells.data() + to, Cells.data() + b, size_t(count));
+        return true;
+    }
+    bool DeleteRange(int32_t f, int32_t l) {
+        if (l >= Size || f < 0 || int64_t(f) > int64_t(l) + 1) return false;
+        return MoveCells(l + 1, Size - 1, f);
+    }
+    bool OpenGap(int32_t p) {
+        if (p < 0 || p > Size || int64_t(Size) + 1 > kMaxDocumentSize) return false;
+        return MoveCells(p, Size - 1, p + 1);
+    }
+    void SetByteData(int32_t o, uint8_t b) {
+        if (o >= 0 && o < Size) Cells[size_t(o)] = b;
+    }
+    // After the history has changed the document, take it over as it is.
+    void Sync(const TVeldan& v) {
+        Allocated = v.FData.allocated();
+        Cells.assign(v.FData.data(), v.FData.data() + v.FData.capacity());
+        Size = v.FDataSize;
+    }
+    void Compare(const TVeldan& v) const {
+        Check(v.FDataSize == Size, "size as the model's");
+        Check(v.FData.capacity() == int32_t(Cells.size()), "capacity as the model's");
+        Check(v.FData.allocated() == Allocated, "allocation as the model's");
+        Check(Cells.empty() || std::memcmp(v.FData.data(), Cells.data(), Cells.size()) == 0,
+              "every cell up to the capacity as the model's");
+    }
+};
+
 // Documents stay small so that a run covers many operations. Only calls that would be
 // honoured with a big document are held back; every refusable argument reaches the control.
 constexpr int64_t kSizeCap = 1 << 16;
@@ -84,30 +133,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat.LastWindow()->SetSize(300, 200);
     v.CreateHandle();
     TInput in(data, size);
+    TModel model;
     uint8_t scratch[64];
 
     for (int step = 0; step < 400 && in.More(); ++step) {
         const int32_t n = v.FDataSize;
+        bool recorded = false;  // the history took part: the model takes the document over
         switch (in.Byte() % 14) {
             case 0: {
                 int32_t a = in.Offset(n);
-                if (!BigButValidSize(int64_t(a) + 1)) v.SetDataSize(a);
+                if (!BigButValidSize(int64_t(a) + 1))
+                    Check(v.SetDataSize(a) == model.SetDataSize(a), "SetDataSize accepts as the model");
                 break;
             }
             case 1: {
                 int32_t b = in.Offset(n), e = in.Offset(n), to = in.Offset(n);
-                if (!BigButValidMove(v, b, e, to)) v.MoveCells(b, e, to);
+                if (!BigButValidMove(v, b, e, to))
+                    Check(v.MoveCells(b, e, to) == model.MoveCells(b, e, to), "MoveCells accepts as the model");
                 break;
             }
-            case 2: v.DeleteRange(in.Offset(n), in.Offset(n)); break;
-            case 3: v.OpenGap(in.Offset(n)); break;
-            case 4: v.SetByteData(in.Offset(n), in.Byte()); break;
-            case 5: (void)v.GetByteData(in.Offset(n)); break;
+            case 2: {
+                int32_t f = in.Offset(n), l = in.Offset(n);
+                Check(v.DeleteRange(f, l) == model.DeleteRange(f, l), "DeleteRange accepts as the model");
+                break;
+            }
+            case 3: {
+                int32_t p = in.Offset(n);
+                Check(v.OpenGap(p) == model.OpenGap(p), "OpenGap accepts as the model");
+                break;
+            }
+            case 4: {
+                int32_t o = in.Offset(n);
+                uint8_t b = in.Byte();
+                v.SetByteData(o, b);
+                model.SetByteData(o, b);
+                break;
+            }
+            case 5: {
+                int32_t o = in.Offset(n);
+                Check(v.GetByteData(o) == (o >= 0 && o < model.Size ? model.Cells[size_t(o)] : 0), "GetByteData");
+                break;
+            }
             case 6: {  // an overwrite as typing records it
                 int32_t a = in.Offset(n);
                 uint8_t b = in.Byte();
                 v.FHistory->AddOverwrite(a, b, v.GetByteData(a));
                 v.SetByteData(a, b);
+                recorded = true;
                 break;
             }
             case 7: {  // a replace as paste records it, then carried out
@@ -118,6 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (oldCount > 0) v.DeleteRange(a, a + oldCount - 1);
                 for (int32_t i = 0; i < newCount; ++i)
                     if (v.OpenGap(a + i)) v.SetByteData(a + i, scratch[i]);
+                recorded = true;
                 break;
             }
             case 8: {  // a record with any arguments at all
@@ -128,13 +201,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 v.FHistory->Add(from, v.FData.data(), newCount, oldCount, std::max(index, 0), in.Offset(n));
                 break;
             }
-            case 9: v.Undo(); break;
-            case 10: v.Redo(); break;
+            case 9: v.Undo(); recorded = true; break;
+            case 10: v.Redo(); recorded = true; break;
             case 11: v.FHistory->Init(int32_t(in.Raw()) % 6000); break;
             case 12: v.SetMaxUndo(int32_t(in.Raw() % 6000) - 100); break;
             case 13: v.SetBytesPerLine(in.Byte()); break;
         }
         CheckInvariants(v);
+        if (recorded) model.Sync(v);
+        model.Compare(v);
     }
     return 0;
 }
