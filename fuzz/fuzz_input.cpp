@@ -1,0 +1,184 @@
+// Fuzz target: random user input and public operations, with handlers that re-enter the control.
+//
+// Keys with every modifier state, characters, clicks, drags and timer ticks arrive through the
+// headless platform as a user gives them; public operations get random and out-of-range
+// arguments; event handlers sometimes run further operations in the middle of an edit. After
+// every step the control's invariants are checked; the sanitizers watch every memory access.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "control/Veldan.h"
+#include "platform/headless/Headless.h"
+
+using namespace veldan;
+
+namespace {
+
+struct TRun {
+    FuzzedDataProvider& In;
+    headless::THeadlessPlatform& Plat;
+    TVeldan& V;
+    headless::THeadlessWindow& Win;
+    int Depth = 0;
+
+    // An offset argument: mostly near the document, sometimes far outside it.
+    int32_t Offset() {
+        switch (In.ConsumeIntegralInRange(0, 7)) {
+            case 0: return In.ConsumeIntegral<int32_t>();
+            case 1: return -In.ConsumeIntegralInRange<int32_t>(1, 40);
+            default: return In.ConsumeIntegralInRange<int32_t>(0, V.DataSize() + 40);
+        }
+    }
+    // A size argument that never asks for a huge (valid) allocation.
+    int32_t Size() {
+        switch (In.ConsumeIntegralInRange(0, 9)) {
+            case 0: return INT32_MAX;
+            case 1: return In.ConsumeIntegralInRange<int32_t>(INT32_MIN, -2);
+            default: return In.ConsumeIntegralInRange<int32_t>(-1, 3000);
+        }
+    }
+    std::string Bytes(size_t max) {
+        std::string s = In.ConsumeRandomLengthString(max);
+        // Small alphabets make searches find something.
+        if (In.ConsumeBool())
+            for (char& c : s) c = "abAB\0\xFF"[uint8_t(c) % 6];
+        return s;
+    }
+    TShiftState Shift() {
+        const uint8_t m = In.ConsumeIntegral<uint8_t>();
+        return TShiftState{(m & 1) != 0, (m & 2) != 0, (m & 4) != 0};
+    }
+
+    void Step() {
+        static const uint16_t keys[] = {8, 9, 13, 27, 32, 33, 34, 35, 36, 37, 38, 39, 40, 45, 46,
+                                        '0', '7', 'A', 'C', 'F', 'V', 'X', 'Y', 'Z', 112};
+        headless::TUser user(Win);
+        auto x = [&] { return In.ConsumeIntegralInRange(-60, 700); };
+        auto y = [&] { return In.ConsumeIntegralInRange(-60, 500); };
+        auto& clip = headless::ProcessClipboard();
+        switch (In.ConsumeIntegralInRange(0, 40)) {
+            case 0: case 1: case 2: case 3:
+                user.Key(In.ConsumeBool() ? keys[In.ConsumeIntegralInRange<size_t>(0, std::size(keys) - 1)]
+                                          : In.ConsumeIntegral<uint16_t>(),
+                         Shift());
+                break;
+            case 4: case 5: V.HandleKeyPress(char(In.ConsumeIntegral<uint8_t>())); break;
+            case 6: user.Type(Bytes(8)); break;
+            case 7: user.Press(x(), y(), TMouseButton(In.ConsumeIntegralInRange(0, 2)), Shift()); break;
+            case 8: case 9: user.Move(x(), y(), Shift()); break;
+            case 10: user.Release(x(), y(), TMouseButton(In.ConsumeIntegralInRange(0, 2)), Shift()); break;
+            case 11: case 12: Plat.Tick(); break;
+            case 13: V.Copy(); break;
+            case 14: V.Cut(); break;
+            case 15: V.Paste(); break;
+            case 16: V.Delete(); break;
+            case 17: V.CopyToText(); break;
+            case 18: { std::string p = Bytes(6); V.SearchStr(p, In.ConsumeBool(), In.ConsumeBool()); break; }
+            case 19: {
+                std::string p = Bytes(4), r = Bytes(6);
+                V.ReplaceStr(p, In.ConsumeBool(), In.ConsumeBool(), r);
+                break;
+            }
+            case 20: V.Undo(); break;
+            case 21: V.Redo(); break;
+            case 22: V.GotoAdr(Offset()); break;
+            case 23: V.SetSelection(In.ConsumeBool(), Offset(), Offset()); break;
+            case 24: V.SelectAll(); break;
+            case 25: V.SetDataSize(Size()); break;
+            case 26: { int32_t a = Offset(), b = Offset(); V.MoveCells(a, b, Size()); break; }
+            case 27: V.SetByteData(Offset(), In.ConsumeIntegral<uint8_t>()); break;
+            case 28: V.SetHexMode(In.ConsumeIntegralInRange<uint8_t>(0, 3)); break;
+            case 29: V.SetBytesPerLine(In.ConsumeIntegral<uint8_t>()); break;
+            case 30: V.SetReadOnly(In.ConsumeBool()); break;
+            case 31: V.SetMaxUndo(In.ConsumeIntegralInRange<int32_t>(0, 60)); break;
+            case 32: {
+                std::string b = In.ConsumeRandomLengthString(24);
+                clip.Data[V.FClipboardFormat] = std::vector<uint8_t>(b.begin(), b.end());
+                break;
+            }
+            case 33: clip.PutText(Bytes(12)); break;
+            case 34: clip.FailOpen = In.ConsumeBool(); break;
+            case 35:
+                switch (In.ConsumeIntegralInRange(0, 3)) {
+                    case 0: V.ScrollLineNext(); break;
+                    case 1: V.ScrollLinePrev(); break;
+                    case 2: V.ScrollPageNext(In.ConsumeBool()); break;
+                    default: V.ScrollPagePrev(In.ConsumeBool()); break;
+                }
+                break;
+            case 36: Win.SetSize(In.ConsumeIntegralInRange(0, 700), In.ConsumeIntegralInRange(0, 500)); break;
+            case 37: if (In.ConsumeBool()) Win.KillFocus(); else Win.SetFocus(); break;
+            case 38: if (In.ConsumeBool()) V.SetHexVisible(In.ConsumeBool()); else V.SetTextVisible(In.ConsumeBool()); break;
+            case 39: V.EnterValue(In.ConsumeIntegral<uint8_t>(), In.ConsumeBool()); break;
+            default: TVeldan::InsertMode = In.ConsumeBool(); break;
+        }
+    }
+
+    // A handler runs a further step now and then, but never nests deeply.
+    void MaybeReenter() {
+        if (Depth >= 2 || In.remaining_bytes() == 0 || In.ConsumeIntegralInRange(0, 7) != 0) return;
+        ++Depth;
+        Step();
+        --Depth;
+    }
+
+    void Check() const {
+        auto fail = [](const char* what) {
+            std::fprintf(stderr, "invariant broken: %s\n", what);
+            std::abort();
+        };
+        if (V.FDataSize < 0 || V.FDataSize > V.FData.capacity()) fail("size within capacity");
+        if (V.FDataSize > 0 && !V.FData.data()) fail("a document has a buffer");
+        const THistory& h = *V.FHistory;
+        if (!(0 <= h.FCount && h.FCount <= h.FTop && h.FTop <= h.FCapacity)) fail("history counts");
+        if (!(0 <= h.FCurrent && h.FCurrent < h.FCapacity)) fail("history position");
+        if (h.FRecords.size() != size_t(h.FCapacity)) fail("history slots");
+        if (V.BytesPerLine() < 1 || V.BytesPerLine() > 254) fail("bytes per line");
+        if (!V.HexVisible() && !V.TextVisible()) fail("a visible column");
+        if (V.FDigitPos < 0 || V.FDigitPos > 8) fail("digit count");
+        if (V.FCaretCol < 1 || V.FCaretCol > 2 * V.BytesPerLine()) fail("caret column");
+        if (V.FCaretRow < 0 || (V.FVisibleLines > 0 && V.FCaretRow >= V.FVisibleLines)) fail("caret row");
+        if (headless::ProcessClipboard().OpenLevel != 0) fail("clipboard left open");
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    TVeldan::InsertMode = false;
+    TVeldan::UndoLimit = 5 + in.ConsumeIntegralInRange<int32_t>(0, 20);
+    TVeldan::DigitChars.fill(false);
+    for (const char* c = "0123456789ABCDEFabcdef"; *c; ++c) TVeldan::DigitChars[uint8_t(*c)] = true;
+    headless::ProcessClipboard().Reset();
+
+    headless::THeadlessPlatform plat;
+    TVeldan v(plat);
+    headless::THeadlessWindow& win = *plat.LastWindow();
+    win.Canvas().Record = false;  // drawing runs in full, only its outputs are not kept
+    win.SetSize(in.ConsumeIntegralInRange(0, 700), in.ConsumeIntegralInRange(0, 500));
+    v.CreateHandle();
+    const int32_t n = in.ConsumeIntegralInRange<int32_t>(0, 600);
+    if (n > 0) v.SetDataSize(n - 1);
+    for (int32_t i = 0; i < n; ++i) v.SetByteData(i, uint8_t(i * 37 + 11));
+
+    TRun run{in, plat, v, win};
+    v.OnUndoRedo = [&](bool, bool) { run.MaybeReenter(); };
+    v.OnChangeSelection = [&](bool, int32_t, int32_t) { run.MaybeReenter(); };
+    v.OnMoveCaret = [&](int32_t) { run.MaybeReenter(); };
+    v.OnPasteEnable = [&] { run.MaybeReenter(); };
+    v.OnChangeInputMode = [&](bool) { run.MaybeReenter(); };
+
+    for (int steps = 0; steps < 400 && in.remaining_bytes() > 0; ++steps) {
+        run.Step();
+        run.Check();
+    }
+    headless::ProcessClipboard().Reset();
+    return 0;
+}
