@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Starts (start DIR) or stops (stop DIR) the print service the print test needs: the system's
+# cupsd in the foreground and a CUPS-PDF queue "VeldanPDF" as the default printer. A cupsd
+# that was already running is used as it is and left running.
+set -euo pipefail
+cmd=${1:?start|stop}
+dir=${2:?state folder}
+mkdir -p "$dir"
+sock=/run/cups/cups.sock
+
+running() { lpstat -r 2>/dev/null | grep -q "is running"; }
+
+case "$cmd" in
+start)
+  if ! running; then
+    mkdir -p /run/cups /var/spool/cups/tmp /var/cache/cups /var/log/cups
+    cupsd -f >"$dir/cupsd.log" 2>&1 &
+    echo $! >"$dir/cupsd.pid"
+    for _ in $(seq 1 100); do running && break; sleep 0.1; done
+    running || { echo "cupsd did not start"; cat "$dir/cupsd.log"; exit 1; }
+  fi
+  lpadmin -p VeldanPDF -v cups-pdf:/ -E -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+  lpadmin -d VeldanPDF
+  cupsenable VeldanPDF 2>/dev/null || true
+  cupsaccept VeldanPDF 2>/dev/null || true
+  echo "print service ready (queue VeldanPDF)"
+  ;;
+stop)
+  if [ -f "$dir/cupsd.pid" ]; then
+    pid=$(cat "$dir/cupsd.pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    rm -f "$dir/cupsd.pid"
+  fi
+  echo "print service stopped"
+  ;;
+*) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+esac
