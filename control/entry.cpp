@@ -68,8 +68,9 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
         DeleteSelection();
         // The events of the history and of DeleteSelection may have re-entered the control.
         if (s <= FDataSize && Reserve(*this, int64_t(FDataSize) + 1) && OpenGap(int32_t(s))) {
-            GotoAdr(int32_t(s));
+            // Written before the caret moves: OnMoveCaret runs host code.
             FData[int32_t(s)] = value;
+            GotoAdr(int32_t(s));
             FDigitPos = 1;
         }
     } else if (first && (InsertMode || cur == FDataSize)) {

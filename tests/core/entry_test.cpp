@@ -191,18 +191,26 @@ TEST_F(EntryTest, DigitCharsAreSharedButEachControlKeepsItsBase) {
 }
 
 TEST_F(EntryTest, HandlersThatShrinkTheDocumentCannotMakeEntryWriteOutside) {
-    for (bool insert : {false, true}) {
-        for (bool sel : {false, true}) {
-            Start("0123456789", 9, hmHex, insert);
-            if (sel) Ctl->SetSelection(true, 7, 9);
-            int calls = 0;
-            Ctl->OnUndoRedo = [&](bool, bool) {
-                if (calls++ == 0) Ctl->SetDataSize(1);
-            };
-            Type("4");
-            EXPECT_LE(Ctl->DataSize(), 3);
-            Type("2");
-            EXPECT_LE(Ctl->DataSize(), Ctl->FData.capacity());
+    // Every event of an entry runs host code; whichever of them empties most of the document,
+    // entry writes nothing outside it (the sanitizer watches).
+    for (int hook = 0; hook < 3; ++hook) {
+        for (int when = 0; when < 3; ++when) {
+            for (bool insert : {false, true}) {
+                for (bool sel : {false, true}) {
+                    Start("0123456789", 9, hmHex, insert);
+                    if (sel) Ctl->SetSelection(true, 7, 9);
+                    int calls = 0;
+                    auto meddle = [&, when] {
+                        if (calls++ == when) Ctl->SetDataSize(1);
+                    };
+                    if (hook == 0) Ctl->OnUndoRedo = [&](bool, bool) { meddle(); };
+                    if (hook == 1) Ctl->OnChangeSelection = [&](bool, int32_t, int32_t) { meddle(); };
+                    if (hook == 2) Ctl->OnMoveCaret = [&](int32_t) { meddle(); };
+                    Type("4");
+                    Type("2");
+                    EXPECT_LE(Ctl->DataSize(), Ctl->FData.capacity());
+                }
+            }
         }
     }
 }
