@@ -22,8 +22,16 @@ void TDataBuffer::Grow(int32_t newCapacity) {
         int64_t phys = std::max<int64_t>(FPhysical * 2, kMinPhysical);
         phys = std::min<int64_t>(phys, kMaxDocumentSize);
         phys = std::max<int64_t>(phys, newCapacity);
-        // Throws std::bad_alloc with the old block still in place.
-        auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(phys));
+        // Throws std::bad_alloc with the old block still in place. When the doubled block
+        // cannot be had (a big document in a 32-bit process), the exact size may still be.
+        std::unique_ptr<uint8_t[]> bytes;
+        try {
+            bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(phys));
+        } catch (const std::bad_alloc&) {
+            if (phys == newCapacity) throw;
+            phys = std::max<int64_t>(newCapacity, 1);
+            bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(phys));
+        }
         if (FCapacity > 0) std::memcpy(bytes.get(), FBytes.get(), size_t(FCapacity));
         FBytes = std::move(bytes);
         FPhysical = phys;
