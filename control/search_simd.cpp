@@ -173,14 +173,17 @@ inline int HighBit(uint64_t v) {
 // Bits of candidate window starts in one block of starts at q: the bytes at q + O1 and
 // q + O2 compared with the two filter bytes.
 VELDAN_TARGET("sse2")
-inline uint32_t Block16(const uint8_t* q, const TPat& t, __m128i v1, __m128i m1, __m128i v2, __m128i m2) {
+// Vectors by reference: 32-bit MSVC cannot pass more than three of them by value.
+inline uint32_t Block16(const uint8_t* q, const TPat& t, const __m128i& v1, const __m128i& m1, const __m128i& v2,
+                        const __m128i& m2) {
     __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + t.O1)), m1);
     __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + t.O2)), m2);
     return uint32_t(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, v1), _mm_cmpeq_epi8(b, v2))));
 }
 
 VELDAN_TARGET("avx2")
-inline uint32_t Block32(const uint8_t* q, const TPat& t, __m256i v1, __m256i m1, __m256i v2, __m256i m2) {
+inline uint32_t Block32(const uint8_t* q, const TPat& t, const __m256i& v1, const __m256i& m1, const __m256i& v2,
+                        const __m256i& m2) {
     __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + t.O1)), m1);
     __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + t.O2)), m2);
     return uint32_t(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, v1), _mm256_cmpeq_epi8(b, v2))));
