@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# ./dev demo [FILE]: registers the control in the project's Wine prefix and runs VeldanX Pad
-# on FILE. With a reachable display the window opens there; without one a private Xvfb runs
-# a short scripted session and its screenshot lands in BUILD/demo.png.
+# ./dev demo [--docs] [FILE]: registers the control in the project's Wine prefix and runs
+# VeldanX Pad on FILE. With a reachable display the window opens there; without one (or with
+# --docs) a private Xvfb runs a short scripted session and its screenshot lands in
+# BUILD/demo.png; --docs also copies it to docs/demo.png, the README's picture.
 set -euo pipefail
 
-BUILD=${1:?usage: demo.sh BUILD [FILE]}
+BUILD=${1:?usage: demo.sh BUILD [--docs] [FILE]}
 shift
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+TO_DOCS=0
+if [ "${1:-}" = --docs ]; then TO_DOCS=1; shift; fi
 FILE=${1:-$ROOT/host/sample.bin}
 ARCH=${VELDAN_DEMO_ARCH:-x64}
 
@@ -47,7 +50,7 @@ trap cleanup EXIT
 display_reachable() { [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; }
 
 HEADLESS=1
-if display_reachable; then HEADLESS=0; fi
+if [ "$TO_DOCS" = 0 ] && display_reachable; then HEADLESS=0; fi
 if [ "$HEADLESS" = 1 ]; then
   fifo=$(mktemp -u)
   mkfifo "$fifo"
@@ -117,5 +120,6 @@ else
 fi
 touch "$WORK/release"
 for _ in $(seq 1 100); do kill -0 "$PADPID" 2>/dev/null || break; sleep 0.1; done
-grep -q '^fail' "$WORK/session.log" && { cat "$WORK/session.log" >&2; die "the scripted session reported a failure"; }
+if grep -q '^fail' "$WORK/session.log"; then cat "$WORK/session.log" >&2; die "the scripted session reported a failure"; fi
+if [ "$TO_DOCS" = 1 ]; then cp "$SHOT" "$ROOT/docs/demo.png"; echo "$ROOT/docs/demo.png"; fi
 echo "$SHOT"

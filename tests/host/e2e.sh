@@ -79,6 +79,19 @@ expect_log "state menu undo=1"
 expect_log "[Modified]"
 expect_log "control $(winpath "$OCX")"   # the registered module serves the class
 
+CASE=command-line-file
+fresh
+run_pad "$PAD" "state
+goto 3
+type 5a
+answer yes
+exit" "$WF"
+patch "$WORK/expected.bin" 3 5a
+expect_rc 0
+expect_log "[385 bytes]"
+expect_log "title doc.bin - VeldanX Pad"
+expect_same "$F" "$WORK/expected.bin"
+
 CASE=prompt-yes-saves
 fresh
 run_pad "$PAD" "open $WF
