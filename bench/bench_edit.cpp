@@ -96,16 +96,16 @@ int main() {
     // CopyToText of a 16 MiB selection of random bytes.
     v.SetSelection(true, 0, kDump - 1);
     size_t dumpLen = 0;
-    const double tDump = Best([] {}, [&] {
-        v.CopyToText();
-    });
+    // The clipboard is emptied before each run: freeing the previous run's 76 MiB dump is not
+    // what a user's CopyToText pays for.
+    const double tDump = Best([&] { clip.Data.clear(); }, [&] { v.CopyToText(); });
     if (auto t = clip.Text()) dumpLen = t->size();
     const double gbs = double(kDump) / tDump / 1e9;
     std::printf("\nCopyToText of a 16 MiB selection: %.2f ms, %.2f GB/s of input (goal >= 0.5) %s, %zu MiB of text\n",
                 tDump * 1e3, gbs, gbs >= 0.5 ? "ok" : "UNDER", dumpLen >> 20);
     // Part of that is the platform's: a clipboard block of the dump's size, allocated and
     // zero-filled by the headless clipboard (fresh pages, so page faults too).
-    const double tAlloc = Best([] {}, [&] {
+    const double tAlloc = Best([&] { clip.Data.clear(); }, [&] {
         auto b = clip.AllocBlock(dumpLen + 1);
         clip.SetBlock(cfText, std::move(b));
     });

@@ -8,6 +8,17 @@
 #include "Veldan.h"
 #include "clipformat.h"
 
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#define VELDAN_DUMP_X86 1
+#include <immintrin.h>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#define VELDAN_DUMP_TARGET
+#else
+#define VELDAN_DUMP_TARGET __attribute__((target("ssse3")))
+#endif
+#endif
+
 namespace veldan {
 
 namespace {
@@ -89,19 +100,15 @@ const uint8_t kNoBytes[1] = {0};
 // The base is a constant of each form so that the digits cost no division.
 template <unsigned Base, int MinDigits>
 size_t Label(char* dest, uint64_t off) {
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = kHexDigits[off % Base];
-        off /= Base;
-    } while (off > 0);
-    while (n < MinDigits) digits[n++] = '0';
-    size_t w = 0;
-    while (n > 0) dest[w++] = digits[--n];
-    dest[w++] = ':';
-    dest[w++] = ' ';
-    dest[w++] = ' ';
-    return w;
+    int n = 1;
+    if constexpr (Base == 16) n = off == 0 ? 1 : (int(std::bit_width(off)) + 3) / 4;
+    else for (uint64_t v = off / Base; v > 0; v /= Base) ++n;
+    if (n < MinDigits) n = MinDigits;
+    for (int k = n - 1; k >= 0; --k, off /= Base) dest[k] = kHexDigits[off % Base];
+    dest[n] = ':';
+    dest[n + 1] = ' ';
+    dest[n + 2] = ' ';
+    return size_t(n) + 3;
 }
 
 size_t OffsetLabel(char* dest, int64_t off, bool hex) {
@@ -133,6 +140,79 @@ char* FullLine(char* w, const uint8_t* src, int64_t bpl, const char (*cells)[9],
     }
     *w = ' ';
     return text + bpl;
+}
+
+#ifdef VELDAN_DUMP_X86
+bool HasSsse3() {
+#if defined(_MSC_VER) && !defined(__clang__)
+    int r[4];
+    __cpuid(r, 1);
+    return (r[2] >> 9) & 1;
+#else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+#endif
+}
+
+// The shuffles that spread 32 hexadecimal digits (16 bytes, high digit first) over the 48
+// characters "HL HL ...": for each 16-character part of the output, the index into the first
+// and into the second 16 digits (0x80 where the other half or a space goes), and the spaces.
+struct THexSpread {
+    alignas(16) int8_t FromLow[3][16], FromHigh[3][16], Spaces[3][16];
+    THexSpread() {
+        for (int j = 0; j < 48; ++j) {
+            const int part = j / 16, at = j % 16, cell = j / 3, r = j % 3, c = 2 * cell + r;
+            FromLow[part][at] = r != 2 && c < 16 ? int8_t(c) : int8_t(-128);
+            FromHigh[part][at] = r != 2 && c >= 16 ? int8_t(c - 16) : int8_t(-128);
+            Spaces[part][at] = r == 2 ? ' ' : 0;
+        }
+    }
+};
+const THexSpread& HexSpread() {
+    static const THexSpread t;
+    return t;
+}
+
+// 16 bytes as 48 cell characters and 16 text characters.
+VELDAN_DUMP_TARGET
+void HexCells16(const uint8_t* src, char* cellsOut, char* textOut, const THexSpread& sp) {
+    const __m128i digits = _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i hi = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+    const __m128i lo = _mm_shuffle_epi8(digits, _mm_and_si128(v, nibble));
+    const __m128i first = _mm_unpacklo_epi8(hi, lo), second = _mm_unpackhi_epi8(hi, lo);
+    for (int part = 0; part < 3; ++part) {
+        const __m128i a = _mm_shuffle_epi8(first, _mm_load_si128(reinterpret_cast<const __m128i*>(sp.FromLow[part])));
+        const __m128i b = _mm_shuffle_epi8(second, _mm_load_si128(reinterpret_cast<const __m128i*>(sp.FromHigh[part])));
+        const __m128i sps = _mm_load_si128(reinterpret_cast<const __m128i*>(sp.Spaces[part]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cellsOut + 16 * part), _mm_or_si128(_mm_or_si128(a, b), sps));
+    }
+    // Bytes below 32 are the ones with none of the top three bits set.
+    const __m128i control = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xE0))), _mm_setzero_si128());
+    const __m128i text = _mm_or_si128(_mm_and_si128(control, _mm_set1_epi8('.')), _mm_andnot_si128(control, v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(textOut), text);
+}
+#endif
+
+// A full hmHex line, 16 bytes at a time where the processor has the byte shuffle.
+char* FullHexLine(char* w, const uint8_t* src, int64_t bpl, const char (*cells)[9], const char* chars) {
+#ifdef VELDAN_DUMP_X86
+    static const bool simd = HasSsse3();
+    if (simd && bpl >= 16) {
+        const THexSpread& sp = HexSpread();
+        char* text = w + size_t(bpl) * 3 + 1;
+        int64_t j = 0;
+        for (; j + 16 <= bpl; j += 16) HexCells16(src + j, w + 3 * j, text + j, sp);
+        for (; j < bpl; ++j) {
+            std::memcpy(w + 3 * j, cells[src[j]], 3);
+            text[j] = chars[src[j]];
+        }
+        text[-1] = ' ';
+        return text + bpl;
+    }
+#endif
+    return FullLine<3>(w, src, bpl, cells, chars);
 }
 
 }  // namespace
@@ -362,7 +442,7 @@ void TVeldan::CopyToText() {
         if (i + bpl <= size) {
             // A full line: fixed-width cells let the copies compile to plain stores.
             switch (cellW) {
-                case 3: w = FullLine<3>(w, data + i, bpl, cells, chars); break;
+                case 3: w = FullHexLine(w, data + i, bpl, cells, chars); break;
                 case 4: w = FullLine<4>(w, data + i, bpl, cells, chars); break;
                 default: w = FullLine<9>(w, data + i, bpl, cells, chars); break;
             }

@@ -268,11 +268,55 @@ TEST_F(ClipboardTest, CopyToTextDumpsControlBytesAsDotsAndLargeOffsetsInFull) {
     Ctl->CopyToText();
     EXPECT_EQ(Clip().Text(), "000000:  00 1F 20 7E  .. ~\r\n");
 
-    Make(0x1000002);
+    Make();
+    Ctl->SetDataSize(0x1000001);
     Ctl->SetSelection(true, 0x1000001, 0x1000001);
     Ctl->CopyToText();
     const std::string line = *Clip().Text();
     EXPECT_EQ(line.substr(0, 10), "1000000:  ");
+}
+
+// Every byte value, in every mode and in line lengths around the 16-byte blocks of the fast
+// path, against the dump built with the printf patterns.
+TEST_F(ClipboardTest, CopyToTextMatchesThePrintfPatternsForEveryByte) {
+    std::string doc;
+    for (int i = 0; i < 600; ++i) doc.push_back(char((i * 7 + i / 256) & 0xFF));
+    for (uint8_t bpl : {uint8_t(16), uint8_t(17), uint8_t(32), uint8_t(47), uint8_t(5)}) {
+        for (uint8_t hexMode : {uint8_t(hmHex), uint8_t(hmDec), uint8_t(hmBin)}) {
+            for (uint8_t offsetMode : {uint8_t(omHex), uint8_t(omDec)}) {
+                Make();
+                SetBytes(doc);
+                Ctl->SetBytesPerLine(bpl);
+                Ctl->SetHexMode(hexMode);
+                Ctl->SetOffsetMode(offsetMode);
+                Ctl->SetSelection(true, 590, 3);
+                Ctl->CopyToText();
+                std::string want;
+                char buf[32];
+                for (int64_t i = 0; i <= 590; i += bpl) {
+                    std::snprintf(buf, sizeof buf, offsetMode == omHex ? "%6.6llX:  " : "%8.8lld:  ", (long long)i);
+                    want += buf;
+                    std::string chars = " ";
+                    for (int64_t j = i; j < i + bpl; ++j) {
+                        if (j < int64_t(doc.size())) {
+                            const uint8_t b = uint8_t(doc[size_t(j)]);
+                            if (hexMode == hmHex) std::snprintf(buf, sizeof buf, "%2.2X ", b);
+                            else if (hexMode == hmDec) std::snprintf(buf, sizeof buf, "%3.3d ", b);
+                            else std::snprintf(buf, sizeof buf, "%s ", TVeldan::IntToBin(b).c_str());
+                            want += buf;
+                            chars.push_back(b < 32 ? '.' : char(b));
+                        } else {
+                            want += std::string(hexMode == hmHex ? 3 : hexMode == hmDec ? 4 : 9, ' ');
+                            chars.push_back(' ');
+                        }
+                    }
+                    want += chars + "\r\n";
+                }
+                EXPECT_EQ(Clip().Text(), want) << "BytesPerLine " << int(bpl) << ", HexMode " << int(hexMode)
+                                               << ", OffsetMode " << int(offsetMode);
+            }
+        }
+    }
 }
 
 TEST_F(ClipboardTest, CopyToTextWithoutSelectionDoesNothing) {
