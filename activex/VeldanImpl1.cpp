@@ -1,0 +1,837 @@
+// TVeldanX: IVeldanX by delegation to TVeldan, its events, window and font bindings.
+#include "VeldanImpl1.h"
+
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+
+namespace veldan {
+
+using ole::TComServer;
+
+namespace {
+
+VARIANT_BOOL VB(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+
+// The control's 8-bit signed fields take the low 8 bits of a 16-bit value.
+int8_t Low8(SHORT v) { return int8_t(uint8_t(uint16_t(v) & 0xFF)); }
+
+BSTR NewBstr(const std::string& s) {
+    std::wstring w = ole::AnsiToWide(s);
+    BSTR b = SysAllocStringLen(w.data(), UINT(w.size()));
+    if (!b) throw std::bad_alloc();
+    return b;
+}
+
+// The control's largest document is kMaxDocumentSize bytes.
+bool ValidLastOffset(int64_t last) { return last >= -1 && last + 1 <= kMaxDocumentSize; }
+
+}  // namespace
+
+// --- creation ---------------------------------------------------------------------------------
+
+ole::TActiveXControlFactory& TVeldanX::Factory() {
+    static ole::TActiveXControlFactory factory(TComServer::Instance(), &TVeldanX::Create,
+                                               CLSID_VeldanX, 1, 0, L"Apartment");
+    return factory;
+}
+
+HRESULT TVeldanX::Create(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    std::unique_ptr<TVeldanX> obj;
+    try {
+        obj = std::make_unique<TVeldanX>(Factory());
+    } catch (const std::exception&) {
+        return E_OUTOFMEMORY;
+    }
+    HRESULT hr;
+    try {
+        hr = obj->Initialize();
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    } catch (...) {
+        hr = E_FAIL;
+    }
+    if (FAILED(hr)) return hr;
+    // From here on the reference count owns the object.
+    TVeldanX* p = obj.release();
+    hr = p->InnerQueryInterface(iid, out);
+    p->InnerRelease();
+    return hr;
+}
+
+TVeldanX::TVeldanX(ole::TActiveXControlFactory& factory)
+    : ole::TActiveXControl(factory, IID_IVeldanX, DIID_IVeldanXEvents) {}
+
+TVeldanX::~TVeldanX() {
+    // Listeners and routing go first, then the control (and its window), then its platform.
+    FHexFontAdapter.reset();
+    FTextFontAdapter.reset();
+    FOffsetFontAdapter.reset();
+    ReleaseControlWindow();
+    FSink.Reset();
+    FEditor = nullptr;
+    FWindow = nullptr;
+    FControl.reset();
+    FPlatform.reset();
+}
+
+HWND TVeldanX::CreateControlWindow(HWND parking) {
+    FPlatform = std::make_unique<win32::TWin32Platform>(parking, TComServer::Instance().Module());
+    FControl = std::make_unique<TVeldan>(*FPlatform);
+    if (!FControl->FWindow || !FControl->FWindow->HasHandle()) FControl->CreateHandle();
+    FWindow = dynamic_cast<win32::TWin32Window*>(FControl->FWindow.get());
+    if (!FWindow) return nullptr;
+    RECT r;
+    GetClientRect(parking, &r);
+    FWindow->SetBounds(0, 0, r.right - r.left, r.bottom - r.top);
+    return FWindow->Handle();
+}
+
+void TVeldanX::SetControlParent(HWND parent) {
+    if (!FWindow) return;
+    FPlatform->SetParentWindow(parent);
+    FWindow->SetParent(parent);
+}
+
+void TVeldanX::SetControlBounds(const RECT& r) {
+    if (FWindow) FWindow->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void TVeldanX::PaintControl(HDC dc, const RECT& r) {
+    if (!FWindow) return;
+    try {
+        FWindow->PaintTo(dc, r);
+    } catch (...) {
+        // Drawing into a container's DC must not fail the container.
+    }
+}
+
+// --- events -----------------------------------------------------------------------------------
+
+void TVeldanX::AttachControl() {
+    FEditor = FControl.get();
+    FEditor->OnUndoRedo = [this](bool u, bool r) { DoUndoRedo(u, r); };
+    FEditor->OnChangeSelection = [this](bool s, int32_t a, int32_t b) { DoChangeSelection(s, a, b); };
+    FEditor->OnMoveCaret = [this](int32_t o) { DoMoveCaret(o); };
+    FEditor->OnChangeInputMode = [this](bool i) { DoChangeInputMode(i); };
+    FEditor->OnGetFocus = [this] { DoGetFocus(); };
+    FEditor->OnKillFocus = [this] { DoKillFocus(); };
+    FEditor->OnActivate = [this] { DoActivate(); };
+    FEditor->OnPasteEnable = [this] { DoPasteEnable(); };
+    FEditor->OnClose = [this] { DoClose(); };
+}
+
+void TVeldanX::SetEventSink(IDispatch* sink) { FSink = ole::TComPtr<IDispatch>(sink); }
+
+// args are in the method's parameter order; Invoke wants them last to first.
+void TVeldanX::Fire(DISPID id, VARIANT* args, UINT count) {
+    if (!FSink) return;
+    ole::TComPtr<IDispatch> sink = FSink;  // a handler may disconnect while it runs
+    VARIANT reversed[3];
+    for (UINT i = 0; i < count; ++i) reversed[i] = args[count - 1 - i];
+    DISPPARAMS dp{count ? reversed : nullptr, nullptr, count, 0};
+    sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr);
+}
+
+static VARIANT BoolArg(bool b) {
+    VARIANT v;
+    v.vt = VT_BOOL;
+    v.boolVal = VB(b);
+    return v;
+}
+
+static VARIANT LongArg(int32_t n) {
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = n;
+    return v;
+}
+
+void TVeldanX::DoUndoRedo(bool bEnableUndo, bool bEnableRedo) {
+    VARIANT a[] = {BoolArg(bEnableUndo), BoolArg(bEnableRedo)};
+    Fire(1, a, 2);
+}
+
+void TVeldanX::DoChangeSelection(bool Sel, int32_t StartSel, int32_t EndSel) {
+    VARIANT a[] = {BoolArg(Sel), LongArg(StartSel), LongArg(EndSel)};
+    Fire(2, a, 3);
+}
+
+void TVeldanX::DoMoveCaret(int32_t offset) {
+    VARIANT a[] = {LongArg(offset)};
+    Fire(3, a, 1);
+}
+
+void TVeldanX::DoChangeInputMode(bool bIns) {
+    VARIANT a[] = {BoolArg(bIns)};
+    Fire(4, a, 1);
+}
+
+void TVeldanX::DoGetFocus() { Fire(5, nullptr, 0); }
+void TVeldanX::DoKillFocus() { Fire(6, nullptr, 0); }
+void TVeldanX::DoActivate() { Fire(7, nullptr, 0); }
+void TVeldanX::DoPasteEnable() { Fire(8, nullptr, 0); }
+void TVeldanX::DoClose() { Fire(9, nullptr, 0); }
+
+// --- delegation helpers -------------------------------------------------------------------------
+
+template <class F>
+HRESULT TVeldanX::Guard(F&& f) noexcept {
+    try {
+        if (!FEditor) return ReportError(E_UNEXPECTED, L"The control is not attached");
+        f();
+        return S_OK;
+    } catch (const ole::EOleSysError& e) {
+        return ReportError(e.Code() < 0 ? e.Code() : E_UNEXPECTED, e.Message());
+    } catch (const std::bad_alloc&) {
+        return ReportError(E_OUTOFMEMORY, L"Out of memory");
+    } catch (const std::exception& e) {
+        return ReportError(E_UNEXPECTED, ole::AnsiToWide(e.what()));
+    } catch (...) {
+        try {
+            return ReportError(E_UNEXPECTED, L"Unexpected failure");
+        } catch (...) {
+            return E_UNEXPECTED;
+        }
+    }
+}
+
+void TVeldanX::ResetHistory() {
+    FEditor->FHistory->Init(TVeldan::UndoLimit);
+    FEditor->FHistory->UpdateState();
+}
+
+ole::TFontAdapter& TVeldanX::Adapter(std::unique_ptr<ole::TFontAdapter>& slot,
+                                     const TFont& (TVeldan::*get)() const,
+                                     void (TVeldan::*set)(const TFont&), DISPID id) {
+    if (!slot) {
+        slot = std::make_unique<ole::TFontAdapter>(
+            [this, get] { return (FEditor->*get)(); },
+            [this, set, id](const TFont& f) {
+                (FEditor->*set)(f);
+                PropertyChanged(id);
+            });
+    }
+    return *slot;
+}
+
+template <class T, class F>
+HRESULT TVeldanX::Result(T* out, F&& f) noexcept {
+    if (!out) return ReportError(E_POINTER, L"Null result pointer");
+    if constexpr (std::is_pointer_v<T>) *out = nullptr;
+    return Guard([&] { *out = f(); });
+}
+
+template <class F>
+HRESULT TVeldanX::Put(DISPID id, F&& f) noexcept {
+    HRESULT hr = Guard(std::forward<F>(f));
+    if (SUCCEEDED(hr)) PropertyChanged(id);
+    return hr;
+}
+
+// --- IVeldanX: the members with checks or conversions of their own -----------------------------
+
+STDMETHODIMP TVeldanX::get_Modified(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().Modified()); });
+}
+
+STDMETHODIMP TVeldanX::get_DataSize(LONG* Value) {
+    return Result(Value, [&] { return LONG(E().DataSize()); });
+}
+
+// MoveCells and SetDataSize refuse what would leave the buffer's limits; the host reshaped
+// the document outside the history, so the history is emptied.
+STDMETHODIMP TVeldanX::MoveCells(LONG begAdr, LONG endAdr, LONG newAdr) {
+    return Guard([&] {
+        int64_t count = int64_t(endAdr) - begAdr + 1;
+        if (begAdr < 0 || count < 0 || endAdr >= E().DataSize() || newAdr < 0 ||
+            !ValidLastOffset(int64_t(newAdr) + count - 1))
+            throw ole::EOleSysError(E_INVALIDARG, L"MoveCells: block or destination outside the document");
+        if (!E().MoveCells(begAdr, endAdr, newAdr))
+            throw ole::EOleSysError(E_OUTOFMEMORY, L"MoveCells: out of memory");
+        ResetHistory();
+    });
+}
+
+STDMETHODIMP TVeldanX::SetDataSize(LONG newAdr) {
+    return Guard([&] {
+        if (!ValidLastOffset(newAdr))
+            throw ole::EOleSysError(E_INVALIDARG, L"SetDataSize: size outside 0 to 2147483647 bytes");
+        if (!E().SetDataSize(newAdr))
+            throw ole::EOleSysError(E_OUTOFMEMORY, L"SetDataSize: out of memory");
+        ResetHistory();
+    });
+}
+
+STDMETHODIMP TVeldanX::OpenFile(BSTR strFName, VARIANT_BOOL* Value) {
+    return Result(Value, [&] {
+        bool ok = E().OpenFile(ole::WideToAnsi(strFName));
+        if (ok) ResetHistory();
+        return VB(ok);
+    });
+}
+
+STDMETHODIMP TVeldanX::NewFile(BSTR strFName, LONG iSize, VARIANT_BOOL* Value) {
+    return Result(Value, [&] {
+        bool ok = E().NewFile(ole::WideToAnsi(strFName), iSize);
+        if (ok) ResetHistory();
+        return VB(ok);
+    });
+}
+
+STDMETHODIMP TVeldanX::SaveFile(BSTR strFName, VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().SaveFile(ole::WideToAnsi(strFName))); });
+}
+
+STDMETHODIMP TVeldanX::get_VisibleDockClientCount(LONG* Value) {
+    return Result(Value, [&] { return LONG(0); });  // the control docks no windows
+}
+
+STDMETHODIMP TVeldanX::get_FileName(BSTR* Value) {
+    return Result(Value, [&] { return NewBstr(E().FileName()); });
+}
+
+STDMETHODIMP TVeldanX::put_FileName(BSTR Value) {
+    return Put(87, [&] {
+        E().SetFileName(ole::WideToAnsi(Value));
+        ResetHistory();
+    });
+}
+
+HRESULT TVeldanX::GetFont(std::unique_ptr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
+                          void (TVeldan::*set)(const TFont&), DISPID id, IFontDisp** Value) {
+    return Result(Value, [&] {
+        IFontDisp* f = nullptr;
+        HRESULT hr = Adapter(slot, get, set, id).GetFontDisp(&f);
+        if (FAILED(hr)) throw ole::EOleSysError(hr, L"Cannot create the font object");
+        return f;
+    });
+}
+
+HRESULT TVeldanX::PutFont(std::unique_ptr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
+                          void (TVeldan::*set)(const TFont&), DISPID id, IFontDisp* Value) {
+    return Guard([&] {
+        if (!Value) throw ole::EOleSysError(E_POINTER, L"No font object given");
+        HRESULT hr = Adapter(slot, get, set, id).SetFontDisp(Value);
+        if (FAILED(hr)) throw ole::EOleSysError(hr, L"The value is not a font object");
+    });
+}
+
+STDMETHODIMP TVeldanX::get_HexFont(IFontDisp** Value) {
+    return GetFont(FHexFontAdapter, &TVeldan::HexFont, &TVeldan::SetHexFont, 84, Value);
+}
+STDMETHODIMP TVeldanX::put_HexFont(IFontDisp* Value) {
+    return PutFont(FHexFontAdapter, &TVeldan::HexFont, &TVeldan::SetHexFont, 84, Value);
+}
+STDMETHODIMP TVeldanX::get_TextFont(IFontDisp** Value) {
+    return GetFont(FTextFontAdapter, &TVeldan::TextFont, &TVeldan::SetTextFont, 85, Value);
+}
+STDMETHODIMP TVeldanX::put_TextFont(IFontDisp* Value) {
+    return PutFont(FTextFontAdapter, &TVeldan::TextFont, &TVeldan::SetTextFont, 85, Value);
+}
+STDMETHODIMP TVeldanX::get_OffsetFont(IFontDisp** Value) {
+    return GetFont(FOffsetFontAdapter, &TVeldan::OffsetFont, &TVeldan::SetOffsetFont, 86, Value);
+}
+STDMETHODIMP TVeldanX::put_OffsetFont(IFontDisp* Value) {
+    return PutFont(FOffsetFontAdapter, &TVeldan::OffsetFont, &TVeldan::SetOffsetFont, 86, Value);
+}
+
+// --- IVeldanX: plain delegations ------------------------------------------------------------------
+
+STDMETHODIMP TVeldanX::SetByteData(LONG offset, unsigned char Value) {
+    return Guard([&] { E().SetByteData(offset, Value); });
+}
+
+STDMETHODIMP TVeldanX::GetByteData(LONG offset, unsigned char* Value) {
+    return Result(Value, [&] { return E().GetByteData(offset); });
+}
+
+STDMETHODIMP TVeldanX::CanClose(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().CanClose()); });
+}
+
+STDMETHODIMP TVeldanX::GotoCurrent() {
+    return Guard([&] { E().GotoCurrent(); });
+}
+
+STDMETHODIMP TVeldanX::GotoEnd() {
+    return Guard([&] { E().GotoEnd(); });
+}
+
+STDMETHODIMP TVeldanX::GotoBegin() {
+    return Guard([&] { E().GotoBegin(); });
+}
+
+STDMETHODIMP TVeldanX::GotoAdr(LONG adr) {
+    return Guard([&] { E().GotoAdr(adr); });
+}
+
+STDMETHODIMP TVeldanX::Undo() {
+    return Guard([&] { E().Undo(); });
+}
+
+STDMETHODIMP TVeldanX::Redo() {
+    return Guard([&] { E().Redo(); });
+}
+
+STDMETHODIMP TVeldanX::Cut() {
+    return Guard([&] { E().Cut(); });
+}
+
+STDMETHODIMP TVeldanX::CopyToText() {
+    return Guard([&] { E().CopyToText(); });
+}
+
+STDMETHODIMP TVeldanX::Copy() {
+    return Guard([&] { E().Copy(); });
+}
+
+STDMETHODIMP TVeldanX::Paste() {
+    return Guard([&] { E().Paste(); });
+}
+
+STDMETHODIMP TVeldanX::Delete() {
+    return Guard([&] { E().Delete(); });
+}
+
+STDMETHODIMP TVeldanX::SelectAll() {
+    return Guard([&] { E().SelectAll(); });
+}
+
+STDMETHODIMP TVeldanX::ToggleOffsetMode(TxOffsetMode* Value) {
+    return Result(Value, [&] { return TxOffsetMode(E().ToggleOffsetMode()); });
+}
+
+STDMETHODIMP TVeldanX::ToggleHexMode(TxHexMode* Value) {
+    return Result(Value, [&] { return TxHexMode(E().ToggleHexMode()); });
+}
+
+STDMETHODIMP TVeldanX::ToggleTextMode(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().ToggleTextMode()); });
+}
+
+STDMETHODIMP TVeldanX::SetActive() {
+    return Guard([&] { E().SetActive(); });
+}
+
+STDMETHODIMP TVeldanX::ReplaceStr(BSTR pat, VARIANT_BOOL caseSens, VARIANT_BOOL bForward, BSTR rep, VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().ReplaceStr(ole::WideToAnsi(pat), caseSens != 0, bForward != 0, ole::WideToAnsi(rep))); });
+}
+
+STDMETHODIMP TVeldanX::SearchStr(BSTR pat, VARIANT_BOOL caseSens, VARIANT_BOOL bForward, VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().SearchStr(ole::WideToAnsi(pat), caseSens != 0, bForward != 0)); });
+}
+
+STDMETHODIMP TVeldanX::NextCell() {
+    return Guard([&] { E().NextCell(); });
+}
+
+STDMETHODIMP TVeldanX::PrevCell() {
+    return Guard([&] { E().PrevCell(); });
+}
+
+STDMETHODIMP TVeldanX::ScrollLineNext() {
+    return Guard([&] { E().ScrollLineNext(); });
+}
+
+STDMETHODIMP TVeldanX::ScrollLinePrev() {
+    return Guard([&] { E().ScrollLinePrev(); });
+}
+
+STDMETHODIMP TVeldanX::GetFileName(BSTR* Value) {
+    return Result(Value, [&] { return NewBstr(E().GetFileName()); });
+}
+
+STDMETHODIMP TVeldanX::PrintFile() {
+    return Guard([&] { E().PrintFile(); });
+}
+
+STDMETHODIMP TVeldanX::ToggleBytesPerLine(unsigned char* Value) {
+    return Result(Value, [&] { return E().ToggleBytesPerLine(); });
+}
+
+STDMETHODIMP TVeldanX::GetCurrentAdr(LONG* Value) {
+    return Result(Value, [&] { return E().GetCurrentAdr(); });
+}
+
+STDMETHODIMP TVeldanX::IntToBin(LONG d, BSTR* Value) {
+    return Result(Value, [&] { return NewBstr(TVeldan::IntToBin(d)); });
+}
+
+STDMETHODIMP TVeldanX::BinToInt(BSTR s, LONG* Value) {
+    return Result(Value, [&] { return TVeldan::BinToInt(ole::WideToAnsi(s)); });
+}
+
+STDMETHODIMP TVeldanX::SetSelection(VARIANT_BOOL bSel, LONG selStart, LONG selEnd) {
+    return Guard([&] { E().SetSelection(bSel != 0, selStart, selEnd); });
+}
+
+STDMETHODIMP TVeldanX::ClearSelection() {
+    return Guard([&] { E().ClearSelection(); });
+}
+
+STDMETHODIMP TVeldanX::DrawGrid() {
+    return Guard([&] { E().DrawGrid(); });
+}
+
+STDMETHODIMP TVeldanX::get_BevelInner(TxBevelCut* Value) {
+    return Result(Value, [&] { return TxBevelCut(E().BevelInner()); });
+}
+
+STDMETHODIMP TVeldanX::put_BevelInner(TxBevelCut Value) {
+    return Put(47, [&] { E().SetBevelInner(uint8_t(uint32_t(Value) & 0xFF)); });
+}
+
+STDMETHODIMP TVeldanX::get_BevelOuter(TxBevelCut* Value) {
+    return Result(Value, [&] { return TxBevelCut(E().BevelOuter()); });
+}
+
+STDMETHODIMP TVeldanX::put_BevelOuter(TxBevelCut Value) {
+    return Put(48, [&] { E().SetBevelOuter(uint8_t(uint32_t(Value) & 0xFF)); });
+}
+
+STDMETHODIMP TVeldanX::get_BevelKind(TxBevelKind* Value) {
+    return Result(Value, [&] { return TxBevelKind(E().BevelKind()); });
+}
+
+STDMETHODIMP TVeldanX::put_BevelKind(TxBevelKind Value) {
+    return Put(49, [&] { E().SetBevelKind(uint8_t(uint32_t(Value) & 0xFF)); });
+}
+
+STDMETHODIMP TVeldanX::get_Ctl3D(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().Ctl3D()); });
+}
+
+STDMETHODIMP TVeldanX::put_Ctl3D(VARIANT_BOOL Value) {
+    return Put(50, [&] { E().SetCtl3D(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_MaxUndo(LONG* Value) {
+    return Result(Value, [&] { return E().MaxUndo(); });
+}
+
+STDMETHODIMP TVeldanX::put_MaxUndo(LONG Value) {
+    return Put(51, [&] { E().SetMaxUndo(Value); });
+}
+
+STDMETHODIMP TVeldanX::get_WantTab(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().WantTab()); });
+}
+
+STDMETHODIMP TVeldanX::put_WantTab(VARIANT_BOOL Value) {
+    return Put(52, [&] { E().SetWantTab(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_HighLightColor(OLE_COLOR* Value) {
+    return Result(Value, [&] { return OLE_COLOR(E().HighLightColor()); });
+}
+
+STDMETHODIMP TVeldanX::put_HighLightColor(OLE_COLOR Value) {
+    return Put(53, [&] { E().SetHighLightColor(TColor(Value)); });
+}
+
+STDMETHODIMP TVeldanX::get_HighLightTextColor(OLE_COLOR* Value) {
+    return Result(Value, [&] { return OLE_COLOR(E().HighLightTextColor()); });
+}
+
+STDMETHODIMP TVeldanX::put_HighLightTextColor(OLE_COLOR Value) {
+    return Put(54, [&] { E().SetHighLightTextColor(TColor(Value)); });
+}
+
+STDMETHODIMP TVeldanX::get_Border(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().Border()); });
+}
+
+STDMETHODIMP TVeldanX::put_Border(VARIANT_BOOL Value) {
+    return Put(55, [&] { E().SetBorder(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_ClientEdge(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().ClientEdge()); });
+}
+
+STDMETHODIMP TVeldanX::put_ClientEdge(VARIANT_BOOL Value) {
+    return Put(56, [&] { E().SetClientEdge(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_BGColor(OLE_COLOR* Value) {
+    return Result(Value, [&] { return OLE_COLOR(E().BGColor()); });
+}
+
+STDMETHODIMP TVeldanX::put_BGColor(OLE_COLOR Value) {
+    return Put(57, [&] { E().SetBGColor(TColor(Value)); });
+}
+
+STDMETHODIMP TVeldanX::get_VertScrollBar(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().VertScrollBar()); });
+}
+
+STDMETHODIMP TVeldanX::put_VertScrollBar(VARIANT_BOOL Value) {
+    return Put(58, [&] { E().SetVertScrollBar(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_HorzScrollBar(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().HorzScrollBar()); });
+}
+
+STDMETHODIMP TVeldanX::put_HorzScrollBar(VARIANT_BOOL Value) {
+    return Put(59, [&] { E().SetHorzScrollBar(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_MenuUndoRedo(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().MenuUndoRedo()); });
+}
+
+STDMETHODIMP TVeldanX::put_MenuUndoRedo(VARIANT_BOOL Value) {
+    return Put(60, [&] { E().SetMenuUndoRedo(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_MenuCutCopyPaste(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().MenuCutCopyPaste()); });
+}
+
+STDMETHODIMP TVeldanX::put_MenuCutCopyPaste(VARIANT_BOOL Value) {
+    return Put(61, [&] { E().SetMenuCutCopyPaste(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_MenuDelete(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().MenuDelete()); });
+}
+
+STDMETHODIMP TVeldanX::put_MenuDelete(VARIANT_BOOL Value) {
+    return Put(62, [&] { E().SetMenuDelete(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_MenuBytesPerLine(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().MenuBytesPerLine()); });
+}
+
+STDMETHODIMP TVeldanX::put_MenuBytesPerLine(VARIANT_BOOL Value) {
+    return Put(63, [&] { E().SetMenuBytesPerLine(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_MenuNew(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().MenuNew()); });
+}
+
+STDMETHODIMP TVeldanX::put_MenuNew(VARIANT_BOOL Value) {
+    return Put(64, [&] { E().SetMenuNew(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_MenuOpen(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().MenuOpen()); });
+}
+
+STDMETHODIMP TVeldanX::put_MenuOpen(VARIANT_BOOL Value) {
+    return Put(65, [&] { E().SetMenuOpen(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_MenuSave(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().MenuSave()); });
+}
+
+STDMETHODIMP TVeldanX::put_MenuSave(VARIANT_BOOL Value) {
+    return Put(66, [&] { E().SetMenuSave(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_MenuSaveAs(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().MenuSaveAs()); });
+}
+
+STDMETHODIMP TVeldanX::put_MenuSaveAs(VARIANT_BOOL Value) {
+    return Put(67, [&] { E().SetMenuSaveAs(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_MenuPrint(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().MenuPrint()); });
+}
+
+STDMETHODIMP TVeldanX::put_MenuPrint(VARIANT_BOOL Value) {
+    return Put(68, [&] { E().SetMenuPrint(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_MenuClose(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().MenuClose()); });
+}
+
+STDMETHODIMP TVeldanX::put_MenuClose(VARIANT_BOOL Value) {
+    return Put(69, [&] { E().SetMenuClose(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_HexColor(OLE_COLOR* Value) {
+    return Result(Value, [&] { return OLE_COLOR(E().HexColor()); });
+}
+
+STDMETHODIMP TVeldanX::put_HexColor(OLE_COLOR Value) {
+    return Put(70, [&] { E().SetHexColor(TColor(Value)); });
+}
+
+STDMETHODIMP TVeldanX::get_OffsetColor(OLE_COLOR* Value) {
+    return Result(Value, [&] { return OLE_COLOR(E().OffsetColor()); });
+}
+
+STDMETHODIMP TVeldanX::put_OffsetColor(OLE_COLOR Value) {
+    return Put(71, [&] { E().SetOffsetColor(TColor(Value)); });
+}
+
+STDMETHODIMP TVeldanX::get_TextColor(OLE_COLOR* Value) {
+    return Result(Value, [&] { return OLE_COLOR(E().TextColor()); });
+}
+
+STDMETHODIMP TVeldanX::put_TextColor(OLE_COLOR Value) {
+    return Put(72, [&] { E().SetTextColor(TColor(Value)); });
+}
+
+STDMETHODIMP TVeldanX::get_ReadOnly(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().ReadOnly()); });
+}
+
+STDMETHODIMP TVeldanX::put_ReadOnly(VARIANT_BOOL Value) {
+    return Put(73, [&] { E().SetReadOnly(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_OffsetMode(TxOffsetMode* Value) {
+    return Result(Value, [&] { return TxOffsetMode(E().OffsetMode()); });
+}
+
+STDMETHODIMP TVeldanX::put_OffsetMode(TxOffsetMode Value) {
+    return Put(74, [&] { E().SetOffsetMode(uint8_t(uint32_t(Value) & 0xFF)); });
+}
+
+STDMETHODIMP TVeldanX::get_HexMode(TxHexMode* Value) {
+    return Result(Value, [&] { return TxHexMode(E().HexMode()); });
+}
+
+STDMETHODIMP TVeldanX::put_HexMode(TxHexMode Value) {
+    return Put(75, [&] { E().SetHexMode(uint8_t(uint32_t(Value) & 0xFF)); });
+}
+
+STDMETHODIMP TVeldanX::get_TextAllChars(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().TextAllChars()); });
+}
+
+STDMETHODIMP TVeldanX::put_TextAllChars(VARIANT_BOOL Value) {
+    return Put(76, [&] { E().SetTextAllChars(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_HexPos(SHORT* Value) {
+    return Result(Value, [&] { return SHORT(E().HexPos()); });
+}
+
+STDMETHODIMP TVeldanX::put_HexPos(SHORT Value) {
+    return Put(77, [&] { E().SetHexPos(Low8(Value)); });
+}
+
+STDMETHODIMP TVeldanX::get_TextPos(SHORT* Value) {
+    return Result(Value, [&] { return SHORT(E().TextPos()); });
+}
+
+STDMETHODIMP TVeldanX::put_TextPos(SHORT Value) {
+    return Put(78, [&] { E().SetTextPos(Low8(Value)); });
+}
+
+STDMETHODIMP TVeldanX::get_HexGroup(unsigned char* Value) {
+    return Result(Value, [&] { return E().HexGroup(); });
+}
+
+STDMETHODIMP TVeldanX::put_HexGroup(unsigned char Value) {
+    return Put(79, [&] { E().SetHexGroup(Value); });
+}
+
+STDMETHODIMP TVeldanX::get_HexGap(SHORT* Value) {
+    return Result(Value, [&] { return SHORT(E().HexGap()); });
+}
+
+STDMETHODIMP TVeldanX::put_HexGap(SHORT Value) {
+    return Put(80, [&] { E().SetHexGap(Low8(Value)); });
+}
+
+STDMETHODIMP TVeldanX::get_OffsetVisible(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().OffsetVisible()); });
+}
+
+STDMETHODIMP TVeldanX::put_OffsetVisible(VARIANT_BOOL Value) {
+    return Put(81, [&] { E().SetOffsetVisible(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_HexVisible(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().HexVisible()); });
+}
+
+STDMETHODIMP TVeldanX::put_HexVisible(VARIANT_BOOL Value) {
+    return Put(82, [&] { E().SetHexVisible(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_TextVisible(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().TextVisible()); });
+}
+
+STDMETHODIMP TVeldanX::put_TextVisible(VARIANT_BOOL Value) {
+    return Put(83, [&] { E().SetTextVisible(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_BytesPerLine(unsigned char* Value) {
+    return Result(Value, [&] { return E().BytesPerLine(); });
+}
+
+STDMETHODIMP TVeldanX::put_BytesPerLine(unsigned char Value) {
+    return Put(88, [&] { E().SetBytesPerLine(Value); });
+}
+
+STDMETHODIMP TVeldanX::get_DoubleBuffered(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().DoubleBuffered()); });
+}
+
+STDMETHODIMP TVeldanX::put_DoubleBuffered(VARIANT_BOOL Value) {
+    return Put(89, [&] { E().SetDoubleBuffered(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::DrawTextBiDiModeFlagsReadingOnly(LONG* Value) {
+    // The control always reads left to right.
+    return Result(Value, [&] { return LONG(0); });
+}
+
+STDMETHODIMP TVeldanX::get_Enabled(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().Enabled()); });
+}
+
+STDMETHODIMP TVeldanX::put_Enabled(VARIANT_BOOL Value) {
+    return Put(-514, [&] { E().SetEnabled(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::InitiateAction() {
+    // The control has no action link: nothing to refresh.
+    return Guard([&] {});
+}
+
+STDMETHODIMP TVeldanX::IsRightToLeft(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VARIANT_FALSE; });
+}
+
+STDMETHODIMP TVeldanX::UseRightToLeftReading(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VARIANT_FALSE; });
+}
+
+STDMETHODIMP TVeldanX::UseRightToLeftScrollBar(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VARIANT_FALSE; });
+}
+
+STDMETHODIMP TVeldanX::get_Visible(VARIANT_BOOL* Value) {
+    return Result(Value, [&] { return VB(E().Visible()); });
+}
+
+STDMETHODIMP TVeldanX::put_Visible(VARIANT_BOOL Value) {
+    return Put(99, [&] { E().SetVisible(Value != 0); });
+}
+
+STDMETHODIMP TVeldanX::get_Cursor(SHORT* Value) {
+    return Result(Value, [&] { return SHORT(E().Cursor()); });
+}
+
+STDMETHODIMP TVeldanX::put_Cursor(SHORT Value) {
+    return Put(100, [&] { E().SetCursor(int16_t(Value)); });
+}
+
+}  // namespace veldan

@@ -1,0 +1,237 @@
+// TVeldanX: the ActiveX wrapper around one TVeldan, implementing IVeldanX by delegation.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "VeldanXControl1_TLB.h"
+#include "control/Veldan.h"
+#include "platform/ole/ActiveXControl.h"
+#include "platform/ole/FontAdapter.h"
+#include "platform/win32/Win32Platform.h"
+
+namespace veldan {
+
+class TVeldanX : public IVeldanX, public ole::TActiveXControl {
+public:
+    explicit TVeldanX(ole::TActiveXControlFactory& factory);
+    ~TVeldanX() override;
+
+    // Creates a control object for the class factory.
+    static HRESULT Create(REFIID iid, void** out);
+    static ole::TActiveXControlFactory& Factory();
+
+    // The wrapped control, for the framework and for tests inside the module.
+    TVeldan& Editor() { return *FEditor; }
+
+    // --- IUnknown, one for the whole object ---------------------------------------------------
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return InnerQueryInterface(iid, out); }
+    STDMETHODIMP_(ULONG) AddRef() override { return InnerAddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return InnerRelease(); }
+
+    // --- IDispatch, through the type library ------------------------------------------------
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override { return DispGetTypeInfoCount(count); }
+    STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override {
+        return DispGetTypeInfo(index, lcid, info);
+    }
+    STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
+        return DispGetIDsOfNames(iid, names, count, lcid, ids);
+    }
+    STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
+                        VARIANT* result, EXCEPINFO* excep, UINT* argErr) override {
+        return DispInvoke(id, iid, lcid, flags, params, result, excep, argErr);
+    }
+
+    // --- IVeldanX, in slot order -------------------------------------------------------------
+    STDMETHODIMP get_Modified(VARIANT_BOOL* Value) override;
+    STDMETHODIMP get_DataSize(LONG* Value) override;
+    STDMETHODIMP SetByteData(LONG offset, unsigned char Value) override;
+    STDMETHODIMP GetByteData(LONG offset, unsigned char* Value) override;
+    STDMETHODIMP CanClose(VARIANT_BOOL* Value) override;
+    STDMETHODIMP GotoCurrent() override;
+    STDMETHODIMP GotoEnd() override;
+    STDMETHODIMP GotoBegin() override;
+    STDMETHODIMP GotoAdr(LONG adr) override;
+    STDMETHODIMP MoveCells(LONG begAdr, LONG endAdr, LONG newAdr) override;
+    STDMETHODIMP OpenFile(BSTR strFName, VARIANT_BOOL* Value) override;
+    STDMETHODIMP NewFile(BSTR strFName, LONG iSize, VARIANT_BOOL* Value) override;
+    STDMETHODIMP SaveFile(BSTR strFName, VARIANT_BOOL* Value) override;
+    STDMETHODIMP Undo() override;
+    STDMETHODIMP Redo() override;
+    STDMETHODIMP Cut() override;
+    STDMETHODIMP CopyToText() override;
+    STDMETHODIMP Copy() override;
+    STDMETHODIMP Paste() override;
+    STDMETHODIMP Delete() override;
+    STDMETHODIMP SelectAll() override;
+    STDMETHODIMP ToggleOffsetMode(TxOffsetMode* Value) override;
+    STDMETHODIMP ToggleHexMode(TxHexMode* Value) override;
+    STDMETHODIMP ToggleTextMode(VARIANT_BOOL* Value) override;
+    STDMETHODIMP SetActive() override;
+    STDMETHODIMP ReplaceStr(BSTR pat, VARIANT_BOOL caseSens, VARIANT_BOOL bForward, BSTR rep, VARIANT_BOOL* Value) override;
+    STDMETHODIMP SearchStr(BSTR pat, VARIANT_BOOL caseSens, VARIANT_BOOL bForward, VARIANT_BOOL* Value) override;
+    STDMETHODIMP NextCell() override;
+    STDMETHODIMP PrevCell() override;
+    STDMETHODIMP ScrollLineNext() override;
+    STDMETHODIMP ScrollLinePrev() override;
+    STDMETHODIMP GetFileName(BSTR* Value) override;
+    STDMETHODIMP PrintFile() override;
+    STDMETHODIMP ToggleBytesPerLine(unsigned char* Value) override;
+    STDMETHODIMP GetCurrentAdr(LONG* Value) override;
+    STDMETHODIMP IntToBin(LONG d, BSTR* Value) override;
+    STDMETHODIMP BinToInt(BSTR s, LONG* Value) override;
+    STDMETHODIMP SetSelection(VARIANT_BOOL bSel, LONG selStart, LONG selEnd) override;
+    STDMETHODIMP ClearSelection() override;
+    STDMETHODIMP DrawGrid() override;
+    STDMETHODIMP SetDataSize(LONG newAdr) override;
+    STDMETHODIMP get_BevelInner(TxBevelCut* Value) override;
+    STDMETHODIMP put_BevelInner(TxBevelCut Value) override;
+    STDMETHODIMP get_BevelOuter(TxBevelCut* Value) override;
+    STDMETHODIMP put_BevelOuter(TxBevelCut Value) override;
+    STDMETHODIMP get_BevelKind(TxBevelKind* Value) override;
+    STDMETHODIMP put_BevelKind(TxBevelKind Value) override;
+    STDMETHODIMP get_Ctl3D(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_Ctl3D(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_MaxUndo(LONG* Value) override;
+    STDMETHODIMP put_MaxUndo(LONG Value) override;
+    STDMETHODIMP get_WantTab(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_WantTab(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_HighLightColor(OLE_COLOR* Value) override;
+    STDMETHODIMP put_HighLightColor(OLE_COLOR Value) override;
+    STDMETHODIMP get_HighLightTextColor(OLE_COLOR* Value) override;
+    STDMETHODIMP put_HighLightTextColor(OLE_COLOR Value) override;
+    STDMETHODIMP get_Border(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_Border(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_ClientEdge(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_ClientEdge(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_BGColor(OLE_COLOR* Value) override;
+    STDMETHODIMP put_BGColor(OLE_COLOR Value) override;
+    STDMETHODIMP get_VertScrollBar(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_VertScrollBar(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_HorzScrollBar(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_HorzScrollBar(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_MenuUndoRedo(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_MenuUndoRedo(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_MenuCutCopyPaste(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_MenuCutCopyPaste(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_MenuDelete(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_MenuDelete(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_MenuBytesPerLine(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_MenuBytesPerLine(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_MenuNew(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_MenuNew(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_MenuOpen(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_MenuOpen(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_MenuSave(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_MenuSave(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_MenuSaveAs(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_MenuSaveAs(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_MenuPrint(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_MenuPrint(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_MenuClose(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_MenuClose(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_HexColor(OLE_COLOR* Value) override;
+    STDMETHODIMP put_HexColor(OLE_COLOR Value) override;
+    STDMETHODIMP get_OffsetColor(OLE_COLOR* Value) override;
+    STDMETHODIMP put_OffsetColor(OLE_COLOR Value) override;
+    STDMETHODIMP get_TextColor(OLE_COLOR* Value) override;
+    STDMETHODIMP put_TextColor(OLE_COLOR Value) override;
+    STDMETHODIMP get_ReadOnly(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_ReadOnly(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_OffsetMode(TxOffsetMode* Value) override;
+    STDMETHODIMP put_OffsetMode(TxOffsetMode Value) override;
+    STDMETHODIMP get_HexMode(TxHexMode* Value) override;
+    STDMETHODIMP put_HexMode(TxHexMode Value) override;
+    STDMETHODIMP get_TextAllChars(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_TextAllChars(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_HexPos(SHORT* Value) override;
+    STDMETHODIMP put_HexPos(SHORT Value) override;
+    STDMETHODIMP get_TextPos(SHORT* Value) override;
+    STDMETHODIMP put_TextPos(SHORT Value) override;
+    STDMETHODIMP get_HexGroup(unsigned char* Value) override;
+    STDMETHODIMP put_HexGroup(unsigned char Value) override;
+    STDMETHODIMP get_HexGap(SHORT* Value) override;
+    STDMETHODIMP put_HexGap(SHORT Value) override;
+    STDMETHODIMP get_OffsetVisible(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_OffsetVisible(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_HexVisible(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_HexVisible(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_TextVisible(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_TextVisible(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_HexFont(IFontDisp** Value) override;
+    STDMETHODIMP put_HexFont(IFontDisp* Value) override;
+    STDMETHODIMP get_TextFont(IFontDisp** Value) override;
+    STDMETHODIMP put_TextFont(IFontDisp* Value) override;
+    STDMETHODIMP get_OffsetFont(IFontDisp** Value) override;
+    STDMETHODIMP put_OffsetFont(IFontDisp* Value) override;
+    STDMETHODIMP get_FileName(BSTR* Value) override;
+    STDMETHODIMP put_FileName(BSTR Value) override;
+    STDMETHODIMP get_BytesPerLine(unsigned char* Value) override;
+    STDMETHODIMP put_BytesPerLine(unsigned char Value) override;
+    STDMETHODIMP get_DoubleBuffered(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_DoubleBuffered(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_VisibleDockClientCount(LONG* Value) override;
+    STDMETHODIMP DrawTextBiDiModeFlagsReadingOnly(LONG* Value) override;
+    STDMETHODIMP get_Enabled(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_Enabled(VARIANT_BOOL Value) override;
+    STDMETHODIMP InitiateAction() override;
+    STDMETHODIMP IsRightToLeft(VARIANT_BOOL* Value) override;
+    STDMETHODIMP UseRightToLeftReading(VARIANT_BOOL* Value) override;
+    STDMETHODIMP UseRightToLeftScrollBar(VARIANT_BOOL* Value) override;
+    STDMETHODIMP get_Visible(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_Visible(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_Cursor(SHORT* Value) override;
+    STDMETHODIMP put_Cursor(SHORT Value) override;
+
+protected:
+    IDispatch* PrimaryDispatch() override { return static_cast<IVeldanX*>(this); }
+    HWND CreateControlWindow(HWND parking) override;
+    void SetControlParent(HWND parent) override;
+    void SetControlBounds(const RECT& r) override;
+    void PaintControl(HDC dc, const RECT& r) override;
+    void AttachControl() override;
+    void SetEventSink(IDispatch* sink) override;
+
+private:
+    // Runs a delegation, turning any failure into an error HRESULT with error information.
+    template <class F>
+    HRESULT Guard(F&& f) noexcept;
+    // A member with a result: null out-pointer gives E_POINTER; pointer results (BSTR,
+    // interfaces) are set to null first, so a failing call leaves null there.
+    template <class T, class F>
+    HRESULT Result(T* out, F&& f) noexcept;
+    // A property put: the delegation, then the property-change notification.
+    template <class F>
+    HRESULT Put(DISPID id, F&& f) noexcept;
+    TVeldan& E() const { return *FEditor; }
+    // Empties the undo history after the host replaced or reshaped the document outside it.
+    void ResetHistory();
+    ole::TFontAdapter& Adapter(std::unique_ptr<ole::TFontAdapter>& slot,
+                               const TFont& (TVeldan::*get)() const,
+                               void (TVeldan::*set)(const TFont&), DISPID id);
+    HRESULT GetFont(std::unique_ptr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
+                    void (TVeldan::*set)(const TFont&), DISPID id, IFontDisp** Value);
+    HRESULT PutFont(std::unique_ptr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
+                    void (TVeldan::*set)(const TFont&), DISPID id, IFontDisp* Value);
+    void Fire(DISPID id, VARIANT* args, UINT count);
+
+    // The nine forwarders of the control's events.
+    void DoUndoRedo(bool bEnableUndo, bool bEnableRedo);
+    void DoChangeSelection(bool Sel, int32_t StartSel, int32_t EndSel);
+    void DoMoveCaret(int32_t offset);
+    void DoChangeInputMode(bool bIns);
+    void DoGetFocus();
+    void DoKillFocus();
+    void DoActivate();
+    void DoPasteEnable();
+    void DoClose();
+
+    std::unique_ptr<win32::TWin32Platform> FPlatform;
+    std::unique_ptr<TVeldan> FControl;   // created and destroyed with the wrapper
+    TVeldan* FEditor = nullptr;          // set in AttachControl
+    win32::TWin32Window* FWindow = nullptr;
+    ole::TComPtr<IDispatch> FSink;       // the silenced event sink, or null
+    std::unique_ptr<ole::TFontAdapter> FHexFontAdapter, FTextFontAdapter, FOffsetFontAdapter;
+};
+
+}  // namespace veldan

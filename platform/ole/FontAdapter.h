@@ -1,0 +1,56 @@
+// TFontAdapter: binds one of the control's fonts to a standard OLE font object and follows
+// the changes a host makes through that object.
+#pragma once
+
+#include <windows.h>
+#include <ocidl.h>
+#include <olectl.h>
+
+#include <functional>
+
+#include "../Platform.h"
+#include "ComUtil.h"
+
+namespace veldan::ole {
+
+// Copies the object's attributes into a font value (name, size rounded to whole points, bold,
+// italic, underline, strikethrough, character set); the colour of `base` is kept.
+TFont FontFromOle(IFont* font, const TFont& base);
+// A new standard font object with the attributes of `font`.
+HRESULT NewOleFont(const TFont& font, IFont** out);
+
+class TFontAdapter : public IPropertyNotifySink {
+public:
+    // current reads the control's font; apply stores a font into the control (which lays out
+    // and repaints as its font setter does).
+    TFontAdapter(std::function<TFont()> current, std::function<void(const TFont&)> apply);
+    ~TFontAdapter();
+    TFontAdapter(const TFontAdapter&) = delete;
+    TFontAdapter& operator=(const TFontAdapter&) = delete;
+
+    // The bound font object; created from the control's font on first use.
+    HRESULT GetFontDisp(IFontDisp** out);
+    // Binds to the host's font object and copies its attributes into the control's font.
+    HRESULT SetFontDisp(IDispatch* font);
+    // Drops the binding (the control is going away).
+    void Disconnect();
+
+    // IPropertyNotifySink. The adapter is owned by the control object; COM references to it
+    // are held only by the font object it listens to, between Connect and Disconnect.
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP OnChanged(DISPID id) override;
+    STDMETHODIMP OnRequestEdit(DISPID id) override { return S_OK; }
+
+private:
+    HRESULT Connect(IFont* font);
+
+    std::function<TFont()> FCurrent;
+    std::function<void(const TFont&)> FApply;
+    TComPtr<IFont> FFont;
+    TComPtr<IConnectionPoint> FPoint;
+    DWORD FCookie = 0;
+};
+
+}  // namespace veldan::ole
