@@ -134,12 +134,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     v.CreateHandle();
     TInput in(data, size);
     TModel model;
+    int pending = -1;
+    int32_t pendingArg = 0;
+    bool handlerRan = false;
+    v.OnMoveCaret = [&](int32_t) {
+        int action = pending;
+        pending = -1;  // one shot: the handler's own caret events do nothing more
+        if (action >= 0) handlerRan = true;
+        switch (action) {
+            case 0: if (pendingArg >= -1 && pendingArg < kSizeCap) v.SetDataSize(pendingArg); break;
+            case 1: v.Undo(); break;
+            case 2: v.Redo(); break;
+            case 3: v.SetMaxUndo(5 + (pendingArg & 0xFF)); break;
+            case 4: v.DeleteRange(0, pendingArg); break;
+            default: break;
+        }
+    };
     uint8_t scratch[64];
 
     for (int step = 0; step < 400 && in.More(); ++step) {
         const int32_t n = v.FDataSize;
+        handlerRan = false;
         bool recorded = false;  // the history took part: the model takes the document over
-        switch (in.Byte() % 14) {
+        switch (in.Byte() % 15) {
             case 0: {
                 int32_t a = in.Offset(n);
                 if (!BigButValidSize(int64_t(a) + 1))
@@ -206,9 +223,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 11: v.FHistory->Init(int32_t(in.Raw()) % 6000); break;
             case 12: v.SetMaxUndo(int32_t(in.Raw() % 6000) - 100); break;
             case 13: v.SetBytesPerLine(in.Byte()); break;
+            case 14: {
+                // A host handler that changes the document or the history from inside the
+                // next caret event, in the middle of whatever operation fires it.
+                pending = in.Byte() % 5;
+                pendingArg = in.Offset(n);
+                break;
+            }
         }
         CheckInvariants(v);
-        if (recorded) model.Sync(v);
+        if (recorded || handlerRan) model.Sync(v);
         model.Compare(v);
     }
     return 0;
