@@ -228,6 +228,25 @@ TEST_F(HistoryTest, ARedoThatNoLongerFitsIsDroppedWithTheRecordsAfterIt) {
     ExpectInvariants();
 }
 
+// The caret event of an undo or redo runs host code, which may change the history under it.
+TEST_F(HistoryTest, AHandlerThatResetsTheHistoryMidUndoLeavesItConsistent) {
+    for (bool redo : {false, true}) {
+        Make(16);
+        Replace(4, 2, "xyz");
+        Overwrite(1, 0x11);
+        if (redo) Ctl->Undo();
+        bool once = true;
+        Ctl->OnMoveCaret = [&](int32_t) {
+            if (once) once = false, Ctl->SetMaxUndo(6);
+        };
+        redo ? Ctl->Redo() : Ctl->Undo();
+        ExpectInvariants();
+        EXPECT_EQ(H().FCount, 0) << redo;
+        EXPECT_EQ(H().FTop, 0) << redo;
+        EXPECT_EQ(Ctl->GetByteData(1), redo ? 0x11 : 1) << redo;
+    }
+}
+
 TEST_F(HistoryTest, BadRecordArgumentsAreNotRecorded) {
     Make(8);
     const uint8_t b = 1;
