@@ -287,7 +287,7 @@ int64_t LastAvx2(const uint8_t* d, int64_t hi, const TPat& t) {
         int64_t best = -1;
         for (int64_t s = lo; s < p; s += 128) {
             const uint8_t* q = d + s;
-            Prefetch(q, -blocks * 128);
+            Prefetch(q, -2 * blocks * 128);  // two chunks below: the one after next
             const uint64_t b0 = uint64_t(Block32(q, t, v1, m1, v2, m2)) | uint64_t(Block32(q + 32, t, v1, m1, v2, m2)) << 32;
             const uint64_t b1 = uint64_t(Block32(q + 64, t, v1, m1, v2, m2)) | uint64_t(Block32(q + 96, t, v1, m1, v2, m2)) << 32;
             if ((b0 | b1) == 0) continue;
