@@ -359,17 +359,19 @@ TEST_F(ClipboardTest, EditsSurviveHandlersThatChangeTheDocument) {
     };
     for (const auto& e : edits) {
         for (const auto& m : meddlers) {
-            for (int when = 0; when < 3; ++when) {
+            for (int which = 0; which < 9; ++which) {
                 Make();
                 SetBytes("0123456789");
                 PutBlock({3, 0, 0, 0, 'x', 'y', 'z'});
+                // One of three events, at its first, second or third firing.
                 int calls = 0;
-                auto hook = [&, when] {
-                    if (calls++ == 0) m.meddle(*Ctl);
+                const int event = which % 3, nth = which / 3;
+                auto hook = [&] {
+                    if (calls++ == nth) m.meddle(*Ctl);
                 };
-                if (when == 0) Ctl->OnUndoRedo = [&](bool, bool) { hook(); };
-                if (when == 1) Ctl->OnChangeSelection = [&](bool, int32_t, int32_t) { hook(); };
-                if (when == 2) Ctl->OnMoveCaret = [&](int32_t) { hook(); };
+                if (event == 0) Ctl->OnUndoRedo = [&](bool, bool) { hook(); };
+                if (event == 1) Ctl->OnChangeSelection = [&](bool, int32_t, int32_t) { hook(); };
+                if (event == 2) Ctl->OnMoveCaret = [&](int32_t) { hook(); };
                 e.edit(*Ctl);
                 SCOPED_TRACE(std::string(e.what) + ", a handler " + m.what);
                 EXPECT_LE(Ctl->DataSize(), Ctl->FData.capacity());
