@@ -38,10 +38,12 @@ void TGdiCanvas::Attach(HDC dc, int dpi) {
     FDpi = dpi > 0 ? dpi : (devDpi > 0 ? devDpi : 96);
     FOriginalFont = GetCurrentObject(FDC, OBJ_FONT);
     FFontHandle = nullptr;
+    FGlyphs = nullptr;
     Reapply();
 }
 
 void TGdiCanvas::Detach() {
+    Flush();
     if (FDC && FOriginalFont) SelectObject(FDC, FOriginalFont);
     FDC = nullptr;
     FOriginalFont = nullptr;
@@ -51,6 +53,7 @@ void TGdiCanvas::Detach() {
 
 void TGdiCanvas::Reapply() {
     if (!FDC) return;
+    Flush();
     FAppliedFont = nullptr;
     FAppliedText = FAppliedBack = CLR_INVALID;
     SetBkMode(FDC, OPAQUE);
@@ -61,6 +64,8 @@ void TGdiCanvas::Reapply() {
 }
 
 void TGdiCanvas::ClearFontCache() {
+    Flush();
+    FGlyphs = nullptr;
     if (FDC && FOriginalFont) SelectObject(FDC, FOriginalFont);
     FAppliedFont = nullptr;
     FFontHandle = nullptr;
@@ -93,6 +98,7 @@ HFONT TGdiCanvas::FontFor(const TFont& font) {
     if (!h) return nullptr;
 
     if (FCache.size() >= kFontCacheLimit) {
+        Flush();  // pending runs may use the font that goes
         // Evict the least recently used font that the DC does not hold selected.
         auto victim = FCache.end();
         for (auto it = FCache.begin(); it != FCache.end(); ++it) {
@@ -101,7 +107,7 @@ HFONT TGdiCanvas::FontFor(const TFont& font) {
         }
         if (victim != FCache.end()) FCache.erase(victim);
     }
-    FCache.push_back(TCached{key, FDpi, std::move(h), ++FUseClock});
+    FCache.push_back(TCached{key, FDpi, std::move(h), ++FUseClock, nullptr});
     return FCache.back().Font.Get();
 }
 
@@ -125,6 +131,7 @@ void TGdiCanvas::SelectFont(const TFont& font) {
     }
     FFont = font;
     FFontHandle = nullptr;
+    FGlyphs = nullptr;
     ApplyFont();
 }
 
@@ -144,14 +151,185 @@ TSize TGdiCanvas::TextExtent(std::string_view text) {
 }
 
 void TGdiCanvas::SetOrigin(int dx, int dy) {
+    if (dx != FOriginX || dy != FOriginY) Flush();
     FOriginX = dx;
     FOriginY = dy;
     if (FDC) SetViewportOrgEx(FDC, dx, dy, nullptr);
 }
 
-void TGdiCanvas::TextRectOpaque(const TRect& rect, int x, int y, std::string_view text) {
-    if (!FDC) return;
-    ApplyFont();
+void TGdiCanvas::SetBatching(bool on) {
+    Flush();
+    FBatching = on;
+}
+
+TGdiCanvas::TGlyphs* TGdiCanvas::Glyphs() {
+    if (FGlyphs) return FGlyphs;
+    if (!FDC || !FFontHandle || FAppliedFont != FFontHandle) return nullptr;
+    TCached* entry = nullptr;
+    for (auto& c : FCache)
+        if (c.Font.Get() == FFontHandle) entry = &c;
+    if (!entry) return nullptr;
+    if (!entry->Glyphs) {
+        auto g = std::make_unique<TGlyphs>();
+        // Only single-byte text can be placed character by character with one advance each.
+        CHARSETINFO csi{};
+        CPINFO cp{};
+        int charset = GetTextCharsetInfo(FDC, nullptr, 0);
+        bool singleByte = charset != DEFAULT_CHARSET &&
+                          TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(charset)), &csi,
+                                               TCI_SRCCHARSET) &&
+                          GetCPInfo(csi.ciACP, &cp) && cp.MaxCharSize == 1;
+        TEXTMETRICA tm{};
+        GetTextMetricsA(FDC, &tm);
+        // Slanted or synthesised faces reach past their advances in ways the widths do not
+        // tell, and a line under or through the text would join the cells of a run.
+        bool plain = !tm.tmItalic && tm.tmOverhang == 0 && !tm.tmUnderlined && !tm.tmStruckOut;
+        INT widths[256];
+        if (singleByte && plain && GetCharWidth32A(FDC, 0, 255, widths)) {
+            // Where each glyph really colours pixels (smoothing included): drawn once, alone,
+            // black on white, on a scratch bitmap, and the coloured columns found.
+            int maxW = std::max<int>(tm.tmMaxCharWidth, 1);
+            int ox = 2 * maxW + 4, w = 5 * maxW + 8, h = std::max<int>(tm.tmHeight, 1) + 4;
+            HDC scratch = CreateCompatibleDC(FDC);
+            BITMAPINFO bi{};
+            bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+            bi.bmiHeader.biWidth = w;
+            bi.bmiHeader.biHeight = -h;
+            bi.bmiHeader.biPlanes = 1;
+            bi.bmiHeader.biBitCount = 32;
+            void* bits = nullptr;
+            HBITMAP bmp = scratch ? CreateDIBSection(scratch, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+            if (bmp && bits) {
+                HGDIOBJ oldBmp = SelectObject(scratch, bmp);
+                HGDIOBJ oldFont = SelectObject(scratch, FFontHandle);
+                ::SetTextColor(scratch, RGB(0, 0, 0));
+                ::SetBkColor(scratch, RGB(255, 255, 255));
+                RECT all{0, 0, w, h};
+                const auto* px = static_cast<const uint32_t*>(bits);
+                for (int i = 0; i < 256; ++i) {
+                    char ch = char(i);
+                    ExtTextOutA(scratch, 0, 0, ETO_OPAQUE, &all, "", 0, nullptr);
+                    ExtTextOutA(scratch, ox, 2, 0, nullptr, &ch, 1, nullptr);
+                    GdiFlush();
+                    int lo = INT_MAX, hi = INT_MIN;
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            if ((px[y * w + x] & 0xFFFFFF) != 0xFFFFFF) {
+                                lo = std::min(lo, x);
+                                hi = std::max(hi, x + 1);
+                            }
+                    g->Advance[i] = widths[i];  // the advance text output uses
+                    g->Ink[i] = lo != INT_MAX;
+                    g->Left[i] = g->Ink[i] ? lo - ox : 0;
+                    g->Right[i] = g->Ink[i] ? hi - ox : 0;
+                    // Ink that reaches the scratch bitmap's edge may go further: do not trust it.
+                    if (g->Ink[i] && (lo == 0 || hi == w)) g->Left[i] = INT_MIN / 4, g->Right[i] = INT_MAX / 4;
+                }
+                SelectObject(scratch, oldFont);
+                SelectObject(scratch, oldBmp);
+                g->Usable = true;
+            }
+            if (bmp) DeleteObject(bmp);
+            if (scratch) DeleteDC(scratch);
+        }
+        entry->Glyphs = std::move(g);
+    }
+    FGlyphs = entry->Glyphs.get();
+    return FGlyphs;
+}
+
+bool TGdiCanvas::Scratch(int w, int h) {
+    if (FScratchDC && FScratchW >= w && FScratchH >= h) return true;
+    FScratchSel.reset();
+    if (!FScratchDC) FScratchDC.Reset(CreateCompatibleDC(FDC));
+    if (!FScratchDC) return false;
+    int nw = std::max(w, FScratchW), nh = std::max(h, FScratchH);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = nw;
+    bi.bmiHeader.biHeight = -nh;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    TBitmapHandle bmp(CreateDIBSection(FScratchDC.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bmp || !bits) return false;
+    FScratchBitmap = std::move(bmp);
+    FScratchSel = std::make_unique<TSelection>(FScratchDC.Get(), FScratchBitmap.Get());
+    FScratchBits = static_cast<uint32_t*>(bits);
+    FScratchW = nw;
+    FScratchH = nh;
+    return true;
+}
+
+const std::vector<int>* TGdiCanvas::Layout(TGlyphs& g, std::string_view text) {
+    std::string key(text);
+    auto it = g.Layouts.find(key);
+    if (it != g.Layouts.end()) return it->second.empty() ? nullptr : &it->second;
+    if (g.Layouts.size() >= 4096) g.Layouts.clear();  // a bounded cache, not a collection
+    std::vector<int> ends(text.size());
+    SIZE size{};
+    std::vector<int> starts;
+    if (GetTextExtentExPointA(FDC, text.data(), int(text.size()), 0, nullptr, ends.data(), &size)) {
+        starts.assign(text.size(), 0);
+        for (size_t i = 1; i < text.size(); ++i) starts[i] = ends[i - 1];
+        // The system's own layout of a text may round differently from the extents it reports
+        // (hinted advances): draw it both ways once and keep the positions only if they agree.
+        TEXTMETRICA tm{};
+        GetTextMetricsA(FDC, &tm);
+        int pad = 2 * std::max<int>(tm.tmMaxCharWidth, 1) + 4;
+        int w = size.cx + 2 * pad, h = std::max<int>(tm.tmHeight, size.cy) + 4;
+        bool same = false;
+        if (Scratch(w, h)) {
+            TSelection font(FScratchDC.Get(), FAppliedFont);
+            ::SetTextColor(FScratchDC.Get(), RGB(0, 0, 0));
+            ::SetBkColor(FScratchDC.Get(), RGB(255, 255, 255));
+            RECT all{0, 0, w, h};
+            auto render = [&](const INT* dx) {
+                ExtTextOutA(FScratchDC.Get(), 0, 0, ETO_OPAQUE, &all, "", 0, nullptr);
+                ExtTextOutA(FScratchDC.Get(), pad, 2, 0, nullptr, text.data(), UINT(text.size()), dx);
+                GdiFlush();
+                std::vector<uint32_t> px;
+                px.reserve(size_t(w) * h);
+                for (int y = 0; y < h; ++y)
+                    px.insert(px.end(), FScratchBits + size_t(y) * FScratchW, FScratchBits + size_t(y) * FScratchW + w);
+                return px;
+            };
+            auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+                size_t n = 0;
+                for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+                return n;
+            };
+            const std::vector<uint32_t> natural = render(nullptr);
+            std::vector<INT> dx(text.size());
+            for (size_t i = 0; i + 1 < text.size(); ++i) dx[i] = starts[i + 1] - starts[i];
+            dx.back() = size.cx - starts.back();
+            size_t best = differing(natural, render(dx.data()));
+            // Where the reported extents are off, find each character's real start: move one
+            // boundary at a time to where the picture matches best.
+            for (size_t i = 0; best != 0 && i + 1 < text.size(); ++i) {
+                INT keep = dx[i];
+                INT chosen = keep;
+                for (int delta : {-1, 1, -2, 2, -3, 3}) {
+                    dx[i] = keep + delta;
+                    size_t d = differing(natural, render(dx.data()));
+                    if (d < best) {
+                        best = d;
+                        chosen = dx[i];
+                    }
+                }
+                dx[i] = chosen;
+            }
+            same = best == 0;
+            if (same)
+                for (size_t i = 1; i < text.size(); ++i) starts[i] = starts[i - 1] + dx[i - 1];
+        }
+        if (!same) starts.clear();
+    }
+    auto& slot = g.Layouts.emplace(std::move(key), std::move(starts)).first->second;
+    return slot.empty() ? nullptr : &slot;
+}
+
+void TGdiCanvas::Direct(const RECT& r, int x, int y, std::string_view text) {
     COLORREF fg = ToColorRef(FTextColor), bg = ToColorRef(FBackColor);
     if (fg != FAppliedText) {
         ::SetTextColor(FDC, fg);
@@ -161,15 +339,133 @@ void TGdiCanvas::TextRectOpaque(const TRect& rect, int x, int y, std::string_vie
         ::SetBkColor(FDC, bg);
         FAppliedBack = bg;
     }
+    UINT len = UINT(std::min<size_t>(text.size(), INT_MAX));
+    ExtTextOutA(FDC, x, y, ETO_OPAQUE | ETO_CLIPPED, &r, text.data(), len, nullptr);
+    ++FOutputs;
+}
+
+void TGdiCanvas::DrawRun(TRun& run) {
+    if (run.Font != FAppliedFont) {
+        SelectObject(FDC, run.Font);
+        FAppliedFont = run.Font;
+    }
+    if (run.Fg != FAppliedText) {
+        ::SetTextColor(FDC, run.Fg);
+        FAppliedText = run.Fg;
+    }
+    if (run.Bg != FAppliedBack) {
+        ::SetBkColor(FDC, run.Bg);
+        FAppliedBack = run.Bg;
+    }
+    ExtTextOutA(FDC, run.X0, run.Rect.top, ETO_OPAQUE | ETO_CLIPPED, &run.Rect, run.Text.data(),
+                UINT(run.Text.size()), run.Dx.data());
+    ++FOutputs;
+}
+
+void TGdiCanvas::Flush() {
+    if (FRuns.empty()) return;
+    if (FDC)
+        for (TRun& r : FRuns) DrawRun(r);
+    FRuns.clear();
+}
+
+void TGdiCanvas::TextRectOpaque(const TRect& rect, int x, int y, std::string_view text) {
+    if (!FDC) return;
+    ApplyFont();
     RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
     RECT dev{r.left + FOriginX, r.top + FOriginY, r.right + FOriginX, r.bottom + FOriginY};
     UnionRect(&FInked, &FInked, &dev);
-    UINT len = UINT(std::min<size_t>(text.size(), INT_MAX));
-    ExtTextOutA(FDC, x, y, ETO_OPAQUE | ETO_CLIPPED, &r, text.data(), len, nullptr);
+
+    // The grid asks for one opaque, clipped output per cell. Cells that stand side by side in
+    // one row, font and colour pair are gathered and drawn with one call, each character at
+    // the position its own output would give it. That is the same picture only while every
+    // cell's ink stays inside its own rectangle and before the next cell, so anything else
+    // (and anything placed unusually) is drawn on its own, in order.
+    TGlyphs* g = FBatching && !text.empty() && text.size() <= 64 && x == r.left && y == r.top &&
+                         r.right > r.left && r.bottom > r.top
+                     ? Glyphs()
+                     : nullptr;
+    const std::vector<int>* starts = nullptr;
+    if (g && g->Usable && text.size() > 1 && text.find_first_not_of(' ') != std::string_view::npos)
+        starts = Layout(*g, text);
+    int inkLeft = INT_MAX, inkRight = INT_MIN;
+    bool placed = g && g->Usable && (text.size() == 1 || starts || text.find_first_not_of(' ') == std::string_view::npos);
+    if (placed) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            auto c = static_cast<unsigned char>(text[i]);
+            int pos = x + (starts ? (*starts)[i] : 0);
+            if (g->Ink[c]) {
+                inkLeft = std::min(inkLeft, pos + g->Left[c]);
+                inkRight = std::max(inkRight, pos + g->Right[c]);
+            }
+        }
+    }
+    bool batch = placed && (inkLeft == INT_MAX || (inkLeft >= r.left && inkRight <= r.right));
+    if (!batch) {
+        Flush();
+        Direct(r, x, y, text);
+        return;
+    }
+    COLORREF fg = ToColorRef(FTextColor), bg = ToColorRef(FBackColor);
+    TRun* run = nullptr;
+    for (TRun& c : FRuns)
+        if (c.Font == FAppliedFont && c.Fg == fg && c.Bg == bg && c.Rect.top == r.top && c.Rect.bottom == r.bottom &&
+            r.left >= c.LastX && r.left <= c.Rect.right && c.InkRight <= r.left &&
+            c.Text.size() + text.size() <= 512) {
+            run = &c;
+            break;
+        }
+    // Runs this cell would paint over go out first, so outputs that overlap keep their order.
+    // The rest stay pending: they do not overlap each other or this cell.
+    bool overlaps = false;
+    for (TRun& c : FRuns) {
+        RECT overlap{};
+        if (&c != run && IntersectRect(&overlap, &c.Rect, &r)) overlaps = true;
+    }
+    if (overlaps) {
+        std::vector<TRun> keep;
+        for (TRun& c : FRuns) {
+            RECT overlap{};
+            if (&c != run && IntersectRect(&overlap, &c.Rect, &r)) DrawRun(c);
+            else keep.push_back(std::move(c));
+        }
+        bool hadRun = run != nullptr;
+        TRun* target = nullptr;
+        FRuns = std::move(keep);
+        if (hadRun)
+            for (TRun& c : FRuns)
+                if (c.Font == FAppliedFont && c.Rect.top == r.top && c.LastX <= r.left && c.InkRight <= r.left &&
+                    r.left <= c.Rect.right && c.Fg == fg && c.Bg == bg)
+                    target = &c;
+        run = target;
+    }
+    if (!run) {
+        if (FRuns.size() >= 8) Flush();
+        FRuns.push_back(TRun{FAppliedFont, fg, bg, r, x, x, x, INT_MIN, {}, {}});
+        run = &FRuns.back();
+        run->Text.reserve(128);
+        run->Dx.reserve(128);
+    } else {
+        run->Dx.back() = x - run->LastCharX;
+        UnionRect(&run->Rect, &run->Rect, &r);
+        run->LastX = x;
+    }
+    // Each character at the start the system gives it within its own text; spaces only ever
+    // fill, so where they stand does not matter.
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        int pos = x + (starts ? (*starts)[i] : 0);
+        if (i > 0) run->Dx.back() = pos - run->LastCharX;
+        run->Text.push_back(text[i]);
+        run->Dx.push_back(g->Advance[c]);
+        run->LastCharX = pos;
+    }
+    run->InkRight = inkRight == INT_MIN ? x : inkRight;
 }
 
 void TGdiCanvas::FillDevice(const RECT& rect, TColor c) {
     if (!FDC) return;
+    Flush();
     POINT old{};
     SetViewportOrgEx(FDC, 0, 0, &old);
     COLORREF bg = ToColorRef(c);

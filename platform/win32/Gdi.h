@@ -4,7 +4,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <climits>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -218,17 +221,57 @@ public:
     void SetOrigin(int dx, int dy) override;
     void TextRectOpaque(const TRect& rect, int x, int y, std::string_view text) override;
 
+    // Draws every text output still held in a run. Anything that reads or changes the DC
+    // behind the canvas's back calls it first.
+    void Flush();
+    // Runs of adjacent cells go out as one output (off: one output per cell, as asked).
+    void SetBatching(bool on);
+    size_t Outputs() const { return FOutputs; }  // system text outputs made so far
+
     static constexpr size_t kFontCacheLimit = 16;
 
 private:
+    // Advance and overhangs of the 256 byte characters in one font, to know where each
+    // character's ink lies without asking the system per cell.
+    struct TGlyphs {
+        bool Usable = false;  // a single-byte font whose metrics the system gave
+        int Advance[256] = {};
+        int Left[256] = {};   // ink starts this far right of the character's origin
+        int Right[256] = {};  // ink ends this far right of the origin
+        bool Ink[256] = {};   // the character colours any pixel at all
+        // Where the system puts each character of a multi-character text (its own layout
+        // may round differently from a sum of single advances), per text seen.
+        std::unordered_map<std::string, std::vector<int>> Layouts;
+    };
     struct TCached {
         TFont Key;  // colour zeroed: it is not part of the GDI font
         int Dpi;
         TFontHandle Font;
         unsigned long LastUse;
+        std::unique_ptr<TGlyphs> Glyphs;
+    };
+    // Cells of one row, one font and one pair of colours, side by side, waiting to be drawn
+    // with one call. Pending runs never overlap each other, so their order does not matter.
+    struct TRun {
+        HFONT Font;
+        COLORREF Fg, Bg;
+        RECT Rect;      // logical; the union of the cells' rectangles
+        int X0 = 0;     // where the first character starts
+        int LastX = 0;  // the last cell's left edge
+        int LastCharX = 0;
+        int InkRight = INT_MIN;
+        std::string Text;
+        std::vector<INT> Dx;
     };
     HFONT FontFor(const TFont& font);
     void ApplyFont();
+    TGlyphs* Glyphs();
+    // Start of each character of text relative to its origin (the system's own layout), or
+    // nullptr when the text must be drawn on its own.
+    const std::vector<int>* Layout(TGlyphs& g, std::string_view text);
+    bool Scratch(int w, int h);
+    void DrawRun(TRun& r);
+    void Direct(const RECT& r, int x, int y, std::string_view text);
 
     HDC FDC = nullptr;
     int FDpi = 96;
@@ -243,6 +286,16 @@ private:
     RECT FInked{0, 0, 0, 0};
     std::vector<TCached> FCache;
     unsigned long FUseClock = 0;
+    TGlyphs* FGlyphs = nullptr;  // of FFontHandle, once asked for
+    bool FBatching = true;
+    // A small bitmap for trying out how the system draws a text.
+    TOwnedDC FScratchDC;
+    TBitmapHandle FScratchBitmap;
+    std::unique_ptr<TSelection> FScratchSel;
+    uint32_t* FScratchBits = nullptr;
+    int FScratchW = 0, FScratchH = 0;
+    std::vector<TRun> FRuns;
+    size_t FOutputs = 0;
 };
 
 }  // namespace veldan::win32

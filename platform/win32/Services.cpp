@@ -247,6 +247,7 @@ bool TPrinterImpl::BeginDoc(const std::string& title) {
 
 bool TPrinterImpl::NewPage() {
     if (!FPrinting) return false;
+    FCanvas.Flush();
     if (EndPage(FDC.Get()) <= 0 || StartPage(FDC.Get()) <= 0) return false;
     // A new page may come with a fresh DC state: origin back to the corner, font again.
     FCanvas.SetOrigin(0, 0);
@@ -257,6 +258,7 @@ bool TPrinterImpl::NewPage() {
 bool TPrinterImpl::EndDoc() {
     if (!FPrinting) return false;
     FPrinting = false;
+    FCanvas.Flush();
     bool ok = EndPage(FDC.Get()) > 0;
     ok = (::EndDoc(FDC.Get()) > 0) && ok;
     Release();  // the next job asks its printer again
@@ -266,6 +268,7 @@ bool TPrinterImpl::EndDoc() {
 void TPrinterImpl::Abort() {
     if (!FPrinting) return;
     FPrinting = false;
+    FCanvas.Flush();
     AbortDoc(FDC.Get());
     Release();
 }

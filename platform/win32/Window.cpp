@@ -205,6 +205,7 @@ LRESULT TWindowImpl::OnPaint() {
         if (FDrawDepth > 0) {
             // A paint request while the control is drawing (a message box inside a handler):
             // show what the buffer holds so far.
+            FCanvas.Flush();
             CopyBuffer(paint.PS.hdc, paint.PS.rcPaint);
             return 0;
         }
@@ -397,6 +398,7 @@ void TWindowImpl::StartBuffer() {
 }
 
 void TWindowImpl::FinishFrame() {
+    FCanvas.Flush();
     RECT all{0, 0, FBufferW, FBufferH};
     if (!IntersectRect(&FLastInk, &FCanvas.Inked(), &all)) FLastInk = RECT{0, 0, 0, 0};
 }

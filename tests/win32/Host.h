@@ -182,17 +182,16 @@ inline void PressButton(HWND dlg, int id) {
 }
 
 // The texts of a window's children (to check what a message box says).
+inline BOOL CALLBACK AddChildText(HWND c, LPARAM lp) {
+    char buf[512] = {};
+    GetWindowTextA(c, buf, sizeof buf);
+    *reinterpret_cast<std::string*>(lp) += std::string(buf) + "|";
+    return TRUE;
+}
+
 inline std::string ChildTexts(HWND w) {
     std::string all;
-    EnumChildWindows(
-        w,
-        [](HWND c, LPARAM lp) -> BOOL {
-            char buf[512] = {};
-            GetWindowTextA(c, buf, sizeof buf);
-            *reinterpret_cast<std::string*>(lp) += std::string(buf) + "|";
-            return TRUE;
-        },
-        LPARAM(&all));
+    EnumChildWindows(w, &AddChildText, LPARAM(&all));
     return all;
 }
 

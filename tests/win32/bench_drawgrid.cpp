@@ -11,6 +11,7 @@
 #include "control/Veldan.h"
 #include "platform/win32/Gdi.h"
 #include "platform/win32/Win32Platform.h"
+#include "platform/win32/Window.h"
 
 using namespace veldan;
 
@@ -135,6 +136,10 @@ int main(int argc, char** argv) {
                 cells, oursMs);
     std::printf("naive path (one opaque text output per cell straight to the window): %.3f ms per frame\n", naiveMs);
     std::printf("ratio DrawGrid / naive: %.3f (target <= 0.25)\n", oursMs / naiveMs);
+    auto& canvas = static_cast<win32::TWindowImpl&>(ctl->Window()).Canvas();
+    size_t before = canvas.Outputs();
+    ctl->DrawGrid();
+    std::printf("system text outputs per DrawGrid: %zu for %d cells\n", canvas.Outputs() - before, cells);
     DeleteObject(hexFont);
     DeleteObject(textFont);
     DeleteObject(offFont);

@@ -141,6 +141,100 @@ TEST(Win32Canvas, OpaqueTextIsClippedToItsRectangleAndShiftedByTheOrigin) {
     DeleteDC(dc);
 }
 
+// A grid drawn the way the control draws it: per row an offset label, value cells whose
+// rectangles reach the gap after them, character cells whose rectangles overlap the next
+// cell, a selected band in the middle, blank cells past the end, a horizontal shift.
+void DrawTestGrid(win32::TGdiCanvas& c, const TFont& font, int shift) {
+    const int B = 16, gap = 4;
+    c.SelectFont(font);
+    TSize hex = c.TextExtent("AA"), ch = c.TextExtent("M"), label = c.TextExtent("AAAAAA:");
+    int h = std::max({hex.cy, ch.cy, label.cy});
+    int x1 = 3 + label.cx + gap;
+    c.SetOrigin(-shift, 0);
+    for (int row = 0; row < 12; ++row) {
+        int y = 2 + row * h;
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%6.6X:", row * B);
+        c.SetBackColor(RGBColor(255, 255, 255));
+        c.SelectFont(font);
+        c.TextRectOpaque(TRect{3, y, 3 + label.cx + gap, y + h}, 3, y, buf);
+        int textX = x1 + B * (hex.cx + gap) + gap;
+        for (int j = 0; j < B; ++j) {
+            int off = row * B + j;
+            uint8_t b = uint8_t(off * 29 + 7);  // every kind of byte, wide glyphs included
+            bool past = off >= 170;
+            bool sel = off >= 37 && off <= 60;
+            c.SelectFont(font);
+            if (sel) c.SetTextColor(RGBColor(255, 255, 0)), c.SetBackColor(RGBColor(0, 0, 128));
+            else c.SetBackColor(RGBColor(255, 255, 255));
+            std::snprintf(buf, sizeof buf, "%2.2X", b);
+            int hx = x1 + j * (hex.cx + gap);
+            c.TextRectOpaque(TRect{hx, y, hx + hex.cx + gap, y + h}, hx, y, past ? "         " : buf);
+            char one[2] = {char(b < 32 ? '.' : b), 0};
+            int cx = textX + j * ch.cx;
+            c.TextRectOpaque(TRect{cx, y, cx + ch.cx + gap, y + h}, cx, y, past ? "         " : one);
+        }
+    }
+    c.Flush();
+}
+
+TEST(Win32Canvas, GatheredRunsDrawTheSamePixelsAsOneOutputPerCell) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    const int W = 700, H = 300;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = W;
+    bi.bmiHeader.biHeight = -H;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    win32::TWin32Platform plat;
+    const TFont fonts[] = {
+        plat.DefaultFont(),
+        {"Courier New", 10, 0, 1, RGBColor(200, 0, 0)},
+        {"Courier New", 12, fsBold, 1, 0},
+        {"Liberation Serif", 14, 0, 1, 0},  // proportional: wide glyphs overhang their cells
+        {"Courier New", 10, fsItalic, 1, 0},
+        {"Liberation Sans", 9, fsUnderline, 0, 0},
+    };
+    auto render = [&](const TFont& f, bool batching, size_t& outputs) {
+        win32::TGdiCanvas c;
+        c.Attach(dc, 96);
+        c.SetBatching(batching);
+        RECT all{0, 0, W, H};
+        c.FillDevice(all, RGBColor(255, 255, 255));
+        DrawTestGrid(c, f, 7);
+        GdiFlush();
+        outputs = c.Outputs();
+        c.Detach();
+        return std::vector<uint32_t>(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + W * H);
+    };
+    for (const TFont& f : fonts) {
+        size_t perCell = 0, gathered = 0;
+        auto one = render(f, false, perCell);
+        auto many = render(f, true, gathered);
+        size_t diff = 0;
+        int minX = W, minY = H, maxX = -1, maxY = -1;
+        for (size_t i = 0; i < one.size(); ++i)
+            if (one[i] != many[i]) {
+                ++diff;
+                int x = int(i % W), y = int(i / W);
+                minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+        if (diff) std::printf("differences within %d,%d .. %d,%d\n", minX, minY, maxX, maxY);
+        EXPECT_EQ(diff, 0u) << f.Name << " " << f.Size << " style " << int(f.Style);
+        EXPECT_LE(gathered, perCell) << f.Name;
+        if (f.Name == "Courier New" && !(f.Style & fsItalic)) EXPECT_LT(gathered * 4, perCell) << f.Name;
+    }
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+}
+
 TEST(Win32Canvas, SystemColourReferencesAreResolved) {
     EXPECT_EQ(win32::ToColorRef(0x80000000u | COLOR_HIGHLIGHT), GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_EQ(win32::ToColorRef(RGBColor(1, 2, 3)), RGB(1, 2, 3));
@@ -381,20 +475,19 @@ TEST(Win32Dialogs, MessageBoxShowsTheWarningAndReturnsTheButton) {
 }
 
 // Types a name into a file dialog and confirms it.
+BOOL CALLBACK FindVisibleEdit(HWND c, LPARAM lp) {
+    char cls[32] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    if (_stricmp(cls, "Edit") == 0 && IsWindowVisible(c)) {
+        *reinterpret_cast<HWND*>(lp) = c;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 void AnswerFileDialog(HWND dlg, const std::string& name) {
     HWND edit = nullptr;
-    EnumChildWindows(
-        dlg,
-        [](HWND c, LPARAM lp) -> BOOL {
-            char cls[32] = {};
-            GetClassNameA(c, cls, sizeof cls);
-            if (_stricmp(cls, "Edit") == 0 && IsWindowVisible(c)) {
-                *reinterpret_cast<HWND*>(lp) = c;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        LPARAM(&edit));
+    EnumChildWindows(dlg, &FindVisibleEdit, LPARAM(&edit));
     if (edit) SendMessageA(edit, WM_SETTEXT, 0, LPARAM(name.c_str()));
     PressButton(dlg, IDOK);
 }
