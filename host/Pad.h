@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PadCom.h"
+#include "PadSelection.h"
 #include "VeldanXControl1_TLB.h"
 
 namespace pad {
@@ -117,7 +118,8 @@ private:
     ComPtr<TEventSink> FSink;
     DWORD FCookie = 0;
     bool FCanUndo = false, FCanRedo = false, FSelected = false, FCanPaste = false, FInsert = false;
-    long FSelStart = 0, FSelEnd = 0, FCaret = 0;
+    TSelectionTracker FSelection;
+    long FCaret = 0;
     bool FRefreshPending = false;
     bool FFindReplace = false;
     TSearch FSearch;

@@ -320,9 +320,8 @@ void TPad::Refresh() {
 
     const std::wstring caretText = L"Offset " + Hex32(caret) + L" (" + std::to_wstring(caret) + L")";
     std::wstring selText = L"No selection";
-    if (FSelected) {
-        const long lo = FSelStart < FSelEnd ? FSelStart : FSelEnd;
-        const long hi = FSelStart < FSelEnd ? FSelEnd : FSelStart;
+    if (FSelected && size > 0) {
+        const long lo = FSelection.Low(size), hi = FSelection.High(size);
         selText = L"Selection " + Hex32(lo) + L"-" + Hex32(hi) + L", " +
                   std::to_wstring(static_cast<long long>(hi) - lo + 1) + L" bytes";
     }
@@ -634,8 +633,23 @@ void TPad::ShowFind(bool replace) {
 // ---- events ---------------------------------------------------------------------------
 
 void TPad::EvUndoRedo(bool undo, bool redo) { FCanUndo = undo; FCanRedo = redo; RequestRefresh(); }
-void TPad::EvSelection(bool sel, long start, long end) { FSelected = sel; FSelStart = start; FSelEnd = end; RequestRefresh(); }
-void TPad::EvCaret(long offset) { FCaret = offset; RequestRefresh(); }
+namespace {
+bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+}  // namespace
+
+void TPad::EvSelection(bool sel, long start, long end) {
+    FSelected = sel;
+    long caret = 0;
+    FHex->GetCurrentAdr(&caret);  // the handler sees the control as it is at the event
+    FSelection.Change(sel, start, end, caret, KeyDown(VK_LBUTTON), KeyDown(VK_SHIFT));
+    RequestRefresh();
+}
+
+void TPad::EvCaret(long offset) {
+    FCaret = offset;
+    FSelection.Caret(offset, KeyDown(VK_LBUTTON), KeyDown(VK_SHIFT));
+    RequestRefresh();
+}
 void TPad::EvInputMode(bool ins) { FInsert = ins; RequestRefresh(); }
 void TPad::EvPasteEnable() { FCanPaste = true; }
 // The control's "Close" item only asks; closing goes through the save prompt, after the
