@@ -23,6 +23,7 @@ start)
   lpadmin -d VeldanPDF
   cupsenable VeldanPDF 2>/dev/null || true
   cupsaccept VeldanPDF 2>/dev/null || true
+  for _ in $(seq 1 100); do lpstat -p VeldanPDF 2>/dev/null | grep -q "idle" && break; sleep 0.1; done
   echo "print service ready (queue VeldanPDF)"
   ;;
 stop)

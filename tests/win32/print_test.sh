@@ -43,9 +43,11 @@ run_job() {  # name range [first last]
   local marker=$WORK/$name.marker
   touch "$marker"
   sleep 1
-  "$WINE" "$DRIVER" "Z:$(echo "$DOC" | tr / '\\')" "$@"
+  local rc=0
+  "$WINE" "$DRIVER" "Z:$(echo "$DOC" | tr / '\\')" "$@" || rc=$?
+  [ $rc = 0 ] || { echo "FAIL $name: the driver exited with $rc" >&2; return 1; }
   local pdf=""
-  for _ in $(seq 1 600); do
+  for _ in $(seq 1 1200); do
     pdf=$(find "$OUT" -maxdepth 1 -name '*.pdf' -newer "$marker" -size +0 2>/dev/null | head -1)
     if [ -n "$pdf" ]; then
       sleep 0.5  # let cups-pdf finish writing it
@@ -53,7 +55,13 @@ run_job() {  # name range [first last]
     fi
     sleep 0.1
   done
-  [ -n "$pdf" ] || { echo "FAIL $name: no PDF appeared in $OUT"; return 1; }
+  if [ -z "$pdf" ]; then
+    echo "FAIL $name: no PDF appeared in $OUT" >&2
+    lpstat -t >&2 2>&1 || true
+    lpstat -W all -o >&2 2>&1 || true
+    tail -20 /var/log/cups/error_log >&2 2>/dev/null || true
+    return 1
+  fi
   pdftotext -layout "$pdf" - | normalise >"$WORK/$name.got"
   rm -f "$pdf"
   echo "$pdf"
