@@ -365,6 +365,7 @@ public:
     TDataBuffer FData;
     int32_t FDataSize = 0;
     std::string FFileName;
+    std::string FOpenDialogName;  // the open dialog's file name: the one last chosen in it
     int32_t FPrintMarginX = 0, FPrintMarginY = 0;
     uint8_t FBytesPerLine = 0;
     int FVisibleLines = 0;

@@ -59,10 +59,12 @@ bool TVeldan::OpenFile(const std::string& strFName) {
         if (size > 0 && file->Read(bytes.get(), size_t(size)) != size_t(size)) return false;
     }  // the file is closed here, before the document changes
 
+    // Name, bytes and size change together, before anything can reach host code: a handler that
+    // runs later and starts a document of its own never leaves its bytes under this file's name.
+    FFileName = strFName;
     FData.Adopt(std::move(bytes), int32_t(size));
     // Within the adopted capacity: sets the size and the vertical range without allocating.
     SetDataSize(int32_t(size) - 1);
-    FFileName = strFName;
     ResetForNewDocument(*this);
     return true;
 }
@@ -77,9 +79,9 @@ bool TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+    FFileName = strFName;
     FData.Adopt(std::move(bytes), iSize);
     SetDataSize(iSize - 1);
-    FFileName = strFName;
     ResetForNewDocument(*this);
     return true;
 }
@@ -142,8 +144,11 @@ void TVeldan::SetFileName(const std::string& v) {
 void TVeldan::NewClick() { NewFile(kUntitled, 0); }
 
 void TVeldan::OpenClick() {
-    std::string name;
-    if (FPlatform.OpenFileDialog(name) && !name.empty()) OpenFile(name);
+    // The open dialog starts from the name last chosen in it (cancelling keeps that name).
+    std::string name = FOpenDialogName;
+    if (!FPlatform.OpenFileDialog(name)) return;
+    FOpenDialogName = name;
+    if (!name.empty()) OpenFile(name);
 }
 
 void TVeldan::SaveClick() {
@@ -161,7 +166,8 @@ void TVeldan::SaveAsClick() {
 }
 
 void TVeldan::CloseClick() {
-    if (OnClose) OnClose();
+    // A host may destroy the editor in answer to Close: the handler runs from a copy of its own.
+    if (TEventActivate handler = OnClose) handler();
 }
 
 }  // namespace veldan

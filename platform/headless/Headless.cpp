@@ -492,6 +492,7 @@ void THeadlessPlatform::SetBusyCursor(bool busy) {
 
 bool THeadlessPlatform::OpenFileDialog(std::string& name) {
     ++OpenDialogs;
+    OpenDialogInitial.push_back(name);
     if (OpenAnswers.empty()) return false;
     auto a = OpenAnswers.front();
     OpenAnswers.pop_front();

@@ -290,6 +290,7 @@ public:
     std::deque<std::optional<std::string>> OpenAnswers, SaveAnswers;
     std::deque<std::optional<TPrintRange>> PrintAnswers;
     std::vector<std::string> SaveDialogInitial;
+    std::vector<std::string> OpenDialogInitial;
     std::vector<TPrintRange> PrintDialogPreset;
     int OpenDialogs = 0;
     struct TInfoRecord { std::string Caption, Text; int Width, Height; };

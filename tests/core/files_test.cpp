@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -407,13 +408,21 @@ TEST_F(FilesTest, SetActiveLaysOutTakesFocusAndAnnounces) {
     TVeldan& v = Make(40);
     v.SetSelection(true, 2, 5);
     Win->KillFocus();
+    // The window shrinks without telling the control: only the layout of SetActive sees it.
+    const int lines = v.FVisibleLines;
+    Win->Height = 200;
     Log.Clear();
     const int front = Win->FrontCount;
     v.SetActive();
+    EXPECT_LT(v.FVisibleLines, lines);
     EXPECT_TRUE(Win->Focused());
     EXPECT_EQ(Win->FrontCount, front + 1);
-    EXPECT_EQ(Log.Last("UndoRedo"), "UndoRedo(0,0)");
-    EXPECT_EQ(Log.Last("ChangeSelection"), "ChangeSelection(1,2,5)");
+    // Focus first, then the history, then the selection, which is the last word.
+    ASSERT_GE(Log.Events.size(), 3u);
+    EXPECT_EQ(Log.Events[Log.Events.size() - 2], "UndoRedo(0,0)");
+    EXPECT_EQ(Log.Events.back(), "ChangeSelection(1,2,5)");
+    EXPECT_EQ(Log.Count("GetFocus"), 1u);
+    EXPECT_NE(Log.Events[0].rfind("UndoRedo", 0), 0u);
 
     // Outside the running state (designer, streaming) it neither raises nor focuses.
     Win->KillFocus();
@@ -439,6 +448,8 @@ TEST_F(FilesTest, NewAndOpenItems) {
     EXPECT_EQ(v.FileName(), "Untitled");
     v.OpenClick();
     EXPECT_EQ(Plat.OpenDialogs, 3);
+    // The dialog starts from the name last chosen in it, whether or not that file opened.
+    EXPECT_EQ(Plat.OpenDialogInitial, (std::vector<std::string>{"", "", PathOf("missing.bin")}));
     EXPECT_EQ(v.FileName(), PathOf("b.bin"));
     EXPECT_EQ(Bytes(), Pattern(7, 2));
     EXPECT_TRUE(Plat.Messages.empty());
@@ -489,4 +500,93 @@ TEST_F(FilesTest, CloseItemOnlyTellsTheHost) {
     v.OnClose = nullptr;
     v.CloseClick();  // no handler: nothing at all
     EXPECT_EQ(v.DataSize(), 10);
+
+    // A host that destroys the editor in answer to Close, from the menu; its handler still uses
+    // what it holds afterwards, which must outlive the control's copy of it.
+    std::vector<std::string> heard;
+    v.OnClose = [this, &heard, note = std::string(64, 'c')] {
+        Ctl.reset();
+        heard.push_back(note);
+    };
+    Plat.MenuChoices = {17};  // "Close", with every item shown
+    v.HandleContextMenu(5, 5, false);
+    EXPECT_EQ(Ctl, nullptr);
+    EXPECT_EQ(heard, std::vector<std::string>{std::string(64, 'c')});
+}
+
+// Host handlers that re-enter the control while a document is loaded, started or activated. The
+// control ends in one consistent document: the name belongs to the bytes, the caret stands inside
+// them, and later operations stay within the buffer.
+TEST_F(FilesTest, HandlersThatReenterTheControl) {
+    WriteBytes(Dir / "big.bin", Pattern(5000, 4));
+    WriteBytes(Dir / "other.bin", Pattern(40, 6));
+    const std::string big = PathOf("big.bin"), other = PathOf("other.bin");
+    const auto bigBytes = Pattern(5000, 4);
+    enum TEvent { evSelection, evUndoRedo, evFocus, evCaret };
+    const struct {
+        const char* What;
+        TEvent Event;
+        std::function<void(TVeldan&)> Host;  // what the handler does, once
+        std::function<void(TVeldan&)> Op;
+        std::string Name;
+        std::vector<uint8_t> Bytes;
+    } cases[] = {
+        {"open; selection handler starts a new document", evSelection,
+         [](TVeldan& v) { v.NewFile("inner", 3); }, [&](TVeldan& v) { EXPECT_TRUE(v.OpenFile(big)); },
+         "inner", std::vector<uint8_t>(3, 0)},
+        {"new; selection handler shrinks the document", evSelection,
+         [](TVeldan& v) { v.SetDataSize(2); }, [](TVeldan& v) { EXPECT_TRUE(v.NewFile("x", 4000)); },
+         "x", std::vector<uint8_t>(3, 0)},
+        {"new; history handler opens a file", evUndoRedo,
+         [&](TVeldan& v) { v.OpenFile(other); }, [](TVeldan& v) { EXPECT_TRUE(v.NewFile("x", 100)); },
+         other, Pattern(40, 6)},
+        {"open; focus handler empties the document", evFocus,
+         [](TVeldan& v) { v.NewFile("inner", 0); }, [&](TVeldan& v) { EXPECT_TRUE(v.OpenFile(big)); },
+         "inner", {}},
+        {"open; caret handler shrinks the document", evCaret,
+         [](TVeldan& v) { v.SetDataSize(9); }, [&](TVeldan& v) { EXPECT_TRUE(v.OpenFile(big)); },
+         big, std::vector<uint8_t>(bigBytes.begin(), bigBytes.begin() + 10)},
+        {"activate with a selection; selection handler empties the document", evSelection,
+         [](TVeldan& v) { v.NewFile("inner", 0); },
+         [](TVeldan& v) {
+             v.SetSelection(true, 900, 100);
+             v.SetActive();
+         },
+         "inner", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TVeldan& v = MakeBusy();
+        Win->KillFocus();
+        bool fired = false;
+        auto once = [&] {
+            if (fired) return;
+            fired = true;
+            c.Host(v);
+        };
+        switch (c.Event) {
+            case evSelection: v.OnChangeSelection = [once](bool, int32_t, int32_t) { once(); }; break;
+            case evUndoRedo: v.OnUndoRedo = [once](bool, bool) { once(); }; break;
+            case evFocus: v.OnGetFocus = [once] { once(); }; break;
+            case evCaret: v.OnMoveCaret = [once](int32_t) { once(); }; break;
+        }
+        c.Op(v);
+        EXPECT_TRUE(fired);
+        EXPECT_EQ(v.FileName(), c.Name);
+        EXPECT_EQ(Bytes(), c.Bytes);
+        EXPECT_LE(v.GetCurrentAdr(), v.DataSize());
+        EXPECT_FALSE(Plat.Busy);
+
+        // What a user does next stays inside the document.
+        v.GotoEnd();
+        EXPECT_EQ(v.GetCurrentAdr(), v.DataSize());
+        v.Copy();
+        v.Delete();
+        Plat.PrintAnswers = {veldan::TPrintRange::Selection};
+        v.PrintFile();
+        v.SelectAll();
+        v.Copy();
+        v.DrawGrid();
+        EXPECT_LE(v.DataSize(), int32_t(c.Bytes.size()));
+    }
 }

@@ -1,5 +1,7 @@
 // The printed hex dump: its lines, cells, page breaks, ranges and failing print jobs.
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -267,5 +269,58 @@ TEST_F(PrintingTest, FailedJobsThrowAndAreAborted) {
         Plat.PrintAnswers = {TPrintRange::All};
         EXPECT_NO_THROW(Ctl->PrintClick());
         EXPECT_EQ(Plat.Beeps, beeps + 1);
+    }
+}
+
+// The print dialog is modal: the host's code runs while it is open and may change the document.
+// What is printed is the document as the dialog leaves it, read within its bounds.
+namespace {
+class TDialogHostPlatform : public veldan::headless::THeadlessPlatform {
+public:
+    std::function<void()> WhileOpen;
+    bool PrintDialog(TPrintRange& range) override {
+        if (WhileOpen) WhileOpen();
+        return THeadlessPlatform::PrintDialog(range);
+    }
+};
+}  // namespace
+
+TEST(PrintingReentry, DocumentChangedWhileTheDialogIsOpen) {
+    const struct {
+        const char* What;
+        TPrintRange Range;
+        std::function<void(TVeldan&)> Host;
+        std::vector<std::string> Labels;  // empty: nothing drawn
+    } cases[] = {
+        {"shrunk, All", TPrintRange::All, [](TVeldan& v) { v.SetDataSize(9); }, {"000000:"}},
+        {"shrunk below the selection", TPrintRange::Selection, [](TVeldan& v) { v.SetDataSize(9); }, {}},
+        {"new empty document, Selection", TPrintRange::Selection, [](TVeldan& v) { v.NewFile("n", 0); }, {}},
+        {"grown, All", TPrintRange::All, [](TVeldan& v) { v.SetDataSize(3999); },
+         {"000000:", "000010:"}},  // first page of many
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TDialogHostPlatform plat;
+        auto v = std::make_unique<TVeldan>(plat);
+        plat.LastWindow()->SetSize(600, 400);
+        v->CreateHandle();
+        v->SetDataSize(2999);
+        v->SetSelection(true, 100, 2000);
+        plat.WhileOpen = [&] { c.Host(*v); };
+        plat.PrintAnswers = {c.Range};
+        v->PrintFile();
+        auto& printer = plat.RecordingPrinter();
+        ASSERT_FALSE(printer.Pages.empty());
+        const auto labels = LabelsOf(printer.Pages[0]);
+        if (c.Labels.size() < 2) {
+            EXPECT_EQ(labels, c.Labels);
+            EXPECT_EQ(printer.Pages.size(), 1u);
+        } else {
+            ASSERT_GE(labels.size(), 2u);
+            EXPECT_EQ(labels[0], c.Labels[0]);
+            EXPECT_EQ(labels[1], c.Labels[1]);
+            EXPECT_EQ(printer.Pages.size(), size_t((4000 / 16 + v->FPrintLinesPerPage - 1) / v->FPrintLinesPerPage));
+        }
+        EXPECT_FALSE(printer.Printing);
     }
 }
