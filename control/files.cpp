@@ -36,8 +36,9 @@ static void ResetForNewDocument(TVeldan& v) {
     v.FSelected = false;
     v.FSelStart = 0;
     v.FSelEnd = 0;
-    // Init reports nothing; SetActive announces the emptied history once.
-    v.FHistory->Init(TVeldan::UndoLimit);
+    // Init reports nothing; SetActive announces the emptied history once. The history keeps its
+    // own capacity: a MaxUndo set on another control since reaches only histories created later.
+    v.FHistory->Init(v.FHistory->FCapacity);
     v.SetActive();
 }
 

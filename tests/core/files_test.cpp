@@ -248,6 +248,19 @@ TEST_F(FilesTest, NewFileZeroFillsAndNoOldByteComesBack) {
     EXPECT_EQ(v.GetCurrentAdr(), 0);
 }
 
+TEST_F(FilesTest, EmptiedHistoryKeepsItsCapacity) {
+    WriteBytes(Dir / "c.bin", Pattern(30, 5));
+    TVeldan& v = MakeBusy();
+    ASSERT_EQ(v.FHistory->FCapacity, 25);
+    TVeldan other(Plat);
+    other.SetMaxUndo(100);  // shared by every control, but only for histories made from now on
+    ASSERT_TRUE(v.NewFile("n", 4));
+    EXPECT_EQ(v.FHistory->FCapacity, 25);
+    ASSERT_TRUE(v.OpenFile(PathOf("c.bin")));
+    EXPECT_EQ(v.FHistory->FCapacity, 25);
+    EXPECT_EQ(v.FHistory->FCount, 0);
+}
+
 TEST_F(FilesTest, FileNameSetterOpensOrStartsUntitled) {
     WriteBytes(Dir / "a.bin", Pattern(20, 1));
     TVeldan& v = MakeBusy();
