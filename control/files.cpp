@@ -26,12 +26,14 @@ private:
 }  // namespace
 
 // Everything a freshly loaded or started document begins with: view and caret at the start, not
-// modified, nothing selected, no history to undo into the previous document.
+// modified, nothing selected, no history to undo into the previous document, and no half-typed
+// byte whose first digit would combine with the new document's first byte.
 static void ResetForNewDocument(TVeldan& v) {
     v.SetTopOffset(0);
     v.SetHorzScrollPos(0);
     v.FCaretCol = 1;
     v.FCaretRow = 0;
+    v.FDigitPos = 0;
     v.FModified = false;
     v.FSelected = false;
     v.FSelStart = 0;

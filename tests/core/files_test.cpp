@@ -135,6 +135,7 @@ protected:
         v.FModified = true;
         v.SetSelection(true, 40, 8);
         v.GotoAdr(700);
+        v.FDigitPos = 1;
         Log.Clear();
         return v;
     }
@@ -142,7 +143,7 @@ protected:
     struct TState {
         std::string FileName;
         std::vector<uint8_t> Bytes;
-        int Col, Row;
+        int Col, Row, DigitPos;
         int32_t Top;
         bool Modified, Selected;
         int32_t SelStart, SelEnd;
@@ -150,15 +151,16 @@ protected:
         bool operator==(const TState&) const = default;
     };
     TState State() const {
-        return TState{Ctl->FileName(), Bytes(),           Ctl->FCaretCol, Ctl->FCaretRow,
-                      Ctl->GetTopOffset(), Ctl->Modified(), Ctl->FSelected,  Ctl->FSelStart,
-                      Ctl->FSelEnd,        Ctl->FHistory->CanUndo};
+        return TState{Ctl->FileName(), Bytes(),           Ctl->FCaretCol,  Ctl->FCaretRow,
+                      Ctl->FDigitPos,      Ctl->GetTopOffset(), Ctl->Modified(), Ctl->FSelected,
+                      Ctl->FSelStart,      Ctl->FSelEnd,        Ctl->FHistory->CanUndo};
     }
 
     // What every successful open or new leaves behind.
     void ExpectFreshDocument() {
         EXPECT_EQ(Ctl->FCaretCol, 1);
         EXPECT_EQ(Ctl->FCaretRow, 0);
+        EXPECT_EQ(Ctl->FDigitPos, 0);
         EXPECT_EQ(Ctl->GetTopOffset(), 0);
         EXPECT_EQ(Ctl->GetHorzScrollPos(), 0);
         EXPECT_FALSE(Ctl->Modified());
@@ -190,6 +192,20 @@ TEST_F(FilesTest, OpenLoadsTheWholeFileAndStartsAFreshDocument) {
     EXPECT_EQ(v.Window().GetScrollInfo(veldan::TScrollBarKind::Vert).Max, 5000);
     EXPECT_GE(Plat.BusyCount, 1);
     ExpectFreshDocument();
+}
+
+// A digit typed just before the open belongs to the old document: the next digit starts a byte.
+TEST_F(FilesTest, HalfTypedByteDoesNotCarryIntoTheNewDocument) {
+    WriteBytes(Dir / "d.bin", {0x03, 0x04});
+    TVeldan& v = Make(8);
+    Win->SetFocus();
+    veldan::headless::TUser user(*Win);
+    user.Type("5");
+    ASSERT_TRUE(v.OpenFile(PathOf("d.bin")));
+    user.Type("7");
+    EXPECT_EQ(Bytes(), (std::vector<uint8_t>{0x07, 0x04}));
+    user.Type("2");
+    EXPECT_EQ(Bytes(), (std::vector<uint8_t>{0x72, 0x04}));
 }
 
 TEST_F(FilesTest, OpenOfAnEmptyFileGivesAnEmptyDocument) {
