@@ -32,8 +32,14 @@ struct TRun {
         switch (In.ConsumeIntegralInRange(0, 7)) {
             case 0: return In.ConsumeIntegral<int32_t>();
             case 1: return -In.ConsumeIntegralInRange<int32_t>(1, 40);
-            default: return In.ConsumeIntegralInRange<int32_t>(0, V.DataSize() + 40);
+            default: return int32_t(In.ConsumeIntegralInRange<int64_t>(0, int64_t(V.DataSize()) + 40) & INT32_MAX);
         }
+    }
+    // A destination for MoveCells: small, or refused for being negative. (INT32_MAX would be a
+    // valid destination for an empty block and ask for a 2 GiB document.)
+    int32_t Dest() {
+        if (In.ConsumeIntegralInRange(0, 9) == 0) return In.ConsumeIntegralInRange<int32_t>(INT32_MIN, -1);
+        return In.ConsumeIntegralInRange<int32_t>(0, 3000);
     }
     // A size argument that never asks for a huge (valid) allocation.
     int32_t Size() {
@@ -91,7 +97,7 @@ struct TRun {
             case 23: V.SetSelection(In.ConsumeBool(), Offset(), Offset()); break;
             case 24: V.SelectAll(); break;
             case 25: V.SetDataSize(Size()); break;
-            case 26: { int32_t a = Offset(), b = Offset(); V.MoveCells(a, b, Size()); break; }
+            case 26: { int32_t a = Offset(), b = Offset(); V.MoveCells(a, b, Dest()); break; }
             case 27: V.SetByteData(Offset(), In.ConsumeIntegral<uint8_t>()); break;
             case 28: V.SetHexMode(In.ConsumeIntegralInRange<uint8_t>(0, 3)); break;
             case 29: V.SetBytesPerLine(In.ConsumeIntegral<uint8_t>()); break;
