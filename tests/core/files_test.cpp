@@ -277,6 +277,28 @@ TEST_F(FilesTest, EmptiedHistoryKeepsItsCapacity) {
     EXPECT_EQ(v.FHistory->FCount, 0);
 }
 
+// A host restores FileName from its saved properties before the window exists.
+TEST_F(FilesTest, FilesBeforeTheWindowExists) {
+    WriteBytes(Dir / "early.bin", Pattern(3000, 8));
+    Ctl = std::make_unique<TVeldan>(Plat);
+    Win = Plat.LastWindow();
+    TVeldan& v = *Ctl;
+    v.SetFileName(PathOf("early.bin"));
+    EXPECT_EQ(v.FileName(), PathOf("early.bin"));
+    EXPECT_EQ(Bytes(), Pattern(3000, 8));
+    EXPECT_FALSE(Win->Focused());
+    EXPECT_EQ(Win->FrontCount, 0);
+    ASSERT_TRUE(v.SaveFile(PathOf("copy.bin")));
+    EXPECT_EQ(ReadBytes(Dir / "copy.bin"), Pattern(3000, 8));
+
+    Win->SetSize(600, 400);
+    v.CreateHandle();
+    EXPECT_EQ(v.Window().GetScrollInfo(veldan::TScrollBarKind::Vert).Max, 3000);
+    EXPECT_EQ(v.GetCurrentAdr(), 0);
+    v.GotoEnd();
+    EXPECT_EQ(v.GetCurrentAdr(), 3000);
+}
+
 TEST_F(FilesTest, FileNameSetterOpensOrStartsUntitled) {
     WriteBytes(Dir / "a.bin", Pattern(20, 1));
     TVeldan& v = MakeBusy();
