@@ -600,7 +600,9 @@ TEST_F(FilesTest, HandlersThatReenterTheControl) {
         {"activate with a selection; selection handler empties the document", evSelection,
          [](TVeldan& v) { v.NewFile("inner", 0); },
          [](TVeldan& v) {
-             v.SetSelection(true, 900, 100);
+             v.FSelected = true;  // stored without an event: the first one is SetActive's
+             v.FSelStart = 900;
+             v.FSelEnd = 100;
              v.SetActive();
          },
          "inner", {}},

@@ -215,5 +215,5 @@ TEST_F(MenuTest, AboutShowsTheInformationWindow) {
     EXPECT_EQ(info.Width, 247);
     EXPECT_EQ(info.Height, 150);
     EXPECT_NE(info.Text.find("VeldanX"), std::string::npos);
-    EXPECT_NE(info.Text.find("1.0"), std::string::npos);
+    EXPECT_NE(info.Text.find("Version 1.0"), std::string::npos);
 }
