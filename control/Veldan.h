@@ -48,6 +48,14 @@ public:
     // Grows the observable capacity to newCapacity (zero-filling the new cells). Throws
     // std::bad_alloc and leaves the buffer as it was when memory runs out.
     void Grow(int32_t newCapacity);
+    // Makes sure the cell at `size` (the append position) lies within the capacity, growing
+    // it by that one zero cell when the physical block has room. False when it has not.
+    bool HoldsAppendCell(int32_t size) {
+        if (size < FCapacity) return true;
+        if (size != FCapacity || FCapacity >= FPhysical || !FAllocated) return false;
+        FBytes[size_t(FCapacity++)] = 0;
+        return true;
+    }
     // Replaces the content by a buffer of exactly `size` bytes (used by file loading).
     void Adopt(std::unique_ptr<uint8_t[]> bytes, int32_t size);
 

@@ -57,14 +57,20 @@ void TDataBuffer::Adopt(std::unique_ptr<uint8_t[]> bytes, int32_t size) {
 // The vertical range follows the size. The scroll states exist with the window, and its
 // creation takes the range from FDataSize, so there is nothing to set without one.
 static void SetVertRange(TVeldan& v) {
-    if (!v.FWindow->HasHandle()) return;
+    // FCreating: no window has been created yet, so asking the window is not needed.
+    if (v.FCreating || !v.FWindow->HasHandle()) return;
     TScrollInfo si;
     si.Mask = sifRange | sifPage;
     si.Min = 0;
     si.Max = v.FDataSize > 0 ? v.FDataSize : 0;
     int64_t page = int64_t(v.FBytesPerLine) * (int64_t(v.FVisibleLines) - 1);
     si.Page = int32_t(std::clamp<int64_t>(page, INT32_MIN, INT32_MAX));
-    v.SetVertScrollInfo(si, true);
+    // SetVertScrollInfo's steps, in line: this runs for every appended byte.
+    const bool old = v.FScrollUpdating;
+    v.FScrollUpdating = true;
+    v.FWindow->SetScrollInfo(TScrollBarKind::Vert, si, true);
+    if (!v.FVertScrollBar) v.FWindow->ShowScrollBar(TScrollBarKind::Vert, false);
+    v.FScrollUpdating = old;
 }
 
 bool TVeldan::SetDataSize(int32_t newAdr) {
@@ -108,18 +114,29 @@ bool TVeldan::DeleteRange(int32_t first, int32_t last) {
     return MoveCells(last + 1, FDataSize - 1, first);
 }
 
-bool TVeldan::OpenGap(int32_t pos) {
-    if (pos < 0 || pos > FDataSize || int64_t(FDataSize) + 1 > kMaxDocumentSize) return false;
-    if (pos < FDataSize || !FData.allocated()) return MoveCells(pos, FDataSize - 1, pos + 1);
+// Everything but the common append: a gap inside the document, or growth of the block.
+static bool OpenGapGeneral(TVeldan& v, int32_t pos) {
+    if (pos < 0 || pos > v.FDataSize || int64_t(v.FDataSize) + 1 > kMaxDocumentSize) return false;
+    if (pos < v.FDataSize || !v.FData.allocated()) return v.MoveCells(pos, v.FDataSize - 1, pos + 1);
     // At the append position nothing moves: the same growth and size rule, without the
-    // general block move, because typing and appending come here once per byte.
-    if (FDataSize >= FData.capacity()) {
+    // general block move.
+    if (v.FDataSize >= v.FData.capacity()) {
         try {
-            FData.Grow(FDataSize + 1);
+            v.FData.Grow(v.FDataSize + 1);
         } catch (const std::bad_alloc&) {
             return false;
         }
     }
+    ++v.FDataSize;
+    SetVertRange(v);
+    return true;
+}
+
+bool TVeldan::OpenGap(int32_t pos) {
+    // Typing and appending come here once per byte: at the append position, with room in
+    // the block, nothing moves and only the size changes. Kept apart from the general case
+    // so that this path costs a few instructions.
+    if (pos != FDataSize || !FData.HoldsAppendCell(pos)) return OpenGapGeneral(*this, pos);
     ++FDataSize;
     SetVertRange(*this);
     return true;

@@ -260,9 +260,13 @@ void TVeldan::SetOffsetFont(const TFont& f) {
 
 void TVeldan::SetBytesPerLine(uint8_t v) {
     if (v == 0 || v == 255) return;
-    // Keep the caret on its byte across the new row width.
+    // Keep the caret on its byte across the new row width, and on its side: the side is
+    // read from the column, which means another side under another row width (16 -> 32
+    // turns character column 25 into a value column).
     const int32_t adr = GetCurrentAdr();
+    const bool hexSide = IsHexSide();
     FBytesPerLine = v;
+    FCaretCol = hexSide ? 1 : int(v) + 1;
     UpdateLayout();
     GotoAdr(adr);
 }

@@ -184,6 +184,25 @@ bool Needed(const TScrollInfo& s) {
 
 void THeadlessWindow::SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info, bool redraw) {
     TScrollBarState& b = bar == TScrollBarKind::Vert ? FVert : FHorz;
+    // The control sets the range and page for every appended byte: the same rule as below,
+    // for a range from 0 and a page that is not negative, without the general checks.
+    if (info.Mask == (sifRange | sifPage) && info.Min == 0 && info.Max >= 0 && info.Page >= 0) {
+        const int32_t max = info.Max;
+        const int32_t page = int64_t(info.Page) > int64_t(max) + 1 ? max + 1 : info.Page;
+        const int32_t hi = max - (page > 0 ? page - 1 : 0);
+        int32_t pos = b.Info.Pos;
+        if (pos > hi) pos = hi;
+        if (pos < 0) pos = 0;
+        b.Info.Min = 0;
+        b.Info.Max = max;
+        b.Info.Page = page;
+        b.Info.Pos = pos;
+        b.Info.TrackPos = pos;
+        ++b.SetCount;
+        if (redraw) ++b.RedrawCount;
+        if (b.Shown != (hi > 0)) ApplyBarVisibility(bar, hi > 0);
+        return;
+    }
     if (info.Mask & sifRange) {
         b.Info.Min = info.Min;
         b.Info.Max = info.Max;

@@ -105,6 +105,38 @@ TEST_F(ScrollTest, PositionsAreLimitedByTheScrollState) {
     EXPECT_EQ(v.GetHorzScrollInfo().Max, 476);
 }
 
+// The range-and-page change that every appended byte makes has a quick path in the headless
+// window; it must keep the same state and bar as the general rule (taken here by naming the
+// track position too, which setting ignores).
+TEST_F(ScrollTest, RangeAndPageChangesFollowTheOneRuleOnEveryPath) {
+    auto& v = Make(0);
+    const struct { int32_t max, page, posBefore; } cases[] = {
+        {1000, 368, 700}, {1000, 368, 20}, {100, 368, 50}, {367, 368, 9}, {368, 368, 9},
+        {0, 0, 5}, {0, 7, 0}, {INT32_MAX, 16, 40}, {INT32_MAX - 1, INT32_MAX, 3}, {5, 1, 99},
+    };
+    for (const auto& c : cases) {
+        TScrollInfo got[2];
+        bool shown[2];
+        for (int path = 0; path < 2; ++path) {
+            TScrollInfo start;
+            start.Mask = sifAll;
+            start.Max = INT32_MAX;
+            start.Page = 1;
+            start.Pos = c.posBefore;
+            v.FWindow->SetScrollInfo(TScrollBarKind::Vert, start, false);
+            TScrollInfo si;
+            si.Mask = sifRange | sifPage | (path ? sifTrackPos : 0u);
+            si.Max = c.max;
+            si.Page = c.page;
+            v.FWindow->SetScrollInfo(TScrollBarKind::Vert, si, true);
+            got[path] = v.FWindow->GetScrollInfo(TScrollBarKind::Vert);
+            shown[path] = Win->Bar(TScrollBarKind::Vert).Shown;
+        }
+        EXPECT_EQ(got[0], got[1]) << c.max << " " << c.page << " " << c.posBefore;
+        EXPECT_EQ(shown[0], shown[1]) << c.max << " " << c.page;
+    }
+}
+
 // A bar that appears or disappears resizes the client area while its state is being set:
 // the layout must not run then, and the horizontal page still follows the new width.
 class ResizeProbe : public TVeldan {

@@ -150,13 +150,25 @@ TEST_F(StateTest, TheValueAndCharacterColumnsAreNeverHiddenTogether) {
     EXPECT_FALSE(v.TextVisible());
 }
 
-TEST_F(StateTest, BytesPerLineKeepsTheCaretOnItsByte) {
+TEST_F(StateTest, BytesPerLineKeepsTheCaretOnItsByteAndItsSide) {
     auto& v = Make(1000);
-    for (uint8_t bpl : {10, 1, 254, 16}) {
-        v.GotoAdr(537);
-        v.SetBytesPerLine(bpl);
-        EXPECT_EQ(v.GetCurrentAdr(), 537) << int(bpl);
-        EXPECT_EQ(v.GetTopOffset() % bpl, 0) << int(bpl);
+    for (bool hexSide : {true, false}) {
+        for (uint8_t bpl : {10, 1, 254, 32, 16, 8, 16}) {
+            // Character column 25 of a 16-byte row is a value column of a 32-byte row.
+            v.FCaretCol = hexSide ? 1 : v.BytesPerLine() + 1;
+            v.GotoAdr(537);
+            v.SetBytesPerLine(bpl);
+            EXPECT_EQ(v.GetCurrentAdr(), 537) << int(bpl);
+            EXPECT_EQ(v.IsHexSide(), hexSide) << int(bpl);
+            EXPECT_EQ(v.GetTopOffset() % bpl, 0) << int(bpl);
+        }
+    }
+    // Ignored values leave row width and caret alone.
+    v.GotoAdr(537);
+    for (uint8_t bad : {0, 255}) {
+        v.SetBytesPerLine(bad);
+        EXPECT_EQ(v.BytesPerLine(), 16);
+        EXPECT_EQ(v.GetCurrentAdr(), 537);
     }
 }
 
