@@ -2,6 +2,7 @@
 // each against the plain operation it should cost no more than a small factor of.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -66,6 +67,49 @@ void AppendVector(benchmark::State& state) {
 }
 BENCHMARK(AppendVector)->Unit(benchmark::kMillisecond);
 
+// The least an out-of-line append can cost: one opaque call that checks the position, keeps
+// an exact capacity with a zero cell and counts the size, on a plain block. No window, no
+// document rules beyond that; it shows how much of OpenGap's figure is the call itself.
+struct TPlainDoc {
+    std::unique_ptr<uint8_t[]> Bytes;
+    int64_t Physical = 0;
+    int32_t Capacity = 0;
+    int32_t Size = 0;
+};
+
+bool PlainAppend(TPlainDoc& d, int32_t pos) {
+    if (pos != d.Size) return false;
+    if (pos == d.Capacity) {
+        if (d.Capacity == d.Physical) {
+            int64_t phys = std::max<int64_t>(d.Physical * 2, 64);
+            auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(phys));
+            if (d.Capacity > 0) std::memcpy(bytes.get(), d.Bytes.get(), size_t(d.Capacity));
+            d.Bytes = std::move(bytes);
+            d.Physical = phys;
+        }
+        d.Bytes[size_t(d.Capacity++)] = 0;
+    }
+    ++d.Size;
+    return true;
+}
+
+// Called through a pointer the compiler cannot see through, as OpenGap is from the caller.
+bool (*volatile gPlainAppend)(TPlainDoc&, int32_t) = PlainAppend;
+
+void AppendCallFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        TPlainDoc d;
+        auto append = gPlainAppend;
+        for (int32_t i = 0; i < kAppendCount; ++i) {
+            append(d, d.Size);
+            d.Bytes[size_t(i)] = uint8_t(i);
+        }
+        benchmark::DoNotOptimize(d.Bytes.get());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(AppendCallFloor)->Unit(benchmark::kMillisecond);
+
 void InsertFrontOpenGap(benchmark::State& state) {
     TEditor ed;
     TVeldan& v = *ed.Ctl;
@@ -104,6 +148,10 @@ public:
     void Ratio(const char* what, const std::string& a, const std::string& b, double target) {
         if (!Times.count(a) || !Times.count(b) || Times[b] <= 0) return;
         double ratio = Times[a] / Times[b];
+        if (target <= 0) {  // for reading the others, no goal of its own
+            std::printf("ratio %-44s %6.2fx\n", what, ratio);
+            return;
+        }
         std::printf("ratio %-44s %6.2fx  (target <= %.1fx) %s\n", what, ratio, target,
                     ratio <= target ? "ok" : "OVER");
     }
@@ -119,6 +167,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.Ratio("append 10^6 bytes: OpenGap / push_back", "AppendOpenGap", "AppendVector", 3.0);
     reporter.Ratio("  the same without a window", "AppendOpenGapNoWindow", "AppendVector", 3.0);
+    reporter.Ratio("  one opaque call's floor / push_back", "AppendCallFloor", "AppendVector", 0);
+    reporter.Ratio("  OpenGap without a window / that floor", "AppendOpenGapNoWindow", "AppendCallFloor", 0);
     reporter.Ratio("insert at 0 of 64 MiB: OpenGap / memmove", "InsertFrontOpenGap/real_time",
                    "InsertFrontMemmove/real_time", 1.3);
     benchmark::Shutdown();
