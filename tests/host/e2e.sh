@@ -45,7 +45,7 @@ run_pad() {
   RC=$?
   LOG=$(cat "$WORK/session.log" 2>/dev/null)
   [ "$RC" != 124 ] || fail "timed out"
-  grep -q '^done' <<<"$LOG" || fail "the session did not finish"
+  [ -n "${NO_SESSION:-}" ] || grep -q '^done' <<<"$LOG" || fail "the session did not finish"
 }
 expect_log() { grep -qF -- "$1" <<<"$LOG" || fail "log lacks: $1"; }
 expect_no_log() { ! grep -qF -- "$1" <<<"$LOG" || fail "log has: $1"; }
@@ -274,6 +274,13 @@ patch "$WORK/expected.bin" 0 42
 expect_rc 0
 expect_log "control $(winpath "$WORK/app/$(basename "$OCX")")"   # the manifest's copy, not the registered one
 expect_same "$F" "$WORK/expected.bin"
+
+CASE=no-control-no-crash
+fresh
+NO_SESSION=1 run_pad "$PAD" "exit" --regfree "$(winpath "$WORK/missing.manifest")"
+expect_rc 1
+expect_log "could not be activated"
+expect_log "fail the VeldanX control could not be created"
 
 if [ "$FAILED" = 0 ]; then echo "e2e: all cases passed"; exit 0; fi
 echo "e2e: $FAILED check(s) failed"
