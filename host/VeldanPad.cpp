@@ -155,6 +155,10 @@ bool TPad::Create(int show) {
         DestroyWindow(FWnd);
         return false;
     }
+    // The control's own New and Open items replace the document without asking to save;
+    // the Pad's File menu does both through the save prompt, so those two items go.
+    FHex->put_MenuNew(VARIANT_FALSE);
+    FHex->put_MenuOpen(VARIANT_FALSE);
     ShowWindow(FWnd, show);
     UpdateWindow(FWnd);
     Layout();
