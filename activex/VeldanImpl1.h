@@ -186,6 +186,9 @@ public:
 protected:
     IDispatch* PrimaryDispatch() override { return static_cast<IVeldanX*>(this); }
     HWND CreateControlWindow(HWND parking) override;
+    HWND CurrentControlWindow() override {
+        return FWindow && FWindow->HasHandle() ? FWindow->Handle() : nullptr;
+    }
     void SetControlParent(HWND parent) override;
     void SetControlBounds(const RECT& r) override;
     void PaintControl(HDC dc, const RECT& r) override;

@@ -10,11 +10,14 @@
 using veldan::TVeldanX;
 using veldan::ole::TComServer;
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
         TComServer::Instance().SetModule(instance);
         TVeldanX::Factory();  // the one factory exists from load on
+    } else if (reason == DLL_PROCESS_DETACH && !reserved) {
+        // Unloaded while the process goes on: the class must not outlive the module.
+        veldan::ole::UnregisterParkingClass(instance);
     }
     return TRUE;
 }

@@ -13,17 +13,14 @@ namespace {
 
 const wchar_t kParkingClass[] = L"VeldanXParking";
 
-ATOM RegisterParkingClass(HINSTANCE inst) {
-    static ATOM atom = 0;
-    if (!atom) {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = inst;
-        wc.lpszClassName = kParkingClass;
-        atom = RegisterClassW(&wc);
-        if (!atom && GetLastError() == ERROR_CLASS_ALREADY_EXISTS) atom = 1;
-    }
-    return atom;
+bool RegisterParkingClass(HINSTANCE inst) {
+    WNDCLASSW existing{};
+    if (GetClassInfoW(inst, kParkingClass, &existing)) return true;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = inst;
+    wc.lpszClassName = kParkingClass;
+    return RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 // HIMETRIC <-> pixels at the screen's resolution.
@@ -100,6 +97,8 @@ private:
 
 }  // namespace
 
+void UnregisterParkingClass(HINSTANCE module) { UnregisterClassW(kParkingClass, module); }
+
 TActiveXControl::TActiveXControl(TActiveXControlFactory& factory, REFIID primaryIid,
                                  REFIID eventsIid)
     : FFactory(factory), FPrimaryIid(primaryIid), FEventsIid(eventsIid) {
@@ -128,20 +127,32 @@ HRESULT TActiveXControl::Initialize() {
     FPropNotifyPoint = std::make_unique<TConnectionPoint>(*this, IID_IPropertyNotifySink, 64);
 
     HINSTANCE inst = TComServer::Instance().Module();
-    RegisterParkingClass(inst);
+    if (!RegisterParkingClass(inst)) return HRESULT_FROM_WIN32(GetLastError());
     // A hidden top-level window holds the control while no container does, so a control
     // created by a script still has its window, layout and behaviour.
     FParking = CreateWindowExW(WS_EX_TOOLWINDOW, kParkingClass, L"", WS_POPUP | WS_CLIPCHILDREN,
                                0, 0, 400, 300, nullptr, nullptr, inst, nullptr);
     if (!FParking) return HRESULT_FROM_WIN32(GetLastError());
-    FControlWnd = CreateControlWindow(FParking);
-    if (!FControlWnd) return E_FAIL;
-    FSubclassed = SetWindowSubclass(FControlWnd, SubclassProc, 1, DWORD_PTR(this)) != FALSE;
+    if (!CreateControlWindow(FParking)) return E_FAIL;
+    HWND wnd = ControlHandle();
+    if (!wnd) return E_FAIL;
     RECT r;
-    GetWindowRect(FControlWnd, &r);
+    GetWindowRect(wnd, &r);
     FExtent = {PixelsToHimetric(r.right - r.left, true), PixelsToHimetric(r.bottom - r.top, false)};
     AttachControl();
     return S_OK;
+}
+
+HWND TActiveXControl::ControlHandle() {
+    HWND h = CurrentControlWindow();
+    if (h != FControlWnd) {
+        if (FSubclassed && FControlWnd && IsWindow(FControlWnd))
+            RemoveWindowSubclass(FControlWnd, SubclassProc, 1);
+        FControlWnd = h;
+        FSubclassed = false;
+    }
+    if (h && !FSubclassed) FSubclassed = SetWindowSubclass(h, SubclassProc, 1, DWORD_PTR(this)) != FALSE;
+    return h;
 }
 
 void TActiveXControl::ReleaseControlWindow() {
@@ -229,8 +240,23 @@ HRESULT TActiveXControl::DispInvoke(DISPID id, REFIID iid, LCID, WORD flags, DIS
     TComPtr<ITypeInfo> info;
     HRESULT hr = TComServer::Instance().TypeInfoOf(FPrimaryIid, info.Put());
     if (FAILED(hr)) return hr;
-    // A property get may be asked as a method by script engines; a method call never
-    // receives a named argument other than the put value.
+    // The runtime passes surplus arguments on silently; a call must match a member's
+    // parameter count exactly (none of ours has optional parameters).
+    TYPEATTR* attr = nullptr;
+    if (SUCCEEDED(info->GetTypeAttr(&attr))) {
+        bool matched = false, counted = false;
+        for (UINT i = 0; i < attr->cFuncs && !counted; ++i) {
+            FUNCDESC* fd = nullptr;
+            if (FAILED(info->GetFuncDesc(i, &fd))) continue;
+            if (fd->memid == id && (WORD(fd->invkind) & flags)) {
+                matched = true;
+                counted = UINT(fd->cParams) == params->cArgs;
+            }
+            info->ReleaseFuncDesc(fd);
+        }
+        info->ReleaseTypeAttr(attr);
+        if (matched && !counted) return DISP_E_BADPARAMCOUNT;
+    }
     return info->Invoke(PrimaryDispatch(), id, flags, params, result, excep, argErr);
 }
 
@@ -332,16 +358,16 @@ HRESULT TActiveXControl::InPlaceActivate(IOleClientSite* site, bool uiActivate) 
         FFrame.Reset();
         FUIWindow.Reset();
         FInPlaceSite->GetWindowContext(FFrame.Put(), FUIWindow.Put(), &pos, &clip, &frameInfo);
-        if (parent && FControlWnd) {
+        if (HWND wnd = ControlHandle(); parent && wnd) {
             SetControlParent(parent);
             SetControlBounds(pos);
-            ShowWindow(FControlWnd, SW_SHOWNA);
+            ShowWindow(wnd, SW_SHOWNA);
         }
     }
     if (uiActivate && !FUIActive) {
         FUIActive = true;
         FInPlaceSite->OnUIActivate();
-        if (FControlWnd && GetFocus() != FControlWnd) SetFocus(FControlWnd);
+        if (HWND wnd = ControlHandle(); wnd && GetFocus() != wnd) SetFocus(wnd);
         IOleInPlaceActiveObject* active = this;
         if (FFrame) {
             FFrame->SetActiveObject(active, nullptr);
@@ -356,8 +382,8 @@ HRESULT TActiveXControl::InPlaceActivate(IOleClientSite* site, bool uiActivate) 
 }
 
 void TActiveXControl::ParkControl() {
-    if (FControlWnd && IsWindow(FControlWnd)) {
-        ShowWindow(FControlWnd, SW_HIDE);
+    if (HWND wnd = ControlHandle(); wnd && IsWindow(wnd)) {
+        ShowWindow(wnd, SW_HIDE);
         SetControlParent(FParking);
     }
 }
@@ -376,7 +402,7 @@ STDMETHODIMP TActiveXControl::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LON
         hr = InPlaceActivate(site, false);
         break;
     case OLEIVERB_HIDE:
-        if (FControlWnd) ShowWindow(FControlWnd, SW_HIDE);
+        if (HWND wnd = ControlHandle()) ShowWindow(wnd, SW_HIDE);
         break;
     case OLEIVERB_OPEN:
     case OLEIVERB_DISCARDUNDOSTATE:
@@ -471,8 +497,8 @@ STDMETHODIMP TActiveXControl::FreezeEvents(BOOL freeze) {
 
 STDMETHODIMP TActiveXControl::GetWindow(HWND* wnd) {
     if (!wnd) return E_POINTER;
-    *wnd = FControlWnd;
-    return FControlWnd ? S_OK : E_FAIL;
+    *wnd = ControlHandle();
+    return *wnd ? S_OK : E_FAIL;
 }
 
 STDMETHODIMP TActiveXControl::InPlaceDeactivate() {
@@ -508,11 +534,12 @@ STDMETHODIMP TActiveXControl::SetObjectRects(LPCRECT pos, LPCRECT) {
 
 STDMETHODIMP TActiveXControl::TranslateAccelerator(LPMSG msg) {
     if (!msg) return E_POINTER;
-    if (FControlWnd && (msg->hwnd == FControlWnd || IsChild(FControlWnd, msg->hwnd)) &&
+    HWND wnd = ControlHandle();
+    if (wnd && (msg->hwnd == wnd || IsChild(wnd, msg->hwnd)) &&
         (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP)) {
         // Keys a dialog-style container would take for itself (arrows, Tab, paging, editing
         // keys) go to the control when its dialog code asks for them.
-        LRESULT code = SendMessageW(FControlWnd, WM_GETDLGCODE, msg->wParam, LPARAM(msg));
+        LRESULT code = SendMessageW(wnd, WM_GETDLGCODE, msg->wParam, LPARAM(msg));
         bool want = false;
         switch (msg->wParam) {
         case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:

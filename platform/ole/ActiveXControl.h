@@ -19,6 +19,10 @@
 
 namespace veldan::ole {
 
+// Removes the framework's window class when the module unloads (its classes outlive it
+// otherwise, and a reloaded module could not create its parking windows).
+void UnregisterParkingClass(HINSTANCE module);
+
 class TActiveXControl : public IOleObject,
                         public IOleControl,
                         public IOleInPlaceObject,
@@ -62,7 +66,9 @@ public:
     // Tells property-change listeners (and the dirty flag) that a property was put.
     void PropertyChanged(DISPID id);
 
-    HWND ControlHandle() const { return FControlWnd; }
+    // The window control's current window (it may be re-created when its frame styles
+    // change); routing follows it.
+    HWND ControlHandle();
     HWND ParkingWindow() const { return FParking; }
     bool InPlaceActive() const { return FInPlaceActive; }
     bool UIActive() const { return FUIActive; }
@@ -184,6 +190,7 @@ protected:
     // What the derived control supplies.
     virtual IDispatch* PrimaryDispatch() = 0;                 // its dual interface
     virtual HWND CreateControlWindow(HWND parking) = 0;        // creates the window control
+    virtual HWND CurrentControlWindow() = 0;                   // its window now, or null
     virtual void SetControlParent(HWND parent) = 0;            // moves the window
     virtual void SetControlBounds(const RECT& r) = 0;
     virtual void PaintControl(HDC dc, const RECT& r) = 0;      // draws into a foreign DC
@@ -211,6 +218,7 @@ private:
     HRESULT InPlaceActivate(IOleClientSite* site, bool uiActivate);
     void ParkControl();
     void OnControlFocus(bool gained);
+    friend void UnregisterParkingClass(HINSTANCE module);
     static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                                          DWORD_PTR ref);
 

@@ -1,0 +1,508 @@
+// IVeldanX driven by an early-bound client (the generated header's vtable) and a late-bound
+// one (IDispatch by name): the same scenarios give the same results on both paths; failures
+// carry error information; Invoke refuses malformed calls with the standard errors.
+#include "Common.h"
+
+#include <functional>
+#include <memory>
+
+using namespace vxtest;
+
+namespace {
+
+// The members the scenarios use, reached either way. Each returns the HRESULT.
+class Client {
+public:
+    virtual ~Client() = default;
+    virtual HRESULT SetDataSize(LONG n) = 0;
+    virtual HRESULT DataSize(LONG& n) = 0;
+    virtual HRESULT SetByteData(LONG at, BYTE v) = 0;
+    virtual HRESULT GetByteData(LONG at, BYTE& v) = 0;
+    virtual HRESULT MoveCells(LONG a, LONG b, LONG c) = 0;
+    virtual HRESULT IntToBin(LONG d, std::wstring& s) = 0;
+    virtual HRESULT BinToInt(const wchar_t* s, LONG& d) = 0;
+    virtual HRESULT PutHexMode(LONG v) = 0;
+    virtual HRESULT HexMode(LONG& v) = 0;
+    virtual HRESULT PutHexPos(SHORT v) = 0;
+    virtual HRESULT HexPos(SHORT& v) = 0;
+    virtual HRESULT ToggleHexMode(LONG& v) = 0;
+    virtual HRESULT PutBytesPerLine(BYTE v) = 0;
+    virtual HRESULT BytesPerLine(BYTE& v) = 0;
+    virtual HRESULT PutMaxUndo(LONG v) = 0;
+    virtual HRESULT MaxUndo(LONG& v) = 0;
+    virtual HRESULT PutFileName(const wchar_t* s) = 0;
+    virtual HRESULT FileName(std::wstring& s) = 0;
+    virtual HRESULT GotoAdr(LONG a) = 0;
+    virtual HRESULT GetCurrentAdr(LONG& a) = 0;
+    virtual HRESULT PutReadOnly(bool v) = 0;
+    virtual HRESULT ReadOnly(bool& v) = 0;
+    virtual HRESULT ToggleTextMode(bool& v) = 0;
+    virtual HRESULT Modified(bool& v) = 0;
+};
+
+class Early : public Client {
+public:
+    explicit Early(IVeldanX* x) : X(x) {}
+    HRESULT SetDataSize(LONG n) override { return X->SetDataSize(n); }
+    HRESULT DataSize(LONG& n) override { return X->get_DataSize(&n); }
+    HRESULT SetByteData(LONG at, BYTE v) override { return X->SetByteData(at, v); }
+    HRESULT GetByteData(LONG at, BYTE& v) override { return X->GetByteData(at, &v); }
+    HRESULT MoveCells(LONG a, LONG b, LONG c) override { return X->MoveCells(a, b, c); }
+    HRESULT IntToBin(LONG d, std::wstring& s) override {
+        Bstr b;
+        HRESULT hr = X->IntToBin(d, b.Put());
+        s = b.Str();
+        return hr;
+    }
+    HRESULT BinToInt(const wchar_t* s, LONG& d) override {
+        Bstr b(s);
+        return X->BinToInt(b.s, &d);
+    }
+    HRESULT PutHexMode(LONG v) override { return X->put_HexMode(TxHexMode(v)); }
+    HRESULT HexMode(LONG& v) override {
+        TxHexMode m;
+        HRESULT hr = X->get_HexMode(&m);
+        v = m;
+        return hr;
+    }
+    HRESULT PutHexPos(SHORT v) override { return X->put_HexPos(v); }
+    HRESULT HexPos(SHORT& v) override { return X->get_HexPos(&v); }
+    HRESULT ToggleHexMode(LONG& v) override {
+        TxHexMode m;
+        HRESULT hr = X->ToggleHexMode(&m);
+        v = m;
+        return hr;
+    }
+    HRESULT PutBytesPerLine(BYTE v) override { return X->put_BytesPerLine(v); }
+    HRESULT BytesPerLine(BYTE& v) override { return X->get_BytesPerLine(&v); }
+    HRESULT PutMaxUndo(LONG v) override { return X->put_MaxUndo(v); }
+    HRESULT MaxUndo(LONG& v) override { return X->get_MaxUndo(&v); }
+    HRESULT PutFileName(const wchar_t* s) override {
+        Bstr b(s);
+        return X->put_FileName(b.s);
+    }
+    HRESULT FileName(std::wstring& s) override {
+        Bstr b;
+        HRESULT hr = X->get_FileName(b.Put());
+        s = b.Str();
+        return hr;
+    }
+    HRESULT GotoAdr(LONG a) override { return X->GotoAdr(a); }
+    HRESULT GetCurrentAdr(LONG& a) override { return X->GetCurrentAdr(&a); }
+    HRESULT PutReadOnly(bool v) override { return X->put_ReadOnly(v ? VARIANT_TRUE : VARIANT_FALSE); }
+    HRESULT ReadOnly(bool& v) override {
+        VARIANT_BOOL b;
+        HRESULT hr = X->get_ReadOnly(&b);
+        v = b != 0;
+        return hr;
+    }
+    HRESULT ToggleTextMode(bool& v) override {
+        VARIANT_BOOL b;
+        HRESULT hr = X->ToggleTextMode(&b);
+        v = b == VARIANT_TRUE;
+        return hr;
+    }
+    HRESULT Modified(bool& v) override {
+        VARIANT_BOOL b;
+        HRESULT hr = X->get_Modified(&b);
+        v = b == VARIANT_TRUE;
+        return hr;
+    }
+    IVeldanX* X;
+};
+
+// Late binding: names are looked up through GetIDsOfNames, every call goes through Invoke.
+class Late : public Client {
+public:
+    explicit Late(IDispatch* d) : D(d) {}
+    HRESULT Call(const wchar_t* name, WORD flags, std::vector<VARIANT> args, VARIANT* result) {
+        DISPID id;
+        LPOLESTR n = const_cast<LPOLESTR>(name);
+        HRESULT hr = D->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
+        if (FAILED(hr)) return hr;
+        std::vector<VARIANT> rev(args.rbegin(), args.rend());
+        DISPID put = DISPID_PROPERTYPUT;
+        DISPPARAMS dp{rev.data(), flags == DISPATCH_PROPERTYPUT ? &put : nullptr, UINT(rev.size()),
+                      flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
+        EXCEPINFO ex{};
+        hr = D->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &dp, result, &ex, nullptr);
+        for (VARIANT& v : args) VariantClear(&v);
+        if (hr == DISP_E_EXCEPTION) {
+            Exception = ex.bstrDescription ? ex.bstrDescription : L"";
+            Source = ex.bstrSource ? ex.bstrSource : L"";
+            hr = ex.scode;
+        }
+        SysFreeString(ex.bstrDescription);
+        SysFreeString(ex.bstrSource);
+        SysFreeString(ex.bstrHelpFile);
+        return hr;
+    }
+    static VARIANT L(LONG v) {
+        VARIANT x;
+        x.vt = VT_I4;
+        x.lVal = v;
+        return x;
+    }
+    static VARIANT S(const wchar_t* s) {
+        VARIANT x;
+        x.vt = VT_BSTR;
+        x.bstrVal = SysAllocString(s);
+        return x;
+    }
+    template <class T>
+    HRESULT Get(const wchar_t* name, WORD flags, std::vector<VARIANT> args, VARTYPE vt, T& out) {
+        Var r;
+        HRESULT hr = Call(name, flags, std::move(args), &r);
+        if (SUCCEEDED(hr)) {
+            EXPECT_EQ(r.vt, vt) << "result type of " << std::string(name, name + wcslen(name));
+            Var c;
+            VariantChangeType(&c, &r, 0, VT_I4);
+            out = T(c.lVal);
+        }
+        return hr;
+    }
+    HRESULT SetDataSize(LONG n) override { return Call(L"SetDataSize", DISPATCH_METHOD, {L(n)}, nullptr); }
+    HRESULT DataSize(LONG& n) override { return Get(L"DataSize", DISPATCH_PROPERTYGET, {}, VT_I4, n); }
+    HRESULT SetByteData(LONG at, BYTE v) override {
+        return Call(L"SetByteData", DISPATCH_METHOD, {L(at), L(v)}, nullptr);
+    }
+    HRESULT GetByteData(LONG at, BYTE& v) override {
+        return Get(L"GetByteData", DISPATCH_METHOD, {L(at)}, VT_UI1, v);
+    }
+    HRESULT MoveCells(LONG a, LONG b, LONG c) override {
+        return Call(L"MoveCells", DISPATCH_METHOD, {L(a), L(b), L(c)}, nullptr);
+    }
+    HRESULT IntToBin(LONG d, std::wstring& s) override {
+        Var r;
+        HRESULT hr = Call(L"IntToBin", DISPATCH_METHOD, {L(d)}, &r);
+        if (SUCCEEDED(hr)) s = r.vt == VT_BSTR && r.bstrVal ? r.bstrVal : L"?";
+        return hr;
+    }
+    HRESULT BinToInt(const wchar_t* s, LONG& d) override {
+        return Get(L"BinToInt", DISPATCH_METHOD, {S(s)}, VT_I4, d);
+    }
+    HRESULT PutHexMode(LONG v) override { return Call(L"HexMode", DISPATCH_PROPERTYPUT, {L(v)}, nullptr); }
+    HRESULT HexMode(LONG& v) override { return Get(L"HexMode", DISPATCH_PROPERTYGET, {}, VT_I4, v); }
+    HRESULT PutHexPos(SHORT v) override { return Call(L"HexPos", DISPATCH_PROPERTYPUT, {L(v)}, nullptr); }
+    HRESULT HexPos(SHORT& v) override { return Get(L"HexPos", DISPATCH_PROPERTYGET, {}, VT_I2, v); }
+    HRESULT ToggleHexMode(LONG& v) override { return Get(L"ToggleHexMode", DISPATCH_METHOD, {}, VT_I4, v); }
+    HRESULT PutBytesPerLine(BYTE v) override {
+        return Call(L"BytesPerLine", DISPATCH_PROPERTYPUT, {L(v)}, nullptr);
+    }
+    HRESULT BytesPerLine(BYTE& v) override { return Get(L"BytesPerLine", DISPATCH_PROPERTYGET, {}, VT_UI1, v); }
+    HRESULT PutMaxUndo(LONG v) override { return Call(L"MaxUndo", DISPATCH_PROPERTYPUT, {L(v)}, nullptr); }
+    HRESULT MaxUndo(LONG& v) override { return Get(L"MaxUndo", DISPATCH_PROPERTYGET, {}, VT_I4, v); }
+    HRESULT PutFileName(const wchar_t* s) override {
+        return Call(L"FileName", DISPATCH_PROPERTYPUT, {S(s)}, nullptr);
+    }
+    HRESULT FileName(std::wstring& s) override {
+        Var r;
+        HRESULT hr = Call(L"FileName", DISPATCH_PROPERTYGET, {}, &r);
+        if (SUCCEEDED(hr)) s = r.vt == VT_BSTR && r.bstrVal ? r.bstrVal : L"?";
+        return hr;
+    }
+    HRESULT GotoAdr(LONG a) override { return Call(L"GotoAdr", DISPATCH_METHOD, {L(a)}, nullptr); }
+    HRESULT GetCurrentAdr(LONG& a) override { return Get(L"GetCurrentAdr", DISPATCH_METHOD, {}, VT_I4, a); }
+    HRESULT PutReadOnly(bool v) override {
+        VARIANT b;
+        b.vt = VT_BOOL;
+        b.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+        return Call(L"ReadOnly", DISPATCH_PROPERTYPUT, {b}, nullptr);
+    }
+    HRESULT ReadOnly(bool& v) override {
+        LONG b = 0;
+        HRESULT hr = Get(L"ReadOnly", DISPATCH_PROPERTYGET, {}, VT_BOOL, b);
+        v = b != 0;
+        return hr;
+    }
+    HRESULT ToggleTextMode(bool& v) override {
+        LONG b = 0;
+        HRESULT hr = Get(L"ToggleTextMode", DISPATCH_METHOD, {}, VT_BOOL, b);
+        v = b == VARIANT_TRUE;
+        return hr;
+    }
+    HRESULT Modified(bool& v) override {
+        LONG b = 0;
+        HRESULT hr = Get(L"Modified", DISPATCH_PROPERTYGET, {}, VT_BOOL, b);
+        v = b == VARIANT_TRUE;
+        return hr;
+    }
+    IDispatch* D;
+    std::wstring Exception, Source;
+};
+
+class AutomationTest : public ComTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        ComTest::SetUp();
+        if (HasFatalFailure()) return;
+        Create(X);
+        if (HasFatalFailure()) return;
+        if (GetParam()) C = std::make_unique<Late>(X.p);
+        else C = std::make_unique<Early>(X.p);
+    }
+    void TearDown() override {
+        C.reset();
+        X.Reset();
+        ComTest::TearDown();
+    }
+    Ptr<IVeldanX> X;
+    std::unique_ptr<Client> C;
+};
+
+TEST_P(AutomationTest, DocumentBytesAndSize) {
+    LONG n = -1;
+    ASSERT_EQ(C->DataSize(n), S_OK);
+    EXPECT_EQ(n, 0);
+    ASSERT_EQ(C->SetDataSize(0), S_OK);  // a last offset: one byte
+    C->DataSize(n);
+    EXPECT_EQ(n, 1);
+    ASSERT_EQ(C->SetDataSize(99), S_OK);
+    C->DataSize(n);
+    EXPECT_EQ(n, 100);
+    ASSERT_EQ(C->SetByteData(3, 0xAB), S_OK);
+    ASSERT_EQ(C->SetByteData(99, 0x5A), S_OK);
+    // Outside the document: nothing changes and the call succeeds.
+    EXPECT_EQ(C->SetByteData(-1, 1), S_OK);
+    EXPECT_EQ(C->SetByteData(100, 1), S_OK);
+    C->DataSize(n);
+    EXPECT_EQ(n, 100);
+    BYTE b = 0;
+    ASSERT_EQ(C->GetByteData(3, b), S_OK);
+    EXPECT_EQ(b, 0xAB);
+    C->GetByteData(99, b);
+    EXPECT_EQ(b, 0x5A);
+    // SetByteData marks nothing modified.
+    bool modified = true;
+    ASSERT_EQ(C->Modified(modified), S_OK);
+    EXPECT_FALSE(modified);
+    // Moving the tail block down deletes bytes 0..2.
+    ASSERT_EQ(C->MoveCells(3, 99, 0), S_OK);
+    C->DataSize(n);
+    EXPECT_EQ(n, 97);
+    C->GetByteData(0, b);
+    EXPECT_EQ(b, 0xAB);
+}
+
+TEST_P(AutomationTest, ConversionsOfArgumentsAndResults) {
+    std::wstring s;
+    ASSERT_EQ(C->IntToBin(257, s), S_OK);
+    EXPECT_EQ(s, L"00000001");  // only the low byte counts
+    C->IntToBin(0xA5, s);
+    EXPECT_EQ(s, L"10100101");
+    LONG d = 0;
+    ASSERT_EQ(C->BinToInt(L"101", d), S_OK);
+    EXPECT_EQ(d, 5);
+
+    struct {
+        LONG Put, Get;
+    } hexModes[] = {{1, 1}, {2, 2}, {7, 0}, {0x101, 1}, {0, 0}};
+    for (auto& c : hexModes) {
+        ASSERT_EQ(C->PutHexMode(c.Put), S_OK);
+        LONG m = -1;
+        C->HexMode(m);
+        EXPECT_EQ(m, c.Get) << "HexMode put " << c.Put;
+    }
+    // Toggle: hex -> dec -> bin -> hex.
+    LONG m = -1;
+    C->ToggleHexMode(m);
+    EXPECT_EQ(m, 1);
+    C->ToggleHexMode(m);
+    EXPECT_EQ(m, 2);
+    C->ToggleHexMode(m);
+    EXPECT_EQ(m, 0);
+
+    // 8-bit signed fields: the low 8 bits, sign-extended on the way out.
+    struct {
+        SHORT Put, Get;
+    } positions[] = {{300, 44}, {-1, -1}, {200, -56}, {5, 5}};
+    for (auto& c : positions) {
+        ASSERT_EQ(C->PutHexPos(c.Put), S_OK);
+        SHORT p = 0;
+        C->HexPos(p);
+        EXPECT_EQ(p, c.Get) << "HexPos put " << c.Put;
+    }
+
+    BYTE bpl = 0;
+    C->PutBytesPerLine(8);
+    C->BytesPerLine(bpl);
+    EXPECT_EQ(bpl, 8);
+    C->PutBytesPerLine(0);  // ignored
+    C->BytesPerLine(bpl);
+    EXPECT_EQ(bpl, 8);
+
+    bool ro = false;
+    C->PutReadOnly(true);
+    C->ReadOnly(ro);
+    EXPECT_TRUE(ro);
+    bool text = false, again = true;
+    ASSERT_EQ(C->ToggleTextMode(text), S_OK);
+    C->ToggleTextMode(again);
+    EXPECT_NE(text, again);
+}
+
+TEST_P(AutomationTest, NavigationAndFileName) {
+    C->SetDataSize(255);
+    ASSERT_EQ(C->GotoAdr(37), S_OK);
+    LONG a = -1;
+    ASSERT_EQ(C->GetCurrentAdr(a), S_OK);
+    EXPECT_EQ(a, 37);
+    std::wstring name = L"?";
+    ASSERT_EQ(C->FileName(name), S_OK);
+    EXPECT_EQ(name, L"");
+    ASSERT_EQ(C->PutFileName(L""), S_OK);
+    C->FileName(name);
+    EXPECT_EQ(name, L"Untitled");
+}
+
+TEST_P(AutomationTest, UnitStateIsSharedBetweenControls) {
+    Ptr<IVeldanX> other;
+    Create(other);
+    LONG before = 0;
+    C->MaxUndo(before);
+    ASSERT_EQ(C->PutMaxUndo(123), S_OK);
+    LONG seen = 0;
+    ASSERT_EQ(other->get_MaxUndo(&seen), S_OK);
+    EXPECT_EQ(seen, 123);
+    // ... but each has its own document.
+    C->SetDataSize(9);
+    LONG n = -1;
+    other->get_DataSize(&n);
+    EXPECT_EQ(n, 0);
+    C->PutMaxUndo(before);
+}
+
+// Refused arguments: E_INVALIDARG with error information naming the control, and no change.
+TEST_P(AutomationTest, RefusedArgumentsCarryErrorInformation) {
+    C->SetDataSize(9);
+    struct Case {
+        const char* What;
+        std::function<HRESULT()> Call;
+    };
+    const Case cases[] = {
+        {"SetDataSize(-2)", [&] { return C->SetDataSize(-2); }},
+        {"SetDataSize(max)", [&] { return C->SetDataSize(0x7FFFFFFF); }},
+        {"MoveCells past the end", [&] { return C->MoveCells(5, 10, 0); }},
+        {"MoveCells negative start", [&] { return C->MoveCells(-1, 3, 0); }},
+        {"MoveCells negative destination", [&] { return C->MoveCells(0, 3, -4); }},
+        {"MoveCells reversed block", [&] { return C->MoveCells(5, 2, 0); }},
+        {"MoveCells beyond 2 GiB", [&] { return C->MoveCells(0, 9, 0x7FFFFFF8); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(c.Call(), E_INVALIDARG);
+        if (GetParam()) {
+            auto* late = static_cast<Late*>(C.get());
+            EXPECT_FALSE(late->Exception.empty());
+            EXPECT_EQ(late->Source, L"VeldanXControl1.VeldanX");
+        } else {
+            ErrorText e = LastError();
+            ASSERT_TRUE(e.Present);
+            EXPECT_FALSE(e.Description.empty());
+            EXPECT_EQ(e.Source, L"VeldanXControl1.VeldanX");
+            EXPECT_TRUE(IsEqualGUID(e.Iid, IID_IVeldanX));
+        }
+        LONG n = -1;
+        C->DataSize(n);
+        EXPECT_EQ(n, 10);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBindings, AutomationTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Late" : "Early"; });
+
+class DispatchTest : public ComTest {
+protected:
+    void SetUp() override {
+        ComTest::SetUp();
+        if (HasFatalFailure()) return;
+        Create(X);
+        if (HasFatalFailure()) return;
+    }
+    void TearDown() override {
+        X.Reset();
+        ComTest::TearDown();
+    }
+    HRESULT Invoke(DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result = nullptr,
+                   bool named = false) {
+        std::vector<VARIANT> rev(args.rbegin(), args.rend());
+        DISPID put = DISPID_PROPERTYPUT;
+        DISPPARAMS dp{rev.empty() ? nullptr : rev.data(), named ? &put : nullptr, UINT(rev.size()),
+                      named ? 1u : 0u};
+        UINT argErr = 0;
+        HRESULT hr = X->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &dp, result, nullptr, &argErr);
+        for (VARIANT& v : args) VariantClear(&v);
+        return hr;
+    }
+    Ptr<IVeldanX> X;
+};
+
+TEST_F(DispatchTest, MalformedCallsGetStandardErrors) {
+    VARIANT one = Late::L(1);
+    struct Case {
+        const char* What;
+        DISPID Id;
+        WORD Flags;
+        std::vector<VARIANT> Args;
+        bool Named;
+        HRESULT Want;
+    };
+    std::vector<Case> cases = {
+        {"too few arguments", 3, DISPATCH_METHOD, {one}, false, DISP_E_BADPARAMCOUNT},
+        {"too many arguments", 9, DISPATCH_METHOD, {one, one}, false, DISP_E_BADPARAMCOUNT},
+        {"argument of the wrong type", 9, DISPATCH_METHOD, {Late::S(L"not a number")}, false, DISP_E_TYPEMISMATCH},
+        {"unknown dispid", 26, DISPATCH_METHOD, {}, false, DISP_E_MEMBERNOTFOUND},
+        {"put of a read-only property", 1, DISPATCH_PROPERTYPUT, {one}, true, DISP_E_MEMBERNOTFOUND},
+        {"put of DataSize", 2, DISPATCH_PROPERTYPUT, {one}, true, DISP_E_MEMBERNOTFOUND},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Var r;
+        EXPECT_EQ(Invoke(c.Id, c.Flags, std::move(c.Args), &r, c.Named), c.Want);
+    }
+    // Names that do not exist.
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(L"NoSuchMember");
+    EXPECT_EQ(X->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), DISP_E_UNKNOWNNAME);
+    // The control is still fine.
+    EXPECT_EQ(X->SetDataSize(3), S_OK);
+}
+
+TEST_F(DispatchTest, NullOutPointersAreRefused) {
+    EXPECT_EQ(X->get_DataSize(nullptr), E_POINTER);
+    EXPECT_EQ(X->GetFileName(nullptr), E_POINTER);
+    EXPECT_EQ(X->get_HexFont(nullptr), E_POINTER);
+    EXPECT_EQ(X->IntToBin(3, nullptr), E_POINTER);
+    EXPECT_EQ(X->put_HexFont(nullptr), E_POINTER);
+    EXPECT_EQ(X->GetIDsOfNames(IID_NULL, nullptr, 1, 0, nullptr), E_POINTER);
+    EXPECT_EQ(X->GetTypeInfoCount(nullptr), E_POINTER);
+    // Null BSTR arguments are empty strings.
+    LONG d = -1;
+    EXPECT_EQ(X->BinToInt(nullptr, &d), S_OK);
+    EXPECT_EQ(d, 0);
+    EXPECT_EQ(X->put_FileName(nullptr), S_OK);
+    Bstr name;
+    X->get_FileName(name.Put());
+    EXPECT_EQ(name.Str(), L"Untitled");
+}
+
+TEST_F(DispatchTest, FontPropertiesBindOleFontObjects) {
+    Ptr<IFontDisp> a, b;
+    ASSERT_EQ(X->get_HexFont(a.Put()), S_OK);
+    ASSERT_EQ(X->get_HexFont(b.Put()), S_OK);
+    EXPECT_EQ(a.p, b.p);  // the same object on every get
+    // A host's font object, put and then changed: the control keeps following it.
+    FONTDESC fd{sizeof(FONTDESC), const_cast<LPOLESTR>(L"Courier New"), {}, FW_BOLD, ANSI_CHARSET, FALSE, FALSE, FALSE};
+    fd.cySize.int64 = 14 * 10000;
+    Ptr<IFontDisp> mine;
+    ASSERT_EQ(OleCreateFontIndirect(&fd, IID_IFontDisp, mine.PutVoid()), S_OK);
+    ASSERT_EQ(X->put_HexFont(mine.p), S_OK);
+    Ptr<IFontDisp> now;
+    ASSERT_EQ(X->get_HexFont(now.Put()), S_OK);
+    EXPECT_EQ(now.p, mine.p);
+    // Not a font: refused with an error.
+    EXPECT_NE(X->put_HexFont(reinterpret_cast<IFontDisp*>(static_cast<IDispatch*>(X.p))), S_OK);
+}
+
+}  // namespace
