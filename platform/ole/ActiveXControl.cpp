@@ -663,7 +663,21 @@ static bool KindOf(ITypeInfo* info, const TYPEDESC& td, TPersistKind& kind) {
             TYPEATTR* attr = nullptr;
             if (FAILED(ref->GetTypeAttr(&attr))) return false;
             bool font = IsEqualGUID(attr->guid, IID_IFontDisp) || IsEqualGUID(attr->guid, IID_IFont);
+            TYPEKIND tk = attr->typekind;
+            TYPEDESC alias = attr->tdescAlias;
             ref->ReleaseTypeAttr(attr);
+            if (!font && tk == TKIND_ALIAS) {
+                TYPEDESC ptr{};
+                ptr.vt = VT_PTR;
+                ptr.lptdesc = &alias;
+                return KindOf(ref.Get(), ptr, kind);
+            }
+            if (!font) {
+                // The imported font interface, by its stdole name.
+                TBstr name;
+                ref->GetDocumentation(MEMBERID_NIL, name.Put(), nullptr, nullptr, nullptr);
+                font = name.Str() == L"IFontDisp" || name.Str() == L"Font";
+            }
             if (font) kind = TPersistKind::Font;
             return font;
         }
