@@ -1,0 +1,209 @@
+// Embedding in a container we did not write: atl.dll's AtlAxWin window class hosts the
+// control; keys typed into it edit the document, the control paints what it should, and
+// IViewObject::Draw renders the same picture into a foreign device context.
+#include "Common.h"
+
+#include <fstream>
+
+using namespace vxtest;
+
+namespace {
+
+using AtlAxWinInitFn = BOOL(WINAPI*)();
+using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
+
+// The pixels of a window's client area, or of a memory DC, as 32-bit RGB.
+struct Picture {
+    int W = 0, H = 0;
+    std::vector<DWORD> Px;  // 0x00RRGGBB
+    size_t Count(COLORREF c) const {
+        DWORD want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+        return size_t(std::count(Px.begin(), Px.end(), want));
+    }
+    void SaveBmp(const std::wstring& path) const {
+        BITMAPFILEHEADER fh{};
+        BITMAPINFOHEADER ih{sizeof(ih), W, -H, 1, 32, BI_RGB};
+        fh.bfType = 0x4D42;
+        fh.bfOffBits = sizeof(fh) + sizeof(ih);
+        fh.bfSize = DWORD(fh.bfOffBits + Px.size() * 4);
+        std::ofstream f(std::string(path.begin(), path.end()), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(&fh), sizeof(fh));
+        f.write(reinterpret_cast<const char*>(&ih), sizeof(ih));
+        f.write(reinterpret_cast<const char*>(Px.data()), std::streamsize(Px.size() * 4));
+    }
+};
+
+Picture Capture(HDC src, int w, int h) {
+    Picture p;
+    p.W = w;
+    p.H = h;
+    p.Px.resize(size_t(w) * h);
+    HDC mem = CreateCompatibleDC(src);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(src, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, src, 0, 0, SRCCOPY);
+    GdiFlush();
+    memcpy(p.Px.data(), bits, p.Px.size() * 4);
+    for (DWORD& d : p.Px) d &= 0xFFFFFF;
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    return p;
+}
+
+class EmbedTest : public ComTest {
+protected:
+    void SetUp() override {
+        ComTest::SetUp();
+        if (HasFatalFailure()) return;
+        Atl = LoadLibraryW(L"atl.dll");
+        ASSERT_NE(Atl, nullptr);
+        auto init = reinterpret_cast<AtlAxWinInitFn>(reinterpret_cast<void*>(GetProcAddress(Atl, "AtlAxWinInit")));
+        auto get = reinterpret_cast<AtlAxGetControlFn>(reinterpret_cast<void*>(GetProcAddress(Atl, "AtlAxGetControl")));
+        ASSERT_TRUE(init && get);
+        static const BOOL registered = init();  // the window class stays for the process
+        ASSERT_TRUE(registered);
+        Frame = CreateWindowExW(0, L"STATIC", L"container", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
+                                10, 10, 640, 420, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(Frame, nullptr);
+        Host = CreateWindowExW(0, L"AtlAxWin", L"{A4712C85-B06A-11D5-998C-F7B5E6530A5C}",
+                               WS_CHILD | WS_VISIBLE, 10, 10, 600, 360, Frame, nullptr, nullptr, nullptr);
+        ASSERT_NE(Host, nullptr);
+        Pump(200);
+        Ptr<IUnknown> unk;
+        ASSERT_EQ(get(Host, unk.Put()), S_OK);
+        ASSERT_EQ(unk->QueryInterface(IID_IVeldanX, X.PutVoid()), S_OK);
+        Ptr<IOleWindow> w;
+        ASSERT_EQ(X->QueryInterface(IID_IOleWindow, w.PutVoid()), S_OK);
+        ASSERT_EQ(w->GetWindow(&Wnd), S_OK);
+    }
+    void TearDown() override {
+        X.Reset();
+        if (Frame) DestroyWindow(Frame);
+        Pump(50);
+        ComTest::TearDown();
+    }
+    void Type(const wchar_t* text) {
+        for (const wchar_t* c = text; *c; ++c) {
+            PostMessageW(Wnd, WM_CHAR, *c, 1);
+            Pump(10);
+        }
+    }
+    HMODULE Atl = nullptr;
+    HWND Frame = nullptr, Host = nullptr, Wnd = nullptr;
+    Ptr<IVeldanX> X;
+};
+
+TEST_F(EmbedTest, ControlLivesInTheContainersWindow) {
+    EXPECT_EQ(GetParent(Wnd), Host);
+    EXPECT_TRUE(IsWindowVisible(Wnd));
+    RECT host, ctl;
+    GetClientRect(Host, &host);
+    GetWindowRect(Wnd, &ctl);
+    EXPECT_EQ(ctl.right - ctl.left, host.right);
+    EXPECT_EQ(ctl.bottom - ctl.top, host.bottom);
+}
+
+TEST_F(EmbedTest, KeysTypedIntoTheContainerEditTheDocument) {
+    ASSERT_EQ(X->SetDataSize(31), S_OK);
+    X->GotoBegin();
+    SetFocus(Wnd);
+    Pump(50);
+    EXPECT_EQ(GetFocus(), Wnd);
+    Type(L"4142");
+    BYTE b0 = 0, b1 = 0;
+    X->GetByteData(0, &b0);
+    X->GetByteData(1, &b1);
+    EXPECT_EQ(b0, 0x41);
+    EXPECT_EQ(b1, 0x42);
+    VARIANT_BOOL modified = 0;
+    X->get_Modified(&modified);
+    EXPECT_EQ(modified, VARIANT_TRUE);
+
+    // The container's message loop offers keys to the active object first: navigation keys
+    // are the control's, other keys are not.
+    Ptr<IOleInPlaceActiveObject> active;
+    ASSERT_EQ(X->QueryInterface(IID_IOleInPlaceActiveObject, active.PutVoid()), S_OK);
+    LONG before = -1, after = -1;
+    X->GetCurrentAdr(&before);
+    MSG right{Wnd, WM_KEYDOWN, VK_RIGHT, 1};
+    EXPECT_EQ(active->TranslateAccelerator(&right), S_OK);
+    Pump(20);
+    X->GetCurrentAdr(&after);
+    EXPECT_EQ(after, before + 1);
+    MSG letter{Wnd, WM_KEYDOWN, 'Q', 1};
+    EXPECT_EQ(active->TranslateAccelerator(&letter), S_FALSE);
+    EXPECT_EQ(active->TranslateAccelerator(nullptr), E_POINTER);
+}
+
+TEST_F(EmbedTest, PaintsItsColoursOnScreenAndThroughIViewObject) {
+    const COLORREF back = RGB(255, 255, 0), hex = RGB(0, 0, 255);
+    X->SetDataSize(63);
+    X->put_BGColor(back);
+    X->put_HexColor(hex);
+    X->DrawGrid();
+    Pump(100);
+    RECT rc;
+    GetClientRect(Wnd, &rc);
+    HDC dc = GetDC(Wnd);
+    Picture screen = Capture(dc, rc.right, rc.bottom);
+    ReleaseDC(Wnd, dc);
+    screen.SaveBmp(ExeDir() + L"embed_screen.bmp");
+    size_t all = screen.Px.size();
+    // Mostly background, with hex digits drawn in their colour.
+    EXPECT_GT(screen.Count(back), all / 3);
+    EXPECT_GT(screen.Count(hex), 200u);
+
+    // The same picture drawn into a memory DC by the container's route.
+    Ptr<IViewObject> view;
+    ASSERT_EQ(X->QueryInterface(IID_IViewObject, view.PutVoid()), S_OK);
+    HDC screenDc = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screenDc);
+    HBITMAP bmp = CreateCompatibleBitmap(screenDc, rc.right, rc.bottom);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECTL bounds{0, 0, rc.right, rc.bottom};
+    ASSERT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, mem, &bounds, nullptr, nullptr, 0), S_OK);
+    EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, mem, nullptr, nullptr, nullptr, 0), E_INVALIDARG);
+    Picture drawn = Capture(mem, rc.right, rc.bottom);
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screenDc);
+    drawn.SaveBmp(ExeDir() + L"embed_draw.bmp");
+    EXPECT_GT(drawn.Count(back), all / 3);
+    EXPECT_GT(drawn.Count(hex), 200u);
+    // Within a tenth of each other (the caret and scroll bars may differ).
+    double ratio = double(drawn.Count(hex)) / double(screen.Count(hex));
+    EXPECT_GT(ratio, 0.9);
+    EXPECT_LT(ratio, 1.1);
+
+    // A larger hex font, changed through the font object the control handed out, shows at once.
+    Ptr<IFontDisp> fontDisp;
+    ASSERT_EQ(X->get_HexFont(fontDisp.Put()), S_OK);
+    Ptr<IFont> font;
+    ASSERT_EQ(fontDisp->QueryInterface(IID_IFont, font.PutVoid()), S_OK);
+    CY big{};
+    big.int64 = 20 * 10000;
+    ASSERT_EQ(font->put_Size(big), S_OK);
+    Pump(100);
+    X->DrawGrid();
+    Pump(50);
+    dc = GetDC(Wnd);
+    Picture larger = Capture(dc, rc.right, rc.bottom);
+    ReleaseDC(Wnd, dc);
+    EXPECT_GT(larger.Count(hex), screen.Count(hex) * 3 / 2) << "larger digits cover more pixels";
+}
+
+TEST_F(EmbedTest, ClosingTheContainerReleasesTheControl) {
+    X->SetDataSize(7);
+    X.Reset();
+    DestroyWindow(Frame);
+    Frame = nullptr;
+    Pump(50);
+    EXPECT_FALSE(IsWindow(Wnd));
+}
+
+}  // namespace
