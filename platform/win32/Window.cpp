@@ -405,9 +405,14 @@ void TWindowImpl::FinishFrame() {
 
 void TWindowImpl::RenderToBuffer() {
     StartBuffer();
-    {
+    try {
         TPaintScope scope(FDrawDepth, FPainting);
         FHandler.HandlePaint();
+    } catch (...) {
+        // A frame left half-drawn: the next one starts from a clean buffer and goes out whole.
+        FinishFrame();
+        FFrameValid = false;
+        throw;
     }
     FinishFrame();
 }
@@ -478,6 +483,7 @@ void TWindowImpl::PaintTo(HDC dc, const RECT& bounds) {
         return;
     }
     if (FDrawDepth == 0) RenderToBuffer();
+    FCanvas.Flush();
     int bw = bounds.right - bounds.left, bh = bounds.bottom - bounds.top;
     if (bw == w && bh == h) {
         BitBlt(dc, bounds.left, bounds.top, w, h, FBufferDC.Get(), 0, 0, SRCCOPY);

@@ -142,16 +142,43 @@ inline TCellPixels Classify(const TShot& s, RECT r, uint32_t text, uint32_t back
     return c;
 }
 
-// Waits (on its own thread) for a top-level window of this thread's process with the class
-// and title, then runs the action on it. The action runs at most once.
+struct TWindowQuery {
+    std::string Class, Title;
+    HWND Found = nullptr;
+};
+
+inline BOOL CALLBACK MatchOwnWindow(HWND w, LPARAM lp) {
+    auto* q = reinterpret_cast<TWindowQuery*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(w)) return TRUE;
+    char cls[64] = {}, title[256] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    GetWindowTextA(w, title, sizeof title);
+    if (!q->Class.empty() && q->Class != cls) return TRUE;
+    if (!q->Title.empty() && q->Title != title) return TRUE;
+    q->Found = w;
+    return FALSE;
+}
+
+// A visible top-level window of this process (never another program's) by class and title;
+// an empty class or title matches any.
+inline HWND FindOwnWindow(const std::string& cls, const std::string& title) {
+    TWindowQuery q{cls, title};
+    EnumWindows(&MatchOwnWindow, LPARAM(&q));
+    return q.Found;
+}
+
+// Waits (on its own thread) for a top-level window of this process with the class and
+// title, then runs the action on it. The action runs at most once.
 class TWindowAnswerer {
 public:
     TWindowAnswerer(std::string cls, std::string title, std::function<void(HWND)> action, int timeoutMs = 10000)
         : FThread([this, cls = std::move(cls), title = std::move(title), action = std::move(action), timeoutMs] {
               auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
               while (!FStop && std::chrono::steady_clock::now() < end) {
-                  HWND w = FindWindowA(cls.empty() ? nullptr : cls.c_str(), title.empty() ? nullptr : title.c_str());
-                  if (w && IsWindowVisible(w)) {
+                  HWND w = FindOwnWindow(cls, title);
+                  if (w) {
                       Sleep(100);  // let it finish setting up
                       Found = w;
                       action(w);
@@ -193,6 +220,28 @@ inline std::string ChildTexts(HWND w) {
     std::string all;
     EnumChildWindows(w, &AddChildText, LPARAM(&all));
     return all;
+}
+
+inline std::string ExeDir() {
+    char p[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, p, MAX_PATH);
+    std::string s(p);
+    return s.substr(0, s.find_last_of("\\/") + 1);
+}
+
+// Runs the clipboard helper (another program) and returns its exit code.
+inline int RunHelper(const std::string& args) {
+    std::string cmd = "\"" + ExeDir() + "clip_helper.exe\" " + args;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    WaitForSingleObject(pi.hProcess, 30000);
+    DWORD code = 99;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return int(code);
 }
 
 // A control hosted in a real window, with a document of `size` bytes holding i & 0xFF.

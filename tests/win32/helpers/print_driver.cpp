@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
     std::thread user([&] {
         for (int i = 0; i < 1000 && !answered; ++i) {
             HWND dlg = FindWindowA("#32770", "Print");
-            if (dlg && IsWindowVisible(dlg)) {
+            DWORD pid = 0;
+            if (dlg) GetWindowThreadProcessId(dlg, &pid);
+            if (dlg && IsWindowVisible(dlg) && pid == GetCurrentProcessId()) {
                 Sleep(200);
                 int radio = selection ? 0x421 : 0x420;  // "Selection" / "All"
                 SendMessageA(GetDlgItem(dlg, radio), BM_CLICK, 0, 0);

@@ -267,6 +267,38 @@ TEST_F(ControlWindow, ContextMenuFromMouseAndKeyboard) {
     EXPECT_EQ(c.BytesPerLine(), 2);
 }
 
+TEST_F(ControlWindow, CopyAndPasteWithAnotherProgram) {
+    TVeldan& c = MakeLetters(64);
+    // Bytes copied here reach the other program exactly, zero bytes included.
+    c.SetByteData(11, 0x00);
+    c.SetSelection(true, 10, 12);
+    c.Copy();
+    char tmp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, tmp);
+    std::string out = std::string(tmp) + "veldan-copy-" + std::to_string(GetCurrentProcessId()) + ".bin";
+    ASSERT_EQ(RunHelper("get CF_HexText \"" + out + "\""), 0);
+    std::string got;
+    if (std::FILE* f = std::fopen(out.c_str(), "rb")) {
+        char buf[64];
+        size_t n = std::fread(buf, 1, sizeof buf, f);
+        got.assign(buf, n);
+        std::fclose(f);
+    }
+    DeleteFileA(out.c_str());
+    ASSERT_GE(got.size(), 7u);
+    EXPECT_EQ(got.substr(0, 7), std::string("\x03\x00\x00\x00K\x00M", 7));
+
+    // Text another program put on the clipboard is pasted as its bytes.
+    ASSERT_EQ(RunHelper("put-text \"hi 41\""), 0);
+    c.ClearSelection();
+    c.GotoAdr(0);
+    c.Paste();
+    EXPECT_EQ(c.DataSize(), 64 + 5);
+    std::string first;
+    for (int i = 0; i < 5; ++i) first.push_back(char(c.GetByteData(i)));
+    EXPECT_EQ(first, "hi 41");
+}
+
 TEST_F(ControlWindow, FrameStylesAndRecreation) {
     // Narrow and long: both bars are needed, so both keep their styles.
     TVeldan& c = MakeLetters(4096, 300, 300);
