@@ -1,0 +1,65 @@
+' The control from VBScript through late binding: properties, methods, conversions, errors.
+Option Explicit
+Dim passed, failed, o, p
+passed = 0
+failed = 0
+Sub Check(name, cond)
+    If cond Then
+        passed = passed + 1
+    Else
+        failed = failed + 1
+        WScript.Echo "FAIL " & name
+    End If
+End Sub
+
+Set o = CreateObject("VeldanXControl1.VeldanX")
+Check "starts empty", o.DataSize = 0
+o.SetDataSize 99
+Check "size is a last offset", o.DataSize = 100
+o.SetByteData 3, 171
+Check "byte stored", o.GetByteData(3) = 171
+o.SetByteData 100, 1
+Check "outside the document ignored", o.DataSize = 100
+Check "IntToBin low byte", o.IntToBin(257) = "00000001"
+Check "BinToInt", o.BinToInt("101") = 5
+o.HexMode = 7
+Check "HexMode other value is hex", o.HexMode = 0
+o.HexPos = 300
+Check "HexPos low 8 bits", o.HexPos = 44
+o.FileName = ""
+Check "empty FileName is Untitled", o.FileName = "Untitled"
+Check "a new document", o.DataSize = 0
+o.SetDataSize 99
+o.GotoAdr 42
+Check "caret offset", o.GetCurrentAdr() = 42
+Check "ToggleHexMode", o.ToggleHexMode() = 1
+Check "ToggleTextMode is boolean", VarType(o.ToggleTextMode()) = vbBoolean
+Set p = CreateObject("VeldanXControl1.VeldanX")
+o.MaxUndo = 50
+Check "MaxUndo shared", p.MaxUndo = 50
+Check "documents separate", p.DataSize = 0
+Check "font object", o.HexFont.Size > 0
+
+On Error Resume Next
+o.SetDataSize -5
+Check "refused size: E_INVALIDARG", Err.Number = &H80070057
+Check "error source", Err.Source = "VeldanXControl1.VeldanX"
+Check "error description", InStr(Err.Description, "SetDataSize") > 0
+Err.Clear
+o.MoveCells 0, 500, 0
+Check "refused move", Err.Number = &H80070057
+Err.Clear
+o.DataSize = 3
+Check "DataSize has no put", Err.Number <> 0
+Err.Clear
+o.GotoAdr 1, 2
+Check "wrong argument count", Err.Number <> 0
+Err.Clear
+o.GotoAdr "abc"
+Check "wrong argument type", Err.Number <> 0
+Err.Clear
+On Error GoTo 0
+Check "still usable", o.DataSize = 100
+
+WScript.Echo passed & " passed, " & failed & " failed"
+WScript.Quit failed
