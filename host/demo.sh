@@ -77,6 +77,9 @@ fi
 WORK=$(mktemp -d)
 cat >"$WORK/session.txt" <<SCRIPT
 open $(winpath "$FILE")
+font offset 10 Courier New
+font hex 10 Courier New
+font text 10 Courier New
 wait 300
 goto 21
 key right 3
