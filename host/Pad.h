@@ -65,7 +65,8 @@ public:
     bool CmdExit();
     bool Search(const TSearch& s, bool replace);
     bool ChooseFontFor(UINT cmd);
-    // Gives the value, character or offset column (IDM_HEXFONT...) a new font and colour.
+    // Gives the value, character or offset column (IDM_HEXFONT...) a new font and colour
+    // (CLR_INVALID keeps the colour).
     bool ApplyFont(UINT cmd, const LOGFONTW& lf, int tenthsOfPoint, COLORREF colour);
     // "Name 12pt" of a column's font, read back through its IFontDisp.
     std::wstring FontText(UINT cmd);

@@ -159,6 +159,13 @@ bool TPad::Create(int show) {
     // the Pad's File menu does both through the save prompt, so those two items go.
     FHex->put_MenuNew(VARIANT_FALSE);
     FHex->put_MenuOpen(VARIANT_FALSE);
+    // Columns of bytes read best in a fixed-pitch face; the user's choice comes later
+    // through View.
+    LOGFONTW fixed{};
+    fixed.lfWeight = FW_NORMAL;
+    fixed.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(fixed.lfFaceName, L"Courier New");
+    for (UINT column : {IDM_HEXFONT, IDM_TEXTFONT, IDM_OFFSETFONT}) ApplyFont(column, fixed, 100, CLR_INVALID);
     ShowWindow(FWnd, show);
     UpdateWindow(FWnd);
     Layout();
@@ -607,9 +614,10 @@ bool TPad::ApplyFont(UINT cmd, const LOGFONTW& lf, int tenthsOfPoint, COLORREF c
         return false;
     }
     HRESULT hr;
-    if (cmd == IDM_HEXFONT) { hr = FHex->put_HexFont(chosen.Get()); FHex->put_HexColor(colour); }
-    else if (cmd == IDM_TEXTFONT) { hr = FHex->put_TextFont(chosen.Get()); FHex->put_TextColor(colour); }
-    else { hr = FHex->put_OffsetFont(chosen.Get()); FHex->put_OffsetColor(colour); }
+    const bool setColour = colour != CLR_INVALID;
+    if (cmd == IDM_HEXFONT) { hr = FHex->put_HexFont(chosen.Get()); if (setColour) FHex->put_HexColor(colour); }
+    else if (cmd == IDM_TEXTFONT) { hr = FHex->put_TextFont(chosen.Get()); if (setColour) FHex->put_TextColor(colour); }
+    else { hr = FHex->put_OffsetFont(chosen.Get()); if (setColour) FHex->put_OffsetColor(colour); }
     if (FAILED(hr)) Report(L"The control refused the font.");
     return SUCCEEDED(hr);
 }
