@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# ./dev demo [--docs] [FILE]: registers the control in the project's Wine prefix and runs
-# VeldanX Pad on FILE. With a reachable display the window opens there; without one (or with
+# ./dev demo [--docs] [FILE]: registers the control in the project's Wine prefix, runs
+# VeldanX Pad on FILE, and unregisters it again at the end. With a reachable display the window opens there; without one (or with
 # --docs) a private Xvfb runs a short scripted session and its screenshot lands in
 # BUILD/demo.png; --docs also copies it to docs/demo.png, the README's picture.
 set -euo pipefail
@@ -40,7 +40,13 @@ if [ "$ARCH" = x86 ]; then WINE=$WINE32; else WINE=$WINE64; fi
 
 XVFB_PID=
 WORK=
+REGISTERED=0
 cleanup() {
+  # The prefix is shared with ./dev test, whose registration tests expect a clean registry.
+  if [ "$REGISTERED" = 1 ]; then
+    "$WINE64" regsvr32 /s /u "$(winpath "$OCX64")" >/dev/null 2>&1 || true
+    "$WINE32" regsvr32 /s /u "$(winpath "$OCX32")" >/dev/null 2>&1 || true
+  fi
   "$WINESERVER" -k >/dev/null 2>&1 || true
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
   if [ -n "$WORK" ]; then rm -rf "$WORK"; fi
@@ -64,6 +70,7 @@ fi
 "$WINESERVER" -p
 "$WINE64" cmd /c exit >/dev/null 2>&1 || true
 say "registering the control (x64 and x86)"
+REGISTERED=1
 "$WINE64" regsvr32 /s "$(winpath "$OCX64")" || die "regsvr32 failed for $OCX64"
 "$WINE32" regsvr32 /s "$(winpath "$OCX32")" || die "regsvr32 failed for $OCX32"
 

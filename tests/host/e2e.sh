@@ -12,7 +12,10 @@ export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree
 
 XVFB_PID=
 WORK=$(mktemp -d -p "$PWD" e2e.XXXXXX)
+REGISTERED=0
 cleanup() {
+  # Leave the prefix's registry as we found it: the registration tests check it is clean.
+  if [ "$REGISTERED" = 1 ]; then "$LOADER" regsvr32 /s /u "$(winpath "$OCX")" >/dev/null 2>&1; fi
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; fi
   rm -rf "$WORK"
 }
@@ -28,6 +31,7 @@ fi
 
 winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); printf 'Z:%s' "${p//\//\\}"; }
 
+REGISTERED=1
 "$LOADER" regsvr32 /s "$(winpath "$OCX")" || { echo "e2e: regsvr32 failed for $OCX"; exit 1; }
 
 FAILED=0
