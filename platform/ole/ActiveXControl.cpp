@@ -237,27 +237,32 @@ HRESULT TActiveXControl::DispInvoke(DISPID id, REFIID iid, LCID, WORD flags, DIS
                                     VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (!params) return E_POINTER;
-    TComPtr<ITypeInfo> info;
-    HRESULT hr = TComServer::Instance().TypeInfoOf(FPrimaryIid, info.Put());
-    if (FAILED(hr)) return hr;
-    // The runtime passes surplus arguments on silently; a call must match a member's
-    // parameter count exactly (none of ours has optional parameters).
-    TYPEATTR* attr = nullptr;
-    if (SUCCEEDED(info->GetTypeAttr(&attr))) {
-        bool matched = false, counted = false;
-        for (UINT i = 0; i < attr->cFuncs && !counted; ++i) {
-            FUNCDESC* fd = nullptr;
-            if (FAILED(info->GetFuncDesc(i, &fd))) continue;
-            if (fd->memid == id && (WORD(fd->invkind) & flags)) {
-                matched = true;
-                counted = UINT(fd->cParams) == params->cArgs;
+    if (!FTypeInfo) {
+        HRESULT hr = TComServer::Instance().TypeInfoOf(FPrimaryIid, FTypeInfo.Put());
+        if (FAILED(hr)) return hr;
+        // The members' parameter counts, read once: the runtime passes surplus arguments on
+        // silently, and a call must match a member's count exactly (none of ours has
+        // optional parameters).
+        TYPEATTR* attr = nullptr;
+        if (SUCCEEDED(FTypeInfo->GetTypeAttr(&attr))) {
+            for (UINT i = 0; i < attr->cFuncs; ++i) {
+                FUNCDESC* fd = nullptr;
+                if (FAILED(FTypeInfo->GetFuncDesc(i, &fd))) continue;
+                FSignatures.push_back({fd->memid, WORD(fd->invkind), UINT(fd->cParams)});
+                FTypeInfo->ReleaseFuncDesc(fd);
             }
-            info->ReleaseFuncDesc(fd);
+            FTypeInfo->ReleaseTypeAttr(attr);
         }
-        info->ReleaseTypeAttr(attr);
-        if (matched && !counted) return DISP_E_BADPARAMCOUNT;
     }
-    return info->Invoke(PrimaryDispatch(), id, flags, params, result, excep, argErr);
+    bool matched = false, counted = false;
+    for (const TSignature& sig : FSignatures) {
+        if (sig.Id == id && (sig.Kind & flags)) {
+            matched = true;
+            if (sig.Params == params->cArgs) counted = true;
+        }
+    }
+    if (matched && !counted) return DISP_E_BADPARAMCOUNT;
+    return FTypeInfo->Invoke(PrimaryDispatch(), id, flags, params, result, excep, argErr);
 }
 
 HRESULT TActiveXControl::ReportError(HRESULT code, const std::wstring& description) {

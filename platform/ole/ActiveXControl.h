@@ -248,6 +248,13 @@ private:
     LONG FFreezeCount = 0;
     SIZEL FExtent{2540, 2540};  // HIMETRIC, until the container says otherwise
     std::vector<TPropDesc> FProps;
+    struct TSignature {
+        DISPID Id;
+        WORD Kind;
+        UINT Params;
+    };
+    TComPtr<ITypeInfo> FTypeInfo;  // of the primary interface, for Invoke
+    std::vector<TSignature> FSignatures;
 };
 
 }  // namespace veldan::ole

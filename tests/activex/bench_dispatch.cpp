@@ -1,0 +1,137 @@
+// Benchmark: the cost of an early-bound call and of a late-bound Invoke of GetByteData and of
+// GotoAdr, each against an empty method of the same shape measured in the same run, reached
+// the same way (the same vtable slot, the same type-information Invoke). Prints ratios.
+#include <windows.h>
+#include <ole2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "VeldanXControl1_TLB.h"
+
+namespace {
+
+// The first slots of IVeldanX with empty bodies: the baseline object.
+class EmptyVeldan : public IDispatch {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        *out = this;
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    virtual HRESULT STDMETHODCALLTYPE get_Modified(VARIANT_BOOL*) { return S_OK; }
+    virtual HRESULT STDMETHODCALLTYPE get_DataSize(LONG*) { return S_OK; }
+    virtual HRESULT STDMETHODCALLTYPE SetByteData(LONG, unsigned char) { return S_OK; }
+    virtual HRESULT STDMETHODCALLTYPE GetByteData(LONG, unsigned char* v) {
+        *v = 0;
+        return S_OK;
+    }
+    virtual HRESULT STDMETHODCALLTYPE CanClose(VARIANT_BOOL*) { return S_OK; }
+    virtual HRESULT STDMETHODCALLTYPE GotoCurrent() { return S_OK; }
+    virtual HRESULT STDMETHODCALLTYPE GotoEnd() { return S_OK; }
+    virtual HRESULT STDMETHODCALLTYPE GotoBegin() { return S_OK; }
+    virtual HRESULT STDMETHODCALLTYPE GotoAdr(LONG) { return S_OK; }
+};
+
+double Seconds(const std::function<void()>& f) {
+    double best = 1e9;
+    for (int rep = 0; rep < 5; ++rep) {
+        auto t0 = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+std::wstring ModuleDir() {
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring p(path, n);
+    return p.substr(0, p.find_last_of(L"\\/") + 1) + L"..\\..\\activex\\";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int calls = argc > 1 ? std::max(1000, atoi(argv[1])) : 200000;
+    OleInitialize(nullptr);
+    std::wstring manifest = ModuleDir() + L"VeldanXControl1.manifest", dir = ModuleDir();
+    ACTCTXW ctx{sizeof(ctx)};
+    ctx.dwFlags = ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID;
+    ctx.lpSource = manifest.c_str();
+    ctx.lpAssemblyDirectory = dir.c_str();
+    HANDLE act = CreateActCtxW(&ctx);
+    ULONG_PTR cookie = 0;
+    if (act == INVALID_HANDLE_VALUE || !ActivateActCtx(act, &cookie)) {
+        std::printf("no activation context\n");
+        return 1;
+    }
+    IVeldanX* x = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_VeldanX, nullptr, CLSCTX_INPROC_SERVER, IID_IVeldanX,
+                                reinterpret_cast<void**>(&x)))) {
+        std::printf("cannot create the control\n");
+        return 1;
+    }
+    x->SetDataSize(1 << 20);
+    ITypeInfo* info = nullptr;
+    x->GetTypeInfo(0, 0, &info);
+    EmptyVeldan empty;
+    IDispatch* volatile baseline = &empty;  // keeps the calls virtual
+    IVeldanX* volatile control = x;
+
+    // GotoAdr repaints the view each time, so it gets fewer calls.
+    const int gotoCalls = std::max(100, calls / 1000);
+    unsigned char sink = 0;
+    auto early = [&](auto call, int n) { return Seconds([&] { for (int i = 0; i < n; ++i) call(i); }); };
+    double eGet = early([&](int i) { control->GetByteData(i & 0xFFFFF, &sink); }, calls);
+    double eGetBase = early([&](int i) { static_cast<EmptyVeldan*>(baseline)->GetByteData(i & 0xFFFFF, &sink); }, calls);
+    double eGoto = early([&](int i) { control->GotoAdr((i * 4099) & 0xFFFFF); }, gotoCalls);
+    double eGotoBase = early([&](int i) { static_cast<EmptyVeldan*>(baseline)->GotoAdr((i * 4099) & 0xFFFFF); }, gotoCalls);
+
+    // Late binding: IDispatch::Invoke of the control against the same type-information
+    // Invoke on the empty object, with the arguments a script would pass.
+    auto late = [&](IDispatch* target, DISPID id, bool result, bool direct, int n) {
+        return Seconds([&] {
+            VARIANT arg, res;
+            arg.vt = VT_I4;
+            DISPPARAMS dp{&arg, nullptr, 1, 0};
+            for (int i = 0; i < n; ++i) {
+                arg.lVal = id == 4 ? (i & 0xFFFFF) : ((i * 4099) & 0xFFFFF);
+                VariantInit(&res);
+                if (direct)
+                    target->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &dp, result ? &res : nullptr, nullptr, nullptr);
+                else
+                    info->Invoke(target, id, DISPATCH_METHOD, &dp, result ? &res : nullptr, nullptr, nullptr);
+            }
+        });
+    };
+    double lGet = late(x, 4, true, true, calls);
+    double lGetBase = late(baseline, 4, true, false, calls);
+    double lGoto = late(x, 9, false, true, gotoCalls);
+    double lGotoBase = late(baseline, 9, false, false, gotoCalls);
+
+    auto ns = [&](double s, int n) { return s * 1e9 / n; };
+    std::printf("== activex_bench (dispatch: %d GetByteData, %d GotoAdr calls, best of 5)\n", calls, gotoCalls);
+    std::printf("early GetByteData  %8.1f ns/call  empty %8.1f ns  ratio %6.2f\n", ns(eGet, calls), ns(eGetBase, calls), eGet / eGetBase);
+    std::printf("early GotoAdr      %8.1f ns/call  empty %8.1f ns  ratio %6.2f\n", ns(eGoto, gotoCalls), ns(eGotoBase, gotoCalls), eGoto / eGotoBase);
+    std::printf("late  GetByteData  %8.1f ns/call  empty %8.1f ns  ratio %6.2f\n", ns(lGet, calls), ns(lGetBase, calls), lGet / lGetBase);
+    std::printf("late  GotoAdr      %8.1f ns/call  empty %8.1f ns  ratio %6.2f\n", ns(lGoto, gotoCalls), ns(lGotoBase, gotoCalls), lGoto / lGotoBase);
+    std::printf("late / early: GetByteData %.1f, GotoAdr %.1f\n", lGet / eGet, lGoto / eGoto);
+    (void)sink;
+    info->Release();
+    x->Release();
+    DeactivateActCtx(0, cookie);
+    ReleaseActCtx(act);
+    OleUninitialize();
+    return 0;
+}
