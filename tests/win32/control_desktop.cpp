@@ -70,7 +70,7 @@ TEST_F(ControlWindow, ScreenShowsTheGridInItsColoursAndTheSelectionHighlighted) 
     TVeldan& c = MakeLetters(64);
     c.SetSelection(true, 18, 20);
     c.DrawGrid();
-    Pump(30);
+    // No message is run in between: the screen shows the new state when DrawGrid returns.
     TShot s = Capture(Hwnd());
     const int B = c.BytesPerLine();
     struct TCase {
