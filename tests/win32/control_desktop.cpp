@@ -208,6 +208,45 @@ TEST_F(ControlWindow, ThumbTrackUsesTheThirtyTwoBitPosition) {
     EXPECT_EQ(c.GetTopOffset(), 70000);
 }
 
+TEST_F(ControlWindow, DraggingTheThumbScrollsAtOnceWithTheFullPosition) {
+    TVeldan& c = MakeLetters(1 << 22, 640, 300);  // 4 MiB: positions far past 16 bits
+    SCROLLBARINFO sbi{sizeof sbi};
+    ASSERT_TRUE(GetScrollBarInfo(Hwnd(), OBJID_VSCROLL, &sbi));
+    int x = (sbi.rcScrollBar.left + sbi.rcScrollBar.right) / 2;
+    int y0 = sbi.rcScrollBar.top + (sbi.xyThumbTop + sbi.xyThumbBottom) / 2;
+    int y1 = (sbi.rcScrollBar.top + sbi.rcScrollBar.bottom) / 2;
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    auto mouse = [&](int px, int py, DWORD flags) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dx = LONG((px * 65535LL + sw / 2) / (sw - 1));
+        in.mi.dy = LONG((py * 65535LL + sh / 2) / (sh - 1));
+        in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+        SendInput(1, &in, sizeof in);
+    };
+    int tracks = 0;
+    int32_t midTop = -1;
+    c.OnMoveCaret = [&](int32_t) {
+        if (GetCapture() != nullptr) {  // inside the system's thumb tracking
+            ++tracks;
+            midTop = c.GetTopOffset();
+        }
+    };
+    mouse(x, y0, 0);
+    mouse(x, y0, MOUSEEVENTF_LEFTDOWN);
+    for (int i = 1; i <= 8; ++i) mouse(x, y0 + (y1 - y0) * i / 8, 0);
+    mouse(x, y1, MOUSEEVENTF_LEFTUP);
+    Pump(300);
+    c.OnMoveCaret = nullptr;
+    // The view followed the thumb while it moved, to a line start about halfway down.
+    EXPECT_GT(tracks, 0);
+    int32_t top = c.GetTopOffset();
+    EXPECT_EQ(top % c.BytesPerLine(), 0);
+    EXPECT_GT(top, 1 << 20);
+    EXPECT_LT(top, 3 << 20);
+    EXPECT_EQ(midTop, top);
+}
+
 TEST_F(ControlWindow, CaretStandsOnePixelLeftOfItsCell) {
     TVeldan& c = MakeLetters(64);
     Focus();
