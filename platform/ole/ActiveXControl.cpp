@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <new>
 
 #include "FontAdapter.h"
 
@@ -40,6 +41,18 @@ HRESULT CopyString(const std::wstring& s, LPOLESTR* out) {
     if (!*out) return E_OUTOFMEMORY;
     std::copy(s.c_str(), s.c_str() + s.size() + 1, *out);
     return S_OK;
+}
+
+// Runs a COM entry point's body so that no C++ exception leaves it.
+template <class F>
+HRESULT Safe(F&& f) noexcept {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
 }
 
 // The one verb of the control, for EnumVerbs.
@@ -235,34 +248,36 @@ HRESULT TActiveXControl::DispGetIDsOfNames(REFIID iid, LPOLESTR* names, UINT cou
 
 HRESULT TActiveXControl::DispInvoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
                                     VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
-    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (!params) return E_POINTER;
-    if (!FTypeInfo) {
-        HRESULT hr = TComServer::Instance().TypeInfoOf(FPrimaryIid, FTypeInfo.Put());
-        if (FAILED(hr)) return hr;
-        // The members' parameter counts, read once: the runtime passes surplus arguments on
-        // silently, and a call must match a member's count exactly (none of ours has
-        // optional parameters).
-        TYPEATTR* attr = nullptr;
-        if (SUCCEEDED(FTypeInfo->GetTypeAttr(&attr))) {
-            for (UINT i = 0; i < attr->cFuncs; ++i) {
-                FUNCDESC* fd = nullptr;
-                if (FAILED(FTypeInfo->GetFuncDesc(i, &fd))) continue;
-                FSignatures.push_back({fd->memid, WORD(fd->invkind), UINT(fd->cParams)});
-                FTypeInfo->ReleaseFuncDesc(fd);
+    return Safe([&]() -> HRESULT {
+        if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+        if (!params) return E_POINTER;
+        if (!FTypeInfo) {
+            HRESULT hr = TComServer::Instance().TypeInfoOf(FPrimaryIid, FTypeInfo.Put());
+            if (FAILED(hr)) return hr;
+            // The members' parameter counts, read once: the runtime passes surplus arguments on
+            // silently, and a call must match a member's count exactly (none of ours has
+            // optional parameters).
+            TYPEATTR* attr = nullptr;
+            if (SUCCEEDED(FTypeInfo->GetTypeAttr(&attr))) {
+                for (UINT i = 0; i < attr->cFuncs; ++i) {
+                    FUNCDESC* fd = nullptr;
+                    if (FAILED(FTypeInfo->GetFuncDesc(i, &fd))) continue;
+                    FSignatures.push_back({fd->memid, WORD(fd->invkind), UINT(fd->cParams)});
+                    FTypeInfo->ReleaseFuncDesc(fd);
+                }
+                FTypeInfo->ReleaseTypeAttr(attr);
             }
-            FTypeInfo->ReleaseTypeAttr(attr);
         }
-    }
-    bool matched = false, counted = false;
-    for (const TSignature& sig : FSignatures) {
-        if (sig.Id == id && (sig.Kind & flags)) {
-            matched = true;
-            if (sig.Params == params->cArgs) counted = true;
+        bool matched = false, counted = false;
+        for (const TSignature& sig : FSignatures) {
+            if (sig.Id == id && (sig.Kind & flags)) {
+                matched = true;
+                if (sig.Params == params->cArgs) counted = true;
+            }
         }
-    }
-    if (matched && !counted) return DISP_E_BADPARAMCOUNT;
-    return FTypeInfo->Invoke(PrimaryDispatch(), id, flags, params, result, excep, argErr);
+        if (matched && !counted) return DISP_E_BADPARAMCOUNT;
+        return FTypeInfo->Invoke(PrimaryDispatch(), id, flags, params, result, excep, argErr);
+    });
 }
 
 HRESULT TActiveXControl::ReportError(HRESULT code, const std::wstring& description) {
@@ -395,28 +410,30 @@ void TActiveXControl::ParkControl() {
 
 STDMETHODIMP TActiveXControl::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND,
                                      LPCRECT rect) {
-    if (site && !FClientSite) SetClientSite(site);
-    HRESULT hr = S_OK;
-    switch (verb) {
-    case OLEIVERB_PRIMARY:       // "Properties": there are no pages, so it shows the control
-    case OLEIVERB_SHOW:
-    case OLEIVERB_UIACTIVATE:
-        hr = InPlaceActivate(site, true);
-        break;
-    case OLEIVERB_INPLACEACTIVATE:
-        hr = InPlaceActivate(site, false);
-        break;
-    case OLEIVERB_HIDE:
-        if (HWND wnd = ControlHandle()) ShowWindow(wnd, SW_HIDE);
-        break;
-    case OLEIVERB_OPEN:
-    case OLEIVERB_DISCARDUNDOSTATE:
-        return E_NOTIMPL;
-    default:
-        return verb < 0 ? E_NOTIMPL : OLEOBJ_S_INVALIDVERB;
-    }
-    if (SUCCEEDED(hr) && rect && FInPlaceActive) SetControlBounds(*rect);
-    return hr;
+    return Safe([&]() -> HRESULT {
+        if (site && !FClientSite) SetClientSite(site);
+        HRESULT hr = S_OK;
+        switch (verb) {
+        case OLEIVERB_PRIMARY:       // "Properties": there are no pages, so it shows the control
+        case OLEIVERB_SHOW:
+        case OLEIVERB_UIACTIVATE:
+            hr = InPlaceActivate(site, true);
+            break;
+        case OLEIVERB_INPLACEACTIVATE:
+            hr = InPlaceActivate(site, false);
+            break;
+        case OLEIVERB_HIDE:
+            if (HWND wnd = ControlHandle()) ShowWindow(wnd, SW_HIDE);
+            break;
+        case OLEIVERB_OPEN:
+        case OLEIVERB_DISCARDUNDOSTATE:
+            return E_NOTIMPL;
+        default:
+            return verb < 0 ? E_NOTIMPL : OLEOBJ_S_INVALIDVERB;
+        }
+        if (SUCCEEDED(hr) && rect && FInPlaceActive) SetControlBounds(*rect);
+        return hr;
+    });
 }
 
 STDMETHODIMP TActiveXControl::EnumVerbs(IEnumOLEVERB** verbs) {
@@ -886,26 +903,32 @@ HRESULT TActiveXControl::LoadFromStream(IStream* stream) {
 }
 
 STDMETHODIMP TActiveXControl::Load(LPSTREAM stream) {
-    if (!stream) return E_POINTER;
-    return LoadFromStream(stream);
+    return Safe([&]() -> HRESULT {
+        if (!stream) return E_POINTER;
+        return LoadFromStream(stream);
+    });
 }
 
 STDMETHODIMP TActiveXControl::Save(LPSTREAM stream, BOOL clearDirty) {
-    if (!stream) return E_POINTER;
-    HRESULT hr = SaveToStream(stream);
-    if (SUCCEEDED(hr) && clearDirty) FDirty = false;
-    return hr;
+    return Safe([&]() -> HRESULT {
+        if (!stream) return E_POINTER;
+        HRESULT hr = SaveToStream(stream);
+        if (SUCCEEDED(hr) && clearDirty) FDirty = false;
+        return hr;
+    });
 }
 
 STDMETHODIMP TActiveXControl::GetSizeMax(ULARGE_INTEGER* size) {
-    if (!size) return E_POINTER;
-    std::vector<TPersistRecord> records;
-    for (const TPropDesc& p : PersistedProperties()) {
-        TPersistRecord rec;
-        if (SUCCEEDED(ReadProperty(p, rec))) records.push_back(std::move(rec));
-    }
-    size->QuadPart = EncodePersist(records).size();
-    return S_OK;
+    return Safe([&]() -> HRESULT {
+        if (!size) return E_POINTER;
+        std::vector<TPersistRecord> records;
+        for (const TPropDesc& p : PersistedProperties()) {
+            TPersistRecord rec;
+            if (SUCCEEDED(ReadProperty(p, rec))) records.push_back(std::move(rec));
+        }
+        size->QuadPart = EncodePersist(records).size();
+        return S_OK;
+    });
 }
 
 static const wchar_t kContents[] = L"Contents";
@@ -915,62 +938,70 @@ STDMETHODIMP TActiveXControl::InitNew(IStorage* storage) {
 }
 
 STDMETHODIMP TActiveXControl::Load(IStorage* storage) {
-    if (!storage) return E_POINTER;
-    TComPtr<IStream> stream;
-    HRESULT hr = storage->OpenStream(kContents, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
-                                     stream.Put());
-    if (FAILED(hr)) return hr;
-    return LoadFromStream(stream.Get());
+    return Safe([&]() -> HRESULT {
+        if (!storage) return E_POINTER;
+        TComPtr<IStream> stream;
+        HRESULT hr = storage->OpenStream(kContents, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+                                         stream.Put());
+        if (FAILED(hr)) return hr;
+        return LoadFromStream(stream.Get());
+    });
 }
 
 STDMETHODIMP TActiveXControl::Save(IStorage* storage, BOOL) {
-    if (!storage) return E_POINTER;
-    TComPtr<IStream> stream;
-    HRESULT hr = storage->CreateStream(kContents, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE,
-                                       0, 0, stream.Put());
-    if (FAILED(hr)) return hr;
-    return SaveToStream(stream.Get());
+    return Safe([&]() -> HRESULT {
+        if (!storage) return E_POINTER;
+        TComPtr<IStream> stream;
+        HRESULT hr = storage->CreateStream(kContents, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE,
+                                           0, 0, stream.Put());
+        if (FAILED(hr)) return hr;
+        return SaveToStream(stream.Get());
+    });
 }
 
 STDMETHODIMP TActiveXControl::Load(IPropertyBag* bag, IErrorLog* log) {
-    if (!bag) return E_POINTER;
-    for (const TPropDesc& p : PersistedProperties()) {
-        TVariant v;
-        if (FAILED(bag->Read(p.Name.c_str(), &v, log))) continue;  // absent: keeps its value
-        if (p.Kind == TPersistKind::Font && v.vt != VT_DISPATCH) {
-            if (v.vt != VT_UNKNOWN || !v.punkVal) continue;
-            IDispatch* disp = nullptr;
-            if (FAILED(v.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&disp))))
-                continue;
-            v.Clear();
-            v.vt = VT_DISPATCH;
-            v.pdispVal = disp;
+    return Safe([&]() -> HRESULT {
+        if (!bag) return E_POINTER;
+        for (const TPropDesc& p : PersistedProperties()) {
+            TVariant v;
+            if (FAILED(bag->Read(p.Name.c_str(), &v, log))) continue;  // absent: keeps its value
+            if (p.Kind == TPersistKind::Font && v.vt != VT_DISPATCH) {
+                if (v.vt != VT_UNKNOWN || !v.punkVal) continue;
+                IDispatch* disp = nullptr;
+                if (FAILED(v.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&disp))))
+                    continue;
+                v.Clear();
+                v.vt = VT_DISPATCH;
+                v.pdispVal = disp;
+            }
+            if (FAILED(PutVariant(p.Id, v)) && log) {
+                EXCEPINFO e{};
+                e.scode = E_FAIL;
+                e.bstrDescription = SysAllocString((L"Could not load property " + p.Name).c_str());
+                log->AddError(p.Name.c_str(), &e);
+                SysFreeString(e.bstrDescription);
+            }
         }
-        if (FAILED(PutVariant(p.Id, v)) && log) {
-            EXCEPINFO e{};
-            e.scode = E_FAIL;
-            e.bstrDescription = SysAllocString((L"Could not load property " + p.Name).c_str());
-            log->AddError(p.Name.c_str(), &e);
-            SysFreeString(e.bstrDescription);
-        }
-    }
-    FDirty = false;
-    return S_OK;
+        FDirty = false;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP TActiveXControl::Save(IPropertyBag* bag, BOOL clearDirty, BOOL) {
-    if (!bag) return E_POINTER;
-    for (const TPropDesc& p : PersistedProperties()) {
-        DISPPARAMS none{};
-        TVariant v;
-        if (FAILED(PrimaryDispatch()->Invoke(p.Id, IID_NULL, LOCALE_USER_DEFAULT,
-                                             DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr)))
-            continue;
-        HRESULT hr = bag->Write(p.Name.c_str(), &v);
-        if (FAILED(hr)) return hr;
-    }
-    if (clearDirty) FDirty = false;
-    return S_OK;
+    return Safe([&]() -> HRESULT {
+        if (!bag) return E_POINTER;
+        for (const TPropDesc& p : PersistedProperties()) {
+            DISPPARAMS none{};
+            TVariant v;
+            if (FAILED(PrimaryDispatch()->Invoke(p.Id, IID_NULL, LOCALE_USER_DEFAULT,
+                                                 DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr)))
+                continue;
+            HRESULT hr = bag->Write(p.Name.c_str(), &v);
+            if (FAILED(hr)) return hr;
+        }
+        if (clearDirty) FDirty = false;
+        return S_OK;
+    });
 }
 
 // --- IPerPropertyBrowsing, ISpecifyPropertyPages -----------------------------------------------
@@ -1009,25 +1040,27 @@ STDMETHODIMP TActiveXControl::GetPages(CAUUID* pages) {
 // --- IQuickActivate ----------------------------------------------------------------------------
 
 STDMETHODIMP TActiveXControl::QuickActivate(QACONTAINER* container, QACONTROL* control) {
-    if (!container || !control) return E_POINTER;
-    if (container->cbSize < sizeof(ULONG) * 2 || control->cbSize < sizeof(ULONG) * 2)
-        return E_INVALIDARG;
-    if (container->pClientSite) SetClientSite(container->pClientSite);
-    DWORD eventCookie = 0, notifyCookie = 0;
-    if (container->pUnkEventSink) FEventsPoint->Advise(container->pUnkEventSink, &eventCookie);
-    if (container->pPropertyNotifySink)
-        FPropNotifyPoint->Advise(container->pPropertyNotifySink, &notifyCookie);
-    if (container->pAdviseSink) SetAdvise(DVASPECT_CONTENT, 0, container->pAdviseSink);
-    ULONG cb = control->cbSize;
-    QACONTROL filled{};
-    filled.cbSize = cb;
-    filled.dwMiscStatus = FFactory.MiscStatus();
-    filled.dwViewStatus = VIEWSTATUS_OPAQUE;
-    filled.dwEventCookie = eventCookie;
-    filled.dwPropNotifyCookie = notifyCookie;
-    filled.dwPointerActivationPolicy = 0;
-    memcpy(control, &filled, std::min<size_t>(cb, sizeof(filled)));
-    return S_OK;
+    return Safe([&]() -> HRESULT {
+        if (!container || !control) return E_POINTER;
+        if (container->cbSize < sizeof(ULONG) * 2 || control->cbSize < sizeof(ULONG) * 2)
+            return E_INVALIDARG;
+        if (container->pClientSite) SetClientSite(container->pClientSite);
+        DWORD eventCookie = 0, notifyCookie = 0;
+        if (container->pUnkEventSink) FEventsPoint->Advise(container->pUnkEventSink, &eventCookie);
+        if (container->pPropertyNotifySink)
+            FPropNotifyPoint->Advise(container->pPropertyNotifySink, &notifyCookie);
+        if (container->pAdviseSink) SetAdvise(DVASPECT_CONTENT, 0, container->pAdviseSink);
+        ULONG cb = control->cbSize;
+        QACONTROL filled{};
+        filled.cbSize = cb;
+        filled.dwMiscStatus = FFactory.MiscStatus();
+        filled.dwViewStatus = VIEWSTATUS_OPAQUE;
+        filled.dwEventCookie = eventCookie;
+        filled.dwPropNotifyCookie = notifyCookie;
+        filled.dwPointerActivationPolicy = 0;
+        memcpy(control, &filled, std::min<size_t>(cb, sizeof(filled)));
+        return S_OK;
+    });
 }
 
 STDMETHODIMP TActiveXControl::SetContentExtent(LPSIZEL size) { return SetExtent(DVASPECT_CONTENT, size); }

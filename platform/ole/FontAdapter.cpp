@@ -98,7 +98,12 @@ STDMETHODIMP TFontAdapter::QueryInterface(REFIID iid, void** out) {
 }
 
 STDMETHODIMP TFontAdapter::OnChanged(DISPID) {
-    if (FFont) FApply(FontFromOle(FFont.Get(), FCurrent()));
+    // Called by the font object: nothing may escape into it.
+    try {
+        if (FFont) FApply(FontFromOle(FFont.Get(), FCurrent()));
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
     return S_OK;
 }
 

@@ -22,7 +22,13 @@ struct Picture {
     }
     void SaveBmp(const std::wstring& path) const {
         BITMAPFILEHEADER fh{};
-        BITMAPINFOHEADER ih{sizeof(ih), W, -H, 1, 32, BI_RGB};
+        BITMAPINFOHEADER ih{};
+        ih.biSize = sizeof(ih);
+        ih.biWidth = W;
+        ih.biHeight = -H;
+        ih.biPlanes = 1;
+        ih.biBitCount = 32;
+        ih.biCompression = BI_RGB;
         fh.bfType = 0x4D42;
         fh.bfOffBits = sizeof(fh) + sizeof(ih);
         fh.bfSize = DWORD(fh.bfOffBits + Px.size() * 4);
@@ -40,7 +46,12 @@ Picture Capture(HDC src, int w, int h) {
     p.Px.resize(size_t(w) * h);
     HDC mem = CreateCompatibleDC(src);
     BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(src, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, bmp);
@@ -129,12 +140,17 @@ TEST_F(EmbedTest, KeysTypedIntoTheContainerEditTheDocument) {
     ASSERT_EQ(X->QueryInterface(IID_IOleInPlaceActiveObject, active.PutVoid()), S_OK);
     LONG before = -1, after = -1;
     X->GetCurrentAdr(&before);
-    MSG right{Wnd, WM_KEYDOWN, VK_RIGHT, 1};
+    MSG right{};
+    right.hwnd = Wnd;
+    right.message = WM_KEYDOWN;
+    right.wParam = VK_RIGHT;
+    right.lParam = 1;
     EXPECT_EQ(active->TranslateAccelerator(&right), S_OK);
     Pump(20);
     X->GetCurrentAdr(&after);
     EXPECT_EQ(after, before + 1);
-    MSG letter{Wnd, WM_KEYDOWN, 'Q', 1};
+    MSG letter = right;
+    letter.wParam = 'Q';
     EXPECT_EQ(active->TranslateAccelerator(&letter), S_FALSE);
     EXPECT_EQ(active->TranslateAccelerator(nullptr), E_POINTER);
 }
