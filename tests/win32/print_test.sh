@@ -10,8 +10,11 @@ mkdir -p "$WORK"
 OUT=$(getent passwd "$(id -un)" | cut -d: -f6)/PDF
 mkdir -p "$OUT"
 
-# 40 bytes: text, a control byte (prints as "."), and bytes above 127.
-DOC=$WORK/print-doc.bin
+# 40 bytes: text, a control byte (prints as "."), and bytes above 127. The job is named after
+# the document, and other test runs on this machine may print at the same time: a name of its
+# own tells this run's PDF from theirs.
+TAG=vxprint$$x$RANDOM
+DOC=$WORK/$TAG.bin
 python3 - "$DOC" <<'PY'
 import sys
 data = b"VeldanX prints hex" + bytes([0, 9, 31, 127, 200, 255]) + b"0123456789ABCDEF"
@@ -46,13 +49,17 @@ run_job() {  # name range [first last]
   local rc=0
   "$WINE" "$DRIVER" "Z:$(echo "$DOC" | tr / '\\')" "$@" || rc=$?
   [ $rc = 0 ] || { echo "FAIL $name: the driver exited with $rc" >&2; return 1; }
-  local pdf=""
+  # cups-pdf may still be writing or renaming the file when it first shows: take the text
+  # of a new PDF only once the file reads whole.
+  local pdf="" f
   for _ in $(seq 1 1200); do
-    pdf=$(find "$OUT" -maxdepth 1 -name '*.pdf' -newer "$marker" -size +0 2>/dev/null | head -1)
-    if [ -n "$pdf" ]; then
-      sleep 0.5  # let cups-pdf finish writing it
-      break
-    fi
+    for f in $(find "$OUT" -maxdepth 1 -name "$TAG*.pdf" -newer "$marker" -size +0 2>/dev/null); do
+      if pdfinfo "$f" >/dev/null 2>&1 && pdftotext -layout "$f" "$WORK/$name.raw" 2>/dev/null; then
+        pdf=$f
+        break
+      fi
+    done
+    [ -n "$pdf" ] && break
     sleep 0.1
   done
   if [ -z "$pdf" ]; then
@@ -62,7 +69,7 @@ run_job() {  # name range [first last]
     tail -20 /var/log/cups/error_log >&2 2>/dev/null || true
     return 1
   fi
-  pdftotext -layout "$pdf" - | normalise >"$WORK/$name.got"
+  normalise <"$WORK/$name.raw" >"$WORK/$name.got"
   rm -f "$pdf"
   echo "$pdf"
 }
@@ -95,4 +102,5 @@ PY
 
 run_job all all >/dev/null && check all 0 39 || fail=1
 run_job selection selection 20 21 >/dev/null && check selection 20 21 || fail=1
+rm -f "$DOC"
 [ $fail = 0 ] && echo "print test: 2 passed, 0 failed" || { echo "print test: failed"; exit 1; }
