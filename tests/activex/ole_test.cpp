@@ -192,3 +192,34 @@ TEST(ModuleTest, FactoryAndUnloadRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// The module's resources: the type library, the 16 x 15, 16-colour toolbox image and a
+// version resource that announces self-registration.
+TEST(ModuleTest, ResourcesOfTheModule) {
+    HMODULE m = LoadLibraryExW(ModulePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(FindResourceW(m, MAKEINTRESOURCEW(1), L"TYPELIB"), nullptr);
+    HRSRC bmp = FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(2));  // RT_BITMAP
+    ASSERT_NE(bmp, nullptr);
+    auto* info = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(m, bmp)));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->biWidth, 16);
+    EXPECT_EQ(info->biHeight, 15);
+    EXPECT_EQ(info->biBitCount, 4);
+    FreeLibrary(m);
+
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeW(ModulePath().c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> data(size);
+    ASSERT_TRUE(GetFileVersionInfoW(ModulePath().c_str(), 0, size, data.data()));
+    void* value = nullptr;
+    UINT len = 0;
+    EXPECT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\040904E4\\OLESelfRegister", &value, &len));
+    EXPECT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\040904E4\\OriginalFilename", &value, &len));
+    EXPECT_STREQ(static_cast<const wchar_t*>(value), L"VeldanXControl1.ocx");
+}
+
+}  // namespace

@@ -27,7 +27,8 @@ std::wstring FullPath(const std::wstring& p) {
 }
 
 DWORD RunProgram(const std::wstring& cmdline) {
-    STARTUPINFOW si{sizeof(si)};
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
     std::wstring cmd = cmdline;
     if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
@@ -154,5 +155,50 @@ INSTANTIATE_TEST_SUITE_P(Modes, RegistrationTest,
                          ::testing::Values(Mode{"Machine", false, false}, Mode{"PerUser", true, false},
                                            Mode{"PathWithSpace", false, true}),
                          [](const auto& info) { return info.param.Name; });
+
+}  // namespace
+
+namespace {
+
+// With nothing in the registry, a client creates the control through the manifest beside the
+// module alone.
+TEST(RegistrationFreeTest, ManifestBesideTheModuleIsEnough) {
+    ASSERT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"CLSID\\{A4712C85-B06A-11D5-998C-F7B5E6530A5C}"));
+    ASSERT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"VeldanXControl1.VeldanX"));
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    IUnknown* none = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_VeldanX, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&none)),
+              REGDB_E_CLASSNOTREG);
+    std::wstring dir = FullPath(ExeDir() + L"..\\..\\activex\\");
+    std::wstring manifest = dir + L"VeldanXControl1.manifest";
+    ACTCTXW ctx{};
+    ctx.cbSize = sizeof(ctx);
+    ctx.dwFlags = ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID;
+    ctx.lpSource = manifest.c_str();
+    ctx.lpAssemblyDirectory = dir.c_str();
+    HANDLE act = CreateActCtxW(&ctx);
+    ASSERT_NE(act, INVALID_HANDLE_VALUE);
+    ULONG_PTR cookie = 0;
+    ASSERT_TRUE(ActivateActCtx(act, &cookie));
+    IVeldanX* x = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_VeldanX, nullptr, CLSCTX_INPROC_SERVER, IID_IVeldanX,
+                               reinterpret_cast<void**>(&x)),
+              S_OK);
+    // Late-bound calls find the type library in the module.
+    EXPECT_EQ(x->SetDataSize(9), S_OK);
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(L"DataSize");
+    ASSERT_EQ(x->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
+    DISPPARAMS none0{};
+    VARIANT v;
+    VariantInit(&v);
+    ASSERT_EQ(x->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none0, &v, nullptr, nullptr), S_OK);
+    EXPECT_EQ(v.lVal, 10);
+    x->Release();
+    DeactivateActCtx(0, cookie);
+    ReleaseActCtx(act);
+    OleUninitialize();
+}
 
 }  // namespace

@@ -22,7 +22,8 @@ DWORD RunProgram(const std::wstring& cmdline, std::string& output) {
     HANDLE rd, wr;
     if (!CreatePipe(&rd, &wr, &sa, 0)) return DWORD(-1);
     SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si{sizeof(si)};
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdOutput = wr;
     si.hStdError = wr;
