@@ -122,6 +122,9 @@ public:
     bool MoveCells(int32_t begAdr, int32_t endAdr, int32_t newAdr);
     bool DeleteRange(int32_t first, int32_t last);
     bool OpenGap(int32_t pos);
+    // Makes the buffer hold at least size bytes (the observable capacity rule applies);
+    // false when size is outside the document limits or memory runs out, nothing changed.
+    bool ReserveData(int64_t size);
     void SetByteData(int32_t offset, uint8_t value);
     uint8_t GetByteData(int32_t offset) const;
 

@@ -73,16 +73,20 @@ static void SetVertRange(TVeldan& v) {
     v.FScrollUpdating = old;
 }
 
+bool TVeldan::ReserveData(int64_t size) {
+    if (size < 0 || size > kMaxDocumentSize) return false;
+    if (FData.allocated() && size <= FData.capacity()) return true;
+    try {
+        FData.Grow(int32_t(size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 bool TVeldan::SetDataSize(int32_t newAdr) {
     int64_t newSize = int64_t(newAdr) + 1;
-    if (newSize < 0 || newSize > kMaxDocumentSize) return false;
-    if (newAdr >= FData.capacity() || !FData.allocated()) {
-        try {
-            FData.Grow(int32_t(newSize));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
+    if (!ReserveData(newSize)) return false;
     FDataSize = int32_t(newSize);
     SetVertRange(*this);
     return true;
@@ -98,13 +102,7 @@ bool TVeldan::MoveCells(int32_t begAdr, int32_t endAdr, int32_t newAdr) {
 
     // Grow first and copy before the size and scroll state change, so that nothing the
     // scroll state sets off (a resize, a caret event reaching the host) runs in between.
-    if (newSize > FData.capacity() || !FData.allocated()) {
-        try {
-            FData.Grow(int32_t(newSize));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
+    if (!ReserveData(newSize)) return false;
     if (count > 0) std::memmove(FData.data() + newAdr, FData.data() + begAdr, size_t(count));
     return SetDataSize(int32_t(newSize - 1));
 }

@@ -53,19 +53,6 @@ TRange SelectedRange(const TVeldan& v) {
     return TRange{first, last >= first ? last - first + 1 : 0};
 }
 
-// Makes sure the buffer can hold newSize bytes before anything is recorded, so that a change
-// cannot fail half-way for want of memory.
-bool Reserve(TVeldan& v, int64_t newSize) {
-    if (newSize < 0 || newSize > kMaxDocumentSize) return false;
-    if (newSize <= v.FData.capacity() && v.FData.allocated()) return true;
-    try {
-        v.FData.Grow(int32_t(newSize));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
 // Holds the clipboard open for one command.
 class TClipboardOpen {
 public:
@@ -363,7 +350,7 @@ void TVeldan::Paste() {
         adr = std::clamp<int64_t>(GetCurrentAdr(), 0, FDataSize);
     }
     // More bytes than the document can grow by: refused, nothing changed.
-    if (!Reserve(*this, int64_t(FDataSize) - n + L)) {
+    if (!ReserveData(int64_t(FDataSize) - n + L)) {
         FPlatform.Beep();
         return;
     }
@@ -371,7 +358,7 @@ void TVeldan::Paste() {
     FModified = true;
     FHistory->Add(src, FData.data(), int32_t(L), int32_t(n), 0, int32_t(adr));
     // OnUndoRedo may have re-entered the control: the range must still lie in the document.
-    if (adr + n > FDataSize || !Reserve(*this, int64_t(FDataSize) - n + L)) {
+    if (adr + n > FDataSize || !ReserveData(int64_t(FDataSize) - n + L)) {
         DrawGrid();
         return;
     }

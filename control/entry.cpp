@@ -1,5 +1,4 @@
 // Byte entry: digits and characters typed into the document.
-#include <new>
 
 #include "Veldan.h"
 
@@ -13,17 +12,6 @@ uint8_t DigitValue(uint8_t ch) {
     if (ch >= 'A' && ch <= 'F') return uint8_t(ch - 'A' + 10);
     if (ch >= 'a' && ch <= 'f') return uint8_t(ch - 'a' + 10);
     return 0;
-}
-
-bool Reserve(TVeldan& v, int64_t newSize) {
-    if (newSize < 0 || newSize > kMaxDocumentSize) return false;
-    if (newSize <= v.FData.capacity() && v.FData.allocated()) return true;
-    try {
-        v.FData.Grow(int32_t(newSize));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -60,26 +48,26 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
         int64_t s = FSelStart, e = FSelEnd;
         if (s > FDataSize) s = FDataSize;
         const int64_t n = e >= s ? e - s + 1 : 0;
-        if (!Reserve(*this, int64_t(FDataSize) - n + 1)) {
+        if (!ReserveData(int64_t(FDataSize) - n + 1)) {
             FPlatform.Beep();
             return;
         }
         FHistory->Add(&value, FData.data(), 1, int32_t(n), 0, int32_t(s));
         DeleteSelection();
         // The events of the history and of DeleteSelection may have re-entered the control.
-        if (s <= FDataSize && Reserve(*this, int64_t(FDataSize) + 1) && OpenGap(int32_t(s))) {
+        if (s <= FDataSize && ReserveData(int64_t(FDataSize) + 1) && OpenGap(int32_t(s))) {
             // Written before the caret moves: OnMoveCaret runs host code.
             FData[int32_t(s)] = value;
             GotoAdr(int32_t(s));
             FDigitPos = 1;
         }
     } else if (first && (InsertMode || cur == FDataSize)) {
-        if (!Reserve(*this, int64_t(FDataSize) + 1)) {
+        if (!ReserveData(int64_t(FDataSize) + 1)) {
             FPlatform.Beep();
             return;
         }
         FHistory->Add(&value, FData.data(), 1, 0, 0, int32_t(cur));
-        if (cur <= FDataSize && Reserve(*this, int64_t(FDataSize) + 1) && OpenGap(int32_t(cur))) {
+        if (cur <= FDataSize && ReserveData(int64_t(FDataSize) + 1) && OpenGap(int32_t(cur))) {
             FData[int32_t(cur)] = value;
             FDigitPos = 1;
         }

@@ -1,5 +1,4 @@
 // Search and replace: find a byte pattern from the caret, select it, replace it undoably.
-#include <new>
 
 #include "Veldan.h"
 #include "search_simd.h"
@@ -8,19 +7,6 @@ namespace veldan {
 
 namespace {
 const char* const kNotFound = "String or Hex Data not Found";
-
-// Makes sure the buffer can hold newSize bytes before anything is recorded, so that the
-// change cannot fail half-way for want of memory.
-bool Reserve(TVeldan& v, int64_t newSize) {
-    if (newSize < 0 || newSize > kMaxDocumentSize) return false;
-    if (newSize <= v.FData.capacity() && v.FData.allocated()) return true;
-    try {
-        v.FData.Grow(int32_t(newSize));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
 }  // namespace
 
 bool TVeldan::SearchStr(const std::string& pat, bool caseSens, bool bForward) {
@@ -71,12 +57,12 @@ bool TVeldan::ReplaceStr(const std::string& pat, bool caseSens, bool bForward, c
         const int64_t n = int64_t(FSelEnd) - FSelStart + 1;
         const int64_t newSize = int64_t(FDataSize) - n + r;
         // The search's events ran host code: the occurrence must still lie in the document.
-        if (start >= 0 && n > 0 && start + n <= FDataSize && Reserve(*this, newSize)) {
+        if (start >= 0 && n > 0 && start + n <= FDataSize && ReserveData(newSize)) {
             FModified = true;
             FHistory->Add(buf.data(), FData.data(), int32_t(r), int32_t(n), 0, int32_t(start));
             ClearSelection();
             // OnUndoRedo and OnChangeSelection may have re-entered the control.
-            if (start + n <= FDataSize && Reserve(*this, int64_t(FDataSize) - n + r)) {
+            if (start + n <= FDataSize && ReserveData(int64_t(FDataSize) - n + r)) {
                 // One move of the tail removes the occurrence and opens room for rep.
                 if (MoveCells(int32_t(start + n), FDataSize - 1, int32_t(start + r))) {
                     std::copy(buf.begin(), buf.end(), FData.data() + start);
