@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +22,25 @@
 #include "platform/win32/Win32Platform.h"
 
 namespace veldan::test {
+
+// A scratch folder of this process under the system's temporary folder.
+inline std::string TempDir() {
+    char p[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, p);
+    std::string d = std::string(p) + "veldan-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(d.c_str(), nullptr);
+    return d;
+}
+
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
 
 // Runs the thread's messages for about ms milliseconds (at least one pass).
 inline void Pump(int ms = 0) {

@@ -12,24 +12,6 @@
 namespace veldan::test {
 namespace {
 
-std::string TempDir() {
-    char p[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, p);
-    std::string d = std::string(p) + "veldan-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(d.c_str(), nullptr);
-    return d;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
 // ---------------------------------------------------------------------------------------
 TEST(Win32Canvas, FontsScaleWithTheDeviceResolutionAndAreCached) {
     HDC screen = GetDC(nullptr);
