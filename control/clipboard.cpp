@@ -202,6 +202,19 @@ char* FullHexLine(char* w, const uint8_t* src, int64_t bpl, const char (*cells)[
     return FullLine<3>(w, src, bpl, cells, chars);
 }
 
+// DeleteSelection for a range already recorded in the history: the selection goes off with
+// the recorded bounds, and the bytes are removed only if they still lie in the document (the
+// event may have run host code). False when they no longer do.
+bool RemoveRecordedRange(TVeldan& v, int64_t first, int64_t count) {
+    v.FSelStart = int32_t(first);
+    v.FSelEnd = int32_t(first + count - 1);
+    v.ClearSelection();
+    if (first + count > v.FDataSize) return false;
+    if (count > 0) v.DeleteRange(int32_t(first), int32_t(first + count - 1));
+    v.GotoAdr(int32_t(first));
+    return true;
+}
+
 }  // namespace
 
 void TVeldan::WriteHexPair(uint8_t b, char* dest) {
@@ -269,9 +282,12 @@ void TVeldan::Cut() {
     const TRange r = SelectedRange(*this);
     if (r.Count > 0)
         FHistory->Add(kNoBytes, FData.data(), 0, int32_t(r.Count), 0, int32_t(r.First));
-    // Copy and DeleteSelection normalise again: the history's event may have run host code.
+    // The history's event may have moved the selection: copy and remove the range recorded,
+    // or an undo would put back bytes that were never taken out.
+    FSelStart = int32_t(r.First);
+    FSelEnd = int32_t(r.First + r.Count - 1);
     Copy();
-    DeleteSelection();
+    RemoveRecordedRange(*this, r.First, r.Count);
     DrawGrid();
 }
 

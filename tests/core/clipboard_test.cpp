@@ -384,5 +384,35 @@ TEST_F(ClipboardTest, EditsSurviveHandlersThatChangeTheDocument) {
     }
 }
 
+// A handler that moves the selection while an edit records itself: the edit removes the range
+// it recorded, so that undoing everything gives back the document exactly.
+TEST_F(ClipboardTest, UndoRestoresTheDocumentWhenAHandlerMovesTheSelectionDuringAnEdit) {
+    const struct { const char* what; std::function<void(TVeldan&)> edit; std::string after; } edits[] = {
+        {"cut", [](TVeldan& v) { v.Cut(); }, "0129"},
+        {"delete", [](TVeldan& v) { v.Delete(); }, "0129"},
+        {"paste", [](TVeldan& v) { v.Paste(); }, "012xyz9"},
+        {"typing a character", [](TVeldan& v) {
+             v.FCaretCol += v.FBytesPerLine;  // the character side
+             v.HandleKeyPress('q');
+         }, "012q9"},
+        {"typing a digit", [](TVeldan& v) { v.HandleKeyPress('7'); }, "012\x07" "9"},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        Make();
+        SetBytes("0123456789");
+        PutBlock({3, 0, 0, 0, 'x', 'y', 'z'});
+        Ctl->SetSelection(true, 3, 8);
+        bool once = true;
+        Ctl->OnUndoRedo = [&](bool, bool) {
+            if (std::exchange(once, false)) Ctl->SetSelection(true, 0, 1);
+        };
+        e.edit(*Ctl);
+        EXPECT_EQ(Text(), e.after);
+        while (Ctl->FHistory->CanUndo) Ctl->Undo();
+        EXPECT_EQ(Text(), "0123456789");
+    }
+}
+
 }  // namespace
 }  // namespace veldan::test
