@@ -180,6 +180,7 @@ public:
     void Paste();
     void Delete();
     void DeleteSelection();
+    bool RemoveRecordedRange(int64_t first, int64_t count);
     void CopyToText();
     void EnablePaste();
     static void WriteHexPair(uint8_t b, char* dest);

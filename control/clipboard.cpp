@@ -202,20 +202,20 @@ char* FullHexLine(char* w, const uint8_t* src, int64_t bpl, const char (*cells)[
     return FullLine<3>(w, src, bpl, cells, chars);
 }
 
+}  // namespace
+
 // DeleteSelection for a range already recorded in the history: the selection goes off with
 // the recorded bounds, and the bytes are removed only if they still lie in the document (the
 // event may have run host code). False when they no longer do.
-bool RemoveRecordedRange(TVeldan& v, int64_t first, int64_t count) {
-    v.FSelStart = int32_t(first);
-    v.FSelEnd = int32_t(first + count - 1);
-    v.ClearSelection();
-    if (first + count > v.FDataSize) return false;
-    if (count > 0) v.DeleteRange(int32_t(first), int32_t(first + count - 1));
-    v.GotoAdr(int32_t(first));
+bool TVeldan::RemoveRecordedRange(int64_t first, int64_t count) {
+    FSelStart = int32_t(first);
+    FSelEnd = int32_t(first + count - 1);
+    ClearSelection();
+    if (first + count > FDataSize) return false;
+    if (count > 0) DeleteRange(int32_t(first), int32_t(first + count - 1));
+    GotoAdr(int32_t(first));
     return true;
 }
-
-}  // namespace
 
 void TVeldan::WriteHexPair(uint8_t b, char* dest) {
     dest[0] = kHexDigits[b >> 4];
@@ -287,7 +287,7 @@ void TVeldan::Cut() {
     FSelStart = int32_t(r.First);
     FSelEnd = int32_t(r.First + r.Count - 1);
     Copy();
-    RemoveRecordedRange(*this, r.First, r.Count);
+    RemoveRecordedRange(r.First, r.Count);
     DrawGrid();
 }
 

@@ -14,19 +14,6 @@ uint8_t DigitValue(uint8_t ch) {
     return 0;
 }
 
-// The selection's removal when a byte replaces it, for the range already recorded: the
-// selection goes off with the recorded bounds, and the bytes are removed only if they still lie
-// in the document (the event may have run host code). False when they no longer do.
-bool RemoveRecordedRange(TVeldan& v, int64_t first, int64_t count) {
-    v.FSelStart = int32_t(first);
-    v.FSelEnd = int32_t(first + count - 1);
-    v.ClearSelection();
-    if (first + count > v.FDataSize) return false;
-    if (count > 0) v.DeleteRange(int32_t(first), int32_t(first + count - 1));
-    v.GotoAdr(int32_t(first));
-    return true;
-}
-
 }  // namespace
 
 void TVeldan::HandleKeyPress(char key) {
@@ -68,7 +55,7 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
         FHistory->Add(&value, FData.data(), 1, int32_t(n), 0, int32_t(s));
         // The events of the history and of the deletion may have re-entered the control: the
         // range recorded is the one removed, and the byte goes in only where it was removed.
-        if (RemoveRecordedRange(*this, s, n) && s <= FDataSize &&
+        if (RemoveRecordedRange(s, n) && s <= FDataSize &&
             ReserveData(int64_t(FDataSize) + 1) && OpenGap(int32_t(s))) {
             // Written before the caret moves: OnMoveCaret runs host code.
             FData[int32_t(s)] = value;
