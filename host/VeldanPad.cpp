@@ -432,21 +432,28 @@ bool TPad::CmdNew() {
     return done;
 }
 
+namespace {
+// The system's open or save dialog for any file, starting from `initial`; false when cancelled.
+bool AskFileName(HWND owner, bool save, const std::wstring& initial, std::wstring& chosen) {
+    wchar_t buf[MAX_PATH * 4] = L"";
+    if (initial.size() < sizeof buf / sizeof buf[0]) wcscpy(buf, initial.c_str());
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = L"All files (*.*)\0*.*\0";
+    ofn.lpstrFile = buf;
+    ofn.nMaxFile = static_cast<DWORD>(sizeof buf / sizeof buf[0]);
+    ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn))) return false;
+    chosen = buf;
+    return true;
+}
+}  // namespace
+
 bool TPad::CmdOpen(const std::wstring& given, bool ask) {
     if (ask && !AskSave()) return false;
     std::wstring path = given;
-    if (path.empty()) {
-        wchar_t buf[MAX_PATH * 4] = L"";
-        OPENFILENAMEW ofn{};
-        ofn.lStructSize = sizeof ofn;
-        ofn.hwndOwner = FWnd;
-        ofn.lpstrFilter = L"All files (*.*)\0*.*\0";
-        ofn.lpstrFile = buf;
-        ofn.nMaxFile = static_cast<DWORD>(sizeof buf / sizeof buf[0]);
-        ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
-        if (!GetOpenFileNameW(&ofn)) return false;
-        path = buf;
-    }
+    if (path.empty() && !AskFileName(FWnd, false, L"", path)) return false;
     VARIANT_BOOL ok = VARIANT_FALSE;
     Bstr name(path);
     const HRESULT hr = FHex->OpenFile(name.Get(), &ok);
@@ -475,19 +482,8 @@ bool TPad::CmdSave() {
 bool TPad::CmdSaveAs(const std::wstring& given) {
     std::wstring path = given;
     if (path.empty()) {
-        wchar_t buf[MAX_PATH * 4] = L"";
         const std::wstring current = FileName();
-        if (!current.empty() && current != L"Untitled" && current.size() < sizeof buf / sizeof buf[0])
-            wcscpy(buf, current.c_str());
-        OPENFILENAMEW ofn{};
-        ofn.lStructSize = sizeof ofn;
-        ofn.hwndOwner = FWnd;
-        ofn.lpstrFilter = L"All files (*.*)\0*.*\0";
-        ofn.lpstrFile = buf;
-        ofn.nMaxFile = static_cast<DWORD>(sizeof buf / sizeof buf[0]);
-        ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_EXPLORER;
-        if (!GetSaveFileNameW(&ofn)) return false;
-        path = buf;
+        if (!AskFileName(FWnd, true, current == L"Untitled" ? L"" : current, path)) return false;
     }
     VARIANT_BOOL ok = VARIANT_FALSE;
     Bstr name(path);
