@@ -230,6 +230,20 @@ TEST_F(ClipboardTest, ReadOnlyStopsCutDeleteAndPaste) {
     }
 }
 
+// ReadOnly keeps new changes out; stepping through the changes already made still works.
+TEST_F(ClipboardTest, ReadOnlyStillUndoesAndRedoes) {
+    Make();
+    SetBytes("ABCD");
+    Ctl->SetSelection(true, 1, 2);
+    Ctl->Cut();
+    ASSERT_EQ(Text(), "AD");
+    Ctl->SetReadOnly(true);
+    Ctl->Undo();
+    EXPECT_EQ(Text(), "ABCD");
+    Ctl->Redo();
+    EXPECT_EQ(Text(), "AD");
+}
+
 TEST_F(ClipboardTest, CopyToTextDumpsWholeLines) {
     const struct {
         const char* what; uint8_t bpl, offsetMode, hexMode; int32_t first, last; std::string dump;
