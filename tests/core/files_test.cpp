@@ -124,7 +124,12 @@ protected:
         static int n = 0;
         return n;
     }
-    std::string PathOf(const std::string& name) const { return (Dir / name).string(); }
+    // A UTF-8 name in the test folder, byte for byte as given (a path made from a narrow string
+    // would read it in the ANSI code page on Windows).
+    std::string PathOf(const std::string& name) const {
+        const std::u8string dir = Dir.u8string();
+        return std::string(dir.begin(), dir.end()) + char(fs::path::preferred_separator) + name;
+    }
 
     // A control with a history record, a reversed selection, a scrolled view and the modified
     // mark, so that every reset of a successful open or new shows.
