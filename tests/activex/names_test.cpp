@@ -240,6 +240,26 @@ TEST_F(NamesTest, NamesNoFileCanHaveAreRefused) {
     EXPECT_EQ(files, (std::vector<std::wstring>{L"Abc.bin", L"own.bin", L"sub\\inner.bin"}));
 }
 
+// An untitled document has no file: saving it without a name writes nothing, not even a file
+// called "Untitled" in the current folder.
+TEST_F(NamesTest, UntitledDocumentIsNotSavedWithoutAName) {
+    wchar_t old[MAX_PATH * 2] = {};
+    GetCurrentDirectoryW(MAX_PATH * 2, old);
+    ASSERT_TRUE(SetCurrentDirectoryW(Dir.c_str()));
+    ASSERT_EQ(X->put_FileName(Name(L"").s), S_OK);
+    ASSERT_EQ(FileName(), L"Untitled");
+    SetDocument("unsaved");
+    EXPECT_EQ(Save(L""), VARIANT_FALSE);
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(X->NewFile(Name(L"Untitled").s, 4, &ok), S_OK);
+    EXPECT_EQ(Save(L""), VARIANT_FALSE);
+    SetCurrentDirectoryW(old);
+    EXPECT_EQ(ReadBytes(Dir + L"\\Untitled"), "<none>");
+    std::vector<std::wstring> files;
+    ListFiles(Dir, L"", files);
+    EXPECT_EQ(files, (std::vector<std::wstring>{L"Abc.bin", L"sub\\inner.bin"}));
+}
+
 // A container's property bag, in memory.
 class Bag : public IPropertyBag {
 public:
