@@ -121,7 +121,7 @@ bool TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
 }
 
 bool TVeldan::SaveFile(const std::string& strFName) {
-    // A document of no file of its own is written only under a name given now: "Untitled" marks
+    // A document without a file of its own is written only under a name given now: "Untitled" marks
     // one, and saving under it would make a file the user never named.
     if (strFName.empty() && FFileName == kUntitled) return false;
     const std::string& target = strFName.empty() ? FFileName : strFName;
