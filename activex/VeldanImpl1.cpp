@@ -23,6 +23,20 @@ BSTR NewBstr(const std::string& s) {
     return b;
 }
 
+// File names reach the control as UTF-8 with every character of the BSTR, embedded NULs too (the
+// control refuses those). A lone surrogate has no UTF-8 form and names no file: refused.
+bool NameFromBstr(BSTR s, std::string& out) {
+    return win32::WideToUtf8(std::wstring_view(s ? s : L"", s ? SysStringLen(s) : 0), out);
+}
+
+BSTR NameToBstr(const std::string& s) {
+    std::wstring w;
+    if (!win32::Utf8ToWide(s, w)) w = ole::AnsiToWide(s);  // not a name the control would keep
+    BSTR b = SysAllocStringLen(w.data(), UINT(w.size()));
+    if (!b) throw std::bad_alloc();
+    return b;
+}
+
 // The control's largest document is kMaxDocumentSize bytes.
 bool ValidLastOffset(int64_t last) { return last >= -1 && last + 1 <= kMaxDocumentSize; }
 
@@ -267,7 +281,8 @@ STDMETHODIMP TVeldanX::SetDataSize(LONG newAdr) {
 
 STDMETHODIMP TVeldanX::OpenFile(BSTR strFName, VARIANT_BOOL* Value) {
     return Result(Value, [&] {
-        bool ok = E().OpenFile(ole::WideToAnsi(strFName));
+        std::string name;
+        bool ok = NameFromBstr(strFName, name) && E().OpenFile(name);
         if (ok) ResetHistory();
         return VB(ok);
     });
@@ -275,14 +290,18 @@ STDMETHODIMP TVeldanX::OpenFile(BSTR strFName, VARIANT_BOOL* Value) {
 
 STDMETHODIMP TVeldanX::NewFile(BSTR strFName, LONG iSize, VARIANT_BOOL* Value) {
     return Result(Value, [&] {
-        bool ok = E().NewFile(ole::WideToAnsi(strFName), iSize);
+        std::string name;
+        bool ok = NameFromBstr(strFName, name) && E().NewFile(name, iSize);
         if (ok) ResetHistory();
         return VB(ok);
     });
 }
 
 STDMETHODIMP TVeldanX::SaveFile(BSTR strFName, VARIANT_BOOL* Value) {
-    return Result(Value, [&] { return VB(E().SaveFile(ole::WideToAnsi(strFName))); });
+    return Result(Value, [&] {
+        std::string name;
+        return VB(NameFromBstr(strFName, name) && E().SaveFile(name));
+    });
 }
 
 STDMETHODIMP TVeldanX::get_VisibleDockClientCount(LONG* Value) {
@@ -290,12 +309,19 @@ STDMETHODIMP TVeldanX::get_VisibleDockClientCount(LONG* Value) {
 }
 
 STDMETHODIMP TVeldanX::get_FileName(BSTR* Value) {
-    return Result(Value, [&] { return NewBstr(E().FileName()); });
+    return Result(Value, [&] { return NameToBstr(E().FileName()); });
 }
 
 STDMETHODIMP TVeldanX::put_FileName(BSTR Value) {
     return Put(87, [&] {
-        E().SetFileName(ole::WideToAnsi(Value));
+        // A name that opens no file leaves document, name and history as they were.
+        std::string name;
+        if (!NameFromBstr(Value, name)) return;
+        if (name.empty()) {
+            E().SetFileName(name);
+        } else if (!E().OpenFile(name)) {
+            return;
+        }
         ResetHistory();
     });
 }
@@ -441,7 +467,7 @@ STDMETHODIMP TVeldanX::ScrollLinePrev() {
 }
 
 STDMETHODIMP TVeldanX::GetFileName(BSTR* Value) {
-    return Result(Value, [&] { return NewBstr(E().GetFileName()); });
+    return Result(Value, [&] { return NameToBstr(E().GetFileName()); });
 }
 
 STDMETHODIMP TVeldanX::PrintFile() {

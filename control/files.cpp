@@ -11,6 +11,34 @@ namespace {
 // The name a document is given before it has a file of its own.
 const char* const kUntitled = "Untitled";
 
+// File names are UTF-8. A NUL inside one, or bytes that are not UTF-8, would name some other
+// file once the platform cut or replaced them, so such a name is refused whole.
+bool UsableName(const std::string& name) {
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    const auto* end = p + name.size();
+    while (p < end) {
+        unsigned c = *p++;
+        if (c == 0) return false;
+        if (c < 0x80) continue;
+        int more;
+        unsigned cp;
+        if (c >= 0xC2 && c <= 0xDF) more = 1, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) more = 2, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4) more = 3, cp = c & 0x07;
+        else return false;
+        if (end - p < more) return false;
+        for (int i = 0; i < more; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (*p & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
 // Shows the busy cursor for as long as it lives, so every way out of a file operation restores it.
 class TBusyCursor {
 public:
@@ -46,6 +74,7 @@ static void ResetForNewDocument(TVeldan& v) {
 
 bool TVeldan::OpenFile(const std::string& strFName) {
     TBusyCursor busy(FPlatform);
+    if (!UsableName(strFName)) return false;
     std::unique_ptr<uint8_t[]> bytes;
     int64_t size = 0;
     {
@@ -73,6 +102,8 @@ bool TVeldan::OpenFile(const std::string& strFName) {
 }
 
 bool TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
+    // The name is the one a later save writes to: one that names no file is refused now.
+    if (!UsableName(strFName)) return false;
     if (iSize < 0) iSize = 0;
     // A zeroed buffer of its own: no byte of the previous document survives, not even beyond the
     // new size where growing the document again would bring it back.
@@ -90,8 +121,11 @@ bool TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
 }
 
 bool TVeldan::SaveFile(const std::string& strFName) {
+    // A document without a file of its own is written only under a name given now: "Untitled" marks
+    // one, and saving under it would make a file the user never named.
+    if (strFName.empty() && FFileName == kUntitled) return false;
     const std::string& target = strFName.empty() ? FFileName : strFName;
-    if (target.empty()) return false;
+    if (target.empty() || !UsableName(target)) return false;
     bool ok;
     {
         TBusyCursor busy(FPlatform);

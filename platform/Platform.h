@@ -272,7 +272,7 @@ public:
 class IPrinter {
 public:
     virtual ~IPrinter() = default;
-    virtual bool BeginDoc(const std::string& title) = 0;
+    virtual bool BeginDoc(const std::string& title) = 0;  // title: UTF-8 (the document's name)
     virtual bool NewPage() = 0;
     virtual bool EndDoc() = 0;
     virtual void Abort() = 0;
@@ -289,6 +289,9 @@ public:
     virtual size_t Read(uint8_t* dest, size_t count) = 0;
 };
 
+// File names cross the seam as UTF-8, every character as the user or the host gave it: the
+// platform turns them into its own form (UTF-16 on Win32) without going through a code page.
+// A name that is not well-formed UTF-8 or holds a NUL names no file: opening and writing fail.
 class IFileSystem {
 public:
     virtual ~IFileSystem() = default;
@@ -311,12 +314,14 @@ public:
 
     // Shows the popup menu at screen (x, y); returns the index of the item chosen or -1.
     virtual int TrackPopupMenu(const std::vector<TMenuItemView>& items, int x, int y) = 0;
+    // text and title are UTF-8 (the save prompt shows a file name with all its characters).
     virtual int MessageDlg(const std::string& text, const std::string& title, TMsgButtons buttons,
                            TMsgIcon icon) = 0;
     virtual void Beep() = 0;
     virtual void SetBusyCursor(bool busy) = 0;
 
-    // Modal dialogs: true when the user confirmed. name is the initial name in, chosen out.
+    // Modal dialogs: true when the user confirmed. name is the initial name in, chosen out,
+    // in UTF-8 like every file name.
     virtual bool OpenFileDialog(std::string& name) = 0;
     virtual bool SaveFileDialog(std::string& name) = 0;
     // range is the preset in, the chosen range out.

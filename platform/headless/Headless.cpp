@@ -381,28 +381,52 @@ private:
 };
 }  // namespace
 
+namespace {
+// A UTF-8 name as the file system's own path: the same bytes on POSIX, UTF-16 on Windows (never
+// the ANSI code page). A name with a NUL inside names no file: a C call would cut it there.
+bool ToPath(const std::string& name, std::filesystem::path& out) {
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    try {
+        out = std::filesystem::path(std::u8string(name.begin(), name.end()));
+    } catch (const std::exception&) {
+        return false;  // not UTF-8
+    }
+    return true;
+}
+
+std::FILE* OpenStd(const std::filesystem::path& p, bool write) {
+#ifdef _WIN32
+    return _wfopen(p.c_str(), write ? L"wb" : L"rb");
+#else
+    return std::fopen(p.c_str(), write ? "wb" : "rb");
+#endif
+}
+}  // namespace
+
 std::unique_ptr<IFileReader> THeadlessFiles::OpenRead(const std::string& path) {
-    if (path.empty()) return nullptr;
+    std::filesystem::path p;
+    if (!ToPath(path, p)) return nullptr;
     std::error_code ec;
-    if (std::filesystem::is_directory(std::filesystem::path(path), ec)) return nullptr;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (std::filesystem::is_directory(p, ec)) return nullptr;
+    std::FILE* f = OpenStd(p, false);
     if (!f) return nullptr;
     return std::make_unique<TStdFileReader>(f);
 }
 
 bool THeadlessFiles::WriteReplace(const std::string& path, const uint8_t* data, size_t size) {
-    if (path.empty()) return false;
     namespace fs = std::filesystem;
-    fs::path target(path);
+    fs::path target;
+    if (!ToPath(path, target)) return false;
     std::error_code ec;
     if (fs::is_directory(target, ec)) return false;
     fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     fs::path tmp;
     std::FILE* f = nullptr;
     for (int i = 0; i < 100 && !f; ++i) {
-        tmp = dir / fs::path("." + target.filename().string() + ".vx" + std::to_string(i) + ".tmp");
+        std::string tail = ".vx" + std::to_string(i) + ".tmp";
+        tmp = dir / (u8"." + target.filename().u8string() + std::u8string(tail.begin(), tail.end()));
         if (fs::exists(tmp, ec)) continue;
-        f = std::fopen(tmp.string().c_str(), "wb");
+        f = OpenStd(tmp, true);
     }
     if (!f) return false;
     bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;

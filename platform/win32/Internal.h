@@ -92,7 +92,7 @@ public:
     // The DC the print dialog returned: the next job goes to that printer.
     void Adopt(HDC dc);
     bool Printing() const { return FPrinting; }
-    std::string Output;  // when set, the job is written to this file (DOCINFO output)
+    std::string Output;  // when set, the job is written to this file (DOCINFO output), UTF-8
 
 private:
     bool EnsureDC() const;

@@ -132,11 +132,17 @@ private:
     TKernelHandle FFile;
 };
 
-std::string FolderOf(const std::string& path) {
-    size_t cut = path.find_last_of("\\/");
-    if (cut == std::string::npos) return ".";
-    if (cut == 0 || (cut == 2 && path[1] == ':')) return path.substr(0, cut + 1);
+std::wstring FolderOf(const std::wstring& path) {
+    size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos) return L".";
+    if (cut == 0 || (cut == 2 && path[1] == L':')) return path.substr(0, cut + 1);
     return path.substr(0, cut);
+}
+
+// The system's form of a seam file name; false for one that names no file (empty, a NUL inside,
+// not UTF-8), which must not reach a call that would cut or replace characters.
+bool WidePath(const std::string& path, std::wstring& out) {
+    return !path.empty() && path.find('\0') == std::string::npos && Utf8ToWide(path, out);
 }
 
 bool WriteAll(HANDLE f, const uint8_t* data, size_t size) {
@@ -153,16 +159,18 @@ bool WriteAll(HANDLE f, const uint8_t* data, size_t size) {
 }  // namespace
 
 std::unique_ptr<IFileReader> TFilesImpl::OpenRead(const std::string& path) {
-    if (path.empty()) return nullptr;
-    TKernelHandle h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    std::wstring name;
+    if (!WidePath(path, name)) return nullptr;
+    TKernelHandle h(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!h) return nullptr;
     return std::make_unique<TFileReader>(std::move(h));
 }
 
 bool TFilesImpl::WriteReplace(const std::string& path, const uint8_t* data, size_t size) {
-    if (path.empty() || (size > 0 && !data)) return false;
-    DWORD attrs = GetFileAttributesA(path.c_str());
+    std::wstring target;
+    if (!WidePath(path, target) || (size > 0 && !data)) return false;
+    DWORD attrs = GetFileAttributesW(target.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
     // A read-only file is the user's protection; the system refuses to replace it, and so do we
     // where it would not (some file systems let a rename replace it).
@@ -170,17 +178,17 @@ bool TFilesImpl::WriteReplace(const std::string& path, const uint8_t* data, size
 
     // The new content goes to a temporary file beside the target and replaces it in one
     // step, so a failure at any point leaves the old file as it was.
-    char tmp[MAX_PATH + 16] = {};
-    std::string folder = FolderOf(path);
-    if (folder.size() > MAX_PATH - 14 || !GetTempFileNameA(folder.c_str(), "vx", 0, tmp)) return false;
+    wchar_t tmp[MAX_PATH + 16] = {};
+    std::wstring folder = FolderOf(target);
+    if (folder.size() > MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"vx", 0, tmp)) return false;
     bool ok = false;
     {
-        TKernelHandle f(CreateFileA(tmp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        TKernelHandle f(CreateFileW(tmp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (f) ok = WriteAll(f.Get(), data, size) && FlushFileBuffers(f.Get());
         if (!f.Close()) ok = false;
     }
-    if (ok) ok = MoveFileExA(tmp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-    if (!ok) DeleteFileA(tmp);
+    if (ok) ok = MoveFileExW(tmp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (!ok) DeleteFileW(tmp);
     return ok;
 }
 
@@ -224,12 +232,18 @@ void TPrinterImpl::Release() {
 
 bool TPrinterImpl::BeginDoc(const std::string& title) {
     if (FPrinting || !EnsureDC()) return false;
-    std::string name = title.empty() ? std::string("VeldanX") : title;
-    DOCINFOA di{};
+    // The job is named after the document, with every character of its name.
+    std::wstring name, output;
+    if (title.empty() || !Utf8ToWide(title, name)) name = L"VeldanX";
+    if (!Output.empty() && !WidePath(Output, output)) {
+        Release();
+        return false;
+    }
+    DOCINFOW di{};
     di.cbSize = sizeof di;
     di.lpszDocName = name.c_str();
-    di.lpszOutput = Output.empty() ? nullptr : Output.c_str();
-    if (StartDocA(FDC.Get(), &di) <= 0) {
+    di.lpszOutput = output.empty() ? nullptr : output.c_str();
+    if (StartDocW(FDC.Get(), &di) <= 0) {
         Release();
         return false;
     }

@@ -317,13 +317,26 @@ int TWin32Platform::TrackPopupMenu(const std::vector<TMenuItemView>& items, int 
     return int(cmd - 1);
 }
 
+namespace {
+// Text to show: a box must open even for text that is not UTF-8, with the broken bytes replaced.
+std::wstring ShownText(const std::string& s) {
+    std::wstring w;
+    if (Utf8ToWide(s, w)) return w;
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+    if (n <= 0) return std::wstring();
+    w.resize(size_t(n));
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
+    return w;
+}
+}  // namespace
+
 int TWin32Platform::MessageDlg(const std::string& text, const std::string& title, TMsgButtons buttons,
                                TMsgIcon icon) {
     HWND owner = FImpl->DialogOwner();
     UINT flags = buttons == TMsgButtons::YesNoCancel ? MB_YESNOCANCEL : MB_OK;
     if (icon == TMsgIcon::Warning) flags |= MB_ICONWARNING;
     if (!owner) flags |= MB_TASKMODAL;
-    int r = MessageBoxA(owner, text.c_str(), title.c_str(), flags);
+    int r = MessageBoxW(owner, ShownText(text).c_str(), ShownText(title).c_str(), flags);
     switch (r) {
         case IDOK: return mrOk;
         case IDYES: return mrYes;
@@ -348,9 +361,12 @@ void TWin32Platform::SetBusyCursor(bool busy) {
 
 namespace {
 bool RunFileDialog(HWND owner, bool save, std::string& name) {
-    std::vector<char> buffer(32768, '\0');
-    std::memcpy(buffer.data(), name.data(), std::min(name.size(), buffer.size() - 1));
-    OPENFILENAMEA ofn{};
+    std::vector<wchar_t> buffer(32768, L'\0');
+    std::wstring initial;
+    // An initial name the system cannot show as it is starts the dialog empty instead.
+    if (name.find('\0') == std::string::npos && Utf8ToWide(name, initial) && initial.size() < buffer.size())
+        std::copy(initial.begin(), initial.end(), buffer.begin());
+    OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
     ofn.lpstrFile = buffer.data();
@@ -358,9 +374,12 @@ bool RunFileDialog(HWND owner, bool save, std::string& name) {
     ofn.nFilterIndex = 1;
     // No OFN_FILEMUSTEXIST and no OFN_OVERWRITEPROMPT: the control decides what a name means.
     ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
-    BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    BOOL ok = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
     if (!ok) return false;
-    name.assign(buffer.data());
+    // A chosen name that is not whole UTF-16 (a lone surrogate) cannot be handed on unchanged.
+    std::string chosen;
+    if (!WideToUtf8(std::wstring_view(buffer.data()), chosen)) return false;
+    name = std::move(chosen);
     return true;
 }
 }  // namespace

@@ -4,10 +4,18 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "../Platform.h"
 
 namespace veldan::win32 {
+
+// File names and the other Unicode text of the seam are UTF-8; the system's are UTF-16. Both
+// conversions are exact or fail: a broken UTF-8 sequence or a lone surrogate gives false rather
+// than a replacement character, which would name another file.
+bool Utf8ToWide(std::string_view s, std::wstring& out);
+bool WideToUtf8(std::wstring_view s, std::string& out);
 
 class TWin32Window;
 

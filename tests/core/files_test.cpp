@@ -124,7 +124,12 @@ protected:
         static int n = 0;
         return n;
     }
-    std::string PathOf(const std::string& name) const { return (Dir / name).string(); }
+    // A UTF-8 name in the test folder, byte for byte as given (a path made from a narrow string
+    // would read it in the ANSI code page on Windows).
+    std::string PathOf(const std::string& name) const {
+        const std::u8string dir = Dir.u8string();
+        return std::string(dir.begin(), dir.end()) + char(fs::path::preferred_separator) + name;
+    }
 
     // A control with a history record, a reversed selection, a scrolled view and the modified
     // mark, so that every reset of a successful open or new shows.
@@ -347,6 +352,108 @@ TEST_F(FilesTest, SaveWithNoNameAtAllWritesNothing) {
     EXPECT_TRUE(fs::is_empty(Dir));
 }
 
+// Runs the test with the process in the test folder, where a save under a relative name lands.
+class TInFolder {
+public:
+    explicit TInFolder(const fs::path& dir) : FOld(fs::current_path()) { fs::current_path(dir); }
+    ~TInFolder() {
+        std::error_code ec;
+        fs::current_path(FOld, ec);
+    }
+
+private:
+    fs::path FOld;
+};
+
+// "Untitled" marks a document without a file: saving it needs a name given with the save.
+TEST_F(FilesTest, SaveOfAnUntitledDocumentWithoutANameWritesNothing) {
+    TInFolder here(Dir);
+    const struct {
+        const char* What;
+        std::function<void(TVeldan&)> Start;
+    } cases[] = {
+        {"New item", [](TVeldan& v) { v.NewClick(); }},
+        {"empty FileName", [](TVeldan& v) { v.SetFileName(""); }},
+        {"NewFile(\"Untitled\")", [](TVeldan& v) { ASSERT_TRUE(v.NewFile("Untitled", 6)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TVeldan& v = Make(8);
+        c.Start(v);
+        v.SetDataSize(5);
+        v.FModified = true;
+        EXPECT_FALSE(v.SaveFile(""));
+        EXPECT_TRUE(v.Modified());
+        EXPECT_EQ(v.FileName(), "Untitled");
+        EXPECT_TRUE(fs::is_empty(Dir));
+        // A name given with the save is the user's: the document is written there.
+        ASSERT_TRUE(v.SaveFile("named.bin"));
+        EXPECT_EQ(ReadBytes(Dir / "named.bin"), Bytes());
+        EXPECT_EQ(v.FileName(), "named.bin");
+        fs::remove(Dir / "named.bin");
+    }
+}
+
+// Names are UTF-8 and reach the file system with every character; the neighbours that a code
+// page would fold them into (A for U+0100, a real backslash for the fullwidth one) stay untouched.
+TEST_F(FilesTest, UnicodeNamesReachExactlyTheirFile) {
+    fs::create_directories(Dir / "sub");
+    WriteBytes(Dir / "Abc.bin", {0xDE, 0xC0});
+    WriteBytes(Dir / "sub" / "inner.bin", {0xDE, 0xC1});
+    const char* const names[] = {"\u0100bc.bin", "sub\uFF3Cinner.bin", "\u65E5\u672C.bin", "\U0001F600.bin"};
+    for (const char* leaf : names) {
+        SCOPED_TRACE(leaf);
+        const std::string name = PathOf(leaf);
+        TVeldan& v = Make(4);
+        EXPECT_FALSE(v.OpenFile(name));  // not there yet: no neighbour opens in its place
+
+        ASSERT_TRUE(v.SaveFile(name));
+        EXPECT_EQ(ReadBytes(fs::path(std::u8string(name.begin(), name.end()))), Bytes());
+        ASSERT_TRUE(v.OpenFile(name));
+        EXPECT_EQ(v.FileName(), name);
+        EXPECT_EQ(v.DataSize(), 4);
+        v.SetByteData(0, 0x99);
+        v.FModified = true;
+        Plat.MessageAnswers = {veldan::mrYes};
+        Plat.Messages.clear();
+        ASSERT_TRUE(v.CanClose());
+        ASSERT_EQ(Plat.Messages.size(), 1u);
+        EXPECT_EQ(Plat.Messages[0].Text, "Save changes to " + name + "?");
+        EXPECT_EQ(ReadBytes(fs::path(std::u8string(name.begin(), name.end())))->at(0), 0x99);
+    }
+    EXPECT_EQ(ReadBytes(Dir / "Abc.bin"), (std::vector<uint8_t>{0xDE, 0xC0}));
+    EXPECT_EQ(ReadBytes(Dir / "sub" / "inner.bin"), (std::vector<uint8_t>{0xDE, 0xC1}));
+}
+
+// A name that no file can have (a NUL inside, bytes that are not UTF-8) is refused whole: never
+// cut at the NUL or mended into the name of a neighbouring file.
+TEST_F(FilesTest, NamesThatNameNoFileAreRefused) {
+    WriteBytes(Dir / "Abc.bin", {1, 2, 3});
+    const std::string bad[] = {
+        PathOf("Abc.bin") + std::string(1, '\0') + "x",
+        PathOf("Abc.bin") + std::string(1, '\0'),
+        PathOf("Abc.bin\xC4"),           // a lead byte without its continuation
+        PathOf("\xED\xA0\x80.bin"),     // an encoded surrogate
+        PathOf("\xC1\x81" "bc.bin"),     // an overlong A
+    };
+    for (const std::string& name : bad) {
+        SCOPED_TRACE(::testing::PrintToString(name));
+        TVeldan& v = MakeBusy();
+        v.FFileName = PathOf("kept.bin");
+        const TState before = State();
+        EXPECT_FALSE(v.OpenFile(name));
+        EXPECT_FALSE(v.NewFile(name, 10));
+        v.SetFileName(name);
+        EXPECT_FALSE(v.SaveFile(name));
+        EXPECT_TRUE(State() == before);
+        v.FFileName = name;  // however it got there, a save under it writes nothing
+        EXPECT_FALSE(v.SaveFile(""));
+        EXPECT_TRUE(v.Modified());
+    }
+    EXPECT_EQ(ReadBytes(Dir / "Abc.bin"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+}
+
 TEST_F(FilesTest, FailedSaveKeepsTheOldFileAndTheModifiedMark) {
     const auto old = Pattern(64, 9);
     WriteBytes(Dir / "keep.bin", old);
@@ -447,6 +554,8 @@ TEST_F(FilesTest, GetFileNameKeepsTheBaseName) {
         {"C:/unix/style.txt", "C:/unix/style"},
         {"C:\\trailing\\", ""},
         {".hidden", ""},
+        {"C:\\\u65E5\u672C\\\U0001F600.part.bin", "\U0001F600"},
+        {"sub\uFF3Cinner.bin", "sub\uFF3Cinner"},  // the fullwidth backslash separates nothing
     };
     TVeldan& v = Make();
     for (const auto& c : cases) {
