@@ -39,8 +39,9 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
     const int64_t cur = GetCurrentAdr();
     uint8_t value = Value;
 
-    // Every record is reported before its change: the change is made only on the document it
-    // was recorded against (ApplyRecorded), otherwise the entry gives up.
+    // Each record is reported before its change, and ApplyRecorded makes the change only on the
+    // document it was recorded against; otherwise the entry gives up.
+    //
     // A further digit on the append position has no byte to combine with: it starts a new
     // appended byte instead, and a selection made meanwhile is left alone as for any further
     // digit.
