@@ -125,6 +125,14 @@ public:
     // Makes the buffer hold at least size bytes (the observable capacity rule applies);
     // false when size is outside the document limits or memory runs out, nothing changed.
     bool ReserveData(int64_t size);
+    // Replaces `removed` bytes at adr by `inserted` bytes from src (which must not point into
+    // the document) in one step: every byte is in place before anything can reach host code.
+    // False, nothing changed, when the range is not in the document or memory runs out.
+    bool ReplaceRange(int64_t adr, int64_t removed, const uint8_t* src, int64_t inserted);
+    // Makes the change a record describes, or gives up and withdraws the record when the
+    // document changed after it was made; closes the record's pending span either way.
+    bool ApplyRecorded(THistory::TPending rec, int64_t adr, int64_t removed, const uint8_t* src,
+                       int64_t inserted);
     void SetByteData(int32_t offset, uint8_t value);
     uint8_t GetByteData(int32_t offset) const;
 
@@ -180,7 +188,6 @@ public:
     void Paste();
     void Delete();
     void DeleteSelection();
-    bool RemoveRecordedRange(int64_t first, int64_t count);
     void CopyToText();
     void EnablePaste();
     static void WriteHexPair(uint8_t b, char* dest);
@@ -376,6 +383,9 @@ public:
     bool FModified = false;
     TDataBuffer FData;
     int32_t FDataSize = 0;
+    // Counts the changes of the document's bytes and size, so that an edit can tell whether
+    // host code run from its events has changed the document under it.
+    uint64_t FEditCount = 0;
     std::string FFileName;
     std::string FOpenDialogName;  // the open dialog's file name: the one last chosen in it
     int32_t FPrintMarginX = 0, FPrintMarginY = 0;

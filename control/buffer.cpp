@@ -88,8 +88,33 @@ bool TVeldan::SetDataSize(int32_t newAdr) {
     int64_t newSize = int64_t(newAdr) + 1;
     if (!ReserveData(newSize)) return false;
     FDataSize = int32_t(newSize);
+    ++FEditCount;
     SetVertRange(*this);
     return true;
+}
+
+bool TVeldan::ReplaceRange(int64_t adr, int64_t removed, const uint8_t* src, int64_t inserted) {
+    if (adr < 0 || removed < 0 || inserted < 0 || adr + removed > FDataSize || (inserted > 0 && !src))
+        return false;
+    const int64_t newSize = int64_t(FDataSize) - removed + inserted;
+    if (!ReserveData(newSize)) return false;
+    uint8_t* d = FData.data();
+    const int64_t tail = FDataSize - adr - removed;
+    if (removed != inserted && tail > 0) std::memmove(d + adr + inserted, d + adr + removed, size_t(tail));
+    if (inserted > 0) std::memcpy(d + adr, src, size_t(inserted));
+    ++FEditCount;
+    if (newSize != FDataSize) {
+        FDataSize = int32_t(newSize);
+        SetVertRange(*this);
+    }
+    return true;
+}
+
+bool TVeldan::ApplyRecorded(THistory::TPending rec, int64_t adr, int64_t removed, const uint8_t* src,
+                            int64_t inserted) {
+    if (rec.Intact() && ReplaceRange(adr, removed, src, inserted)) return true;
+    rec.Withdraw();
+    return false;
 }
 
 bool TVeldan::MoveCells(int32_t begAdr, int32_t endAdr, int32_t newAdr) {
@@ -126,6 +151,7 @@ static bool OpenGapGeneral(TVeldan& v, int32_t pos) {
         }
     }
     ++v.FDataSize;
+    ++v.FEditCount;
     SetVertRange(v);
     return true;
 }
@@ -136,12 +162,16 @@ bool TVeldan::OpenGap(int32_t pos) {
     // so that this path costs a few instructions.
     if (pos != FDataSize || !FData.HoldsAppendCell(pos)) return OpenGapGeneral(*this, pos);
     ++FDataSize;
+    ++FEditCount;
     SetVertRange(*this);
     return true;
 }
 
 void TVeldan::SetByteData(int32_t offset, uint8_t value) {
-    if (offset >= 0 && offset < FDataSize) FData[offset] = value;
+    if (offset >= 0 && offset < FDataSize) {
+        FData[offset] = value;
+        ++FEditCount;
+    }
 }
 
 uint8_t TVeldan::GetByteData(int32_t offset) const {

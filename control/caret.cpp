@@ -26,7 +26,12 @@ int32_t TVeldan::CellToOffset(int column, int row) const {
     return Saturate32(o);
 }
 
-int32_t TVeldan::GetCurrentAdr() const { return CellToOffset(FCaretCol, FCaretRow); }
+// The caret cell is a screen position: a document that shrank under it (the host's SetDataSize
+// or MoveCells, which place no caret) leaves the cell past the end until the next placement puts
+// it on the append position. The offset reported is already that one.
+int32_t TVeldan::GetCurrentAdr() const {
+    return std::clamp<int32_t>(CellToOffset(FCaretCol, FCaretRow), 0, std::max<int32_t>(FDataSize, 0));
+}
 
 void TVeldan::OffsetToCell(int32_t offset, int& column, int& row) const {
     const int64_t B = Bpl(FBytesPerLine);

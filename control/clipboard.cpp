@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "Veldan.h"
 #include "clipformat.h"
@@ -204,19 +205,6 @@ char* FullHexLine(char* w, const uint8_t* src, int64_t bpl, const char (*cells)[
 
 }  // namespace
 
-// DeleteSelection for a range already recorded in the history: the selection goes off with
-// the recorded bounds, and the bytes are removed only if they still lie in the document (the
-// event may have run host code). False when they no longer do.
-bool TVeldan::RemoveRecordedRange(int64_t first, int64_t count) {
-    FSelStart = int32_t(first);
-    FSelEnd = int32_t(first + count - 1);
-    ClearSelection();
-    if (first + count > FDataSize) return false;
-    if (count > 0) DeleteRange(int32_t(first), int32_t(first + count - 1));
-    GotoAdr(int32_t(first));
-    return true;
-}
-
 void TVeldan::WriteHexPair(uint8_t b, char* dest) {
     dest[0] = kHexDigits[b >> 4];
     dest[1] = kHexDigits[b & 15];
@@ -280,14 +268,24 @@ void TVeldan::Cut() {
     FModified = true;
     NormalizeSelection();
     const TRange r = SelectedRange(*this);
-    if (r.Count > 0)
-        FHistory->Add(kNoBytes, FData.data(), 0, int32_t(r.Count), 0, int32_t(r.First));
-    // The history's event may have moved the selection: copy and remove the range recorded,
-    // or an undo would put back bytes that were never taken out.
+    THistory::TPending rec;
+    if (r.Count > 0) {
+        rec = FHistory->Add(kNoBytes, FData.data(), 0, int32_t(r.Count), 0, int32_t(r.First));
+        // The history's report ran host code: a changed document stops the cut here.
+        if (!rec.Intact()) {
+            rec.Withdraw();
+            DrawGrid();
+            return;
+        }
+    }
+    // The report may have moved the selection: copy and remove the range recorded, or an undo
+    // would put back bytes that were never taken out. Copy and DeleteSelection's first step fire
+    // events of their own before the bytes go.
     FSelStart = int32_t(r.First);
     FSelEnd = int32_t(r.First + r.Count - 1);
     Copy();
-    RemoveRecordedRange(r.First, r.Count);
+    ClearSelection();
+    if (r.Count == 0 || ApplyRecorded(std::move(rec), r.First, r.Count, nullptr, 0)) GotoAdr(int32_t(r.First));
     DrawGrid();
 }
 
@@ -305,19 +303,14 @@ void TVeldan::Delete() {
     if (FSelected) {
         NormalizeSelection();
         const TRange r = SelectedRange(*this);
-        if (r.Count > 0) {
-            FHistory->Add(kNoBytes, FData.data(), 0, int32_t(r.Count), 0, int32_t(r.First));
-            // The history's event may have changed the document: remove only what still lies in it.
-            if (r.First + r.Count <= FDataSize)
-                DeleteRange(int32_t(r.First), int32_t(r.First + r.Count - 1));
-        }
-        GotoAdr(FSelStart);
+        if (r.Count == 0)
+            GotoAdr(FSelStart);
+        else if (ApplyRecorded(FHistory->Add(kNoBytes, FData.data(), 0, int32_t(r.Count), 0, int32_t(r.First)),
+                               r.First, r.Count, nullptr, 0))
+            GotoAdr(int32_t(r.First));
     } else {
         const int64_t c = GetCurrentAdr();
-        if (c >= 0 && c < FDataSize) {
-            FHistory->Add(kNoBytes, FData.data(), 0, 1, 0, int32_t(c));
-            if (c < FDataSize) DeleteRange(int32_t(c), int32_t(c));
-        }
+        if (c < FDataSize) ApplyRecorded(FHistory->Add(kNoBytes, FData.data(), 0, 1, 0, int32_t(c)), c, 1, nullptr, 0);
     }
     ClearSelection();
     DrawGrid();
@@ -372,18 +365,12 @@ void TVeldan::Paste() {
     }
 
     FModified = true;
-    FHistory->Add(src, FData.data(), int32_t(L), int32_t(n), 0, int32_t(adr));
-    // OnUndoRedo may have re-entered the control: the range must still lie in the document.
-    if (adr + n > FDataSize || !ReserveData(int64_t(FDataSize) - n + L)) {
+    // The selected bytes give way to the pasted ones in one step, unless OnUndoRedo's handler
+    // changed the document first.
+    if (!ApplyRecorded(FHistory->Add(src, FData.data(), int32_t(L), int32_t(n), 0, int32_t(adr)), adr, n, src, L)) {
         DrawGrid();
         return;
     }
-    // One move of the tail removes the selected bytes and opens the gap for the new ones.
-    if (!MoveCells(int32_t(adr + n), FDataSize - 1, int32_t(adr + L))) {
-        DrawGrid();
-        return;
-    }
-    if (L > 0) std::memcpy(FData.data() + adr, src, size_t(L));
     GotoAdr(int32_t(adr + L));
     FSelStart = int32_t(adr);
     FSelEnd = int32_t(adr + L - 1);

@@ -1,5 +1,7 @@
 // Byte entry: digits and characters typed into the document.
 
+#include <utility>
+
 #include "Veldan.h"
 
 namespace veldan {
@@ -34,11 +36,12 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
     const int base = FHexMode == hmDec ? 10 : FHexMode == hmBin ? 2 : 16;
     const int digits = FHexMode == hmDec ? 3 : FHexMode == hmBin ? 8 : 2;
 
-    int64_t cur = GetCurrentAdr();
-    if (cur < 0) cur = 0;
-    if (cur > FDataSize) cur = FDataSize;  // a caret cell left past the end by a host resize
+    const int64_t cur = GetCurrentAdr();
     uint8_t value = Value;
 
+    // Each record is reported before its change, and ApplyRecorded makes the change only on the
+    // document it was recorded against; otherwise the entry gives up.
+    //
     // A further digit on the append position has no byte to combine with: it starts a new
     // appended byte instead, and a selection made meanwhile is left alone as for any further
     // digit.
@@ -52,13 +55,15 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             FPlatform.Beep();
             return;
         }
-        FHistory->Add(&value, FData.data(), 1, int32_t(n), 0, int32_t(s));
-        // The events of the history and of the deletion may have re-entered the control: the
-        // range recorded is the one removed, and the byte goes in only where it was removed.
-        if (RemoveRecordedRange(s, n) && s <= FDataSize &&
-            ReserveData(int64_t(FDataSize) + 1) && OpenGap(int32_t(s))) {
-            // Written before the caret moves: OnMoveCaret runs host code.
-            FData[int32_t(s)] = value;
+        THistory::TPending rec = FHistory->Add(&value, FData.data(), 1, int32_t(n), 0, int32_t(s));
+        // DeleteSelection's first step, on the range recorded (its event runs host code too);
+        // then the range gives way to the byte in one step.
+        if (rec.Intact()) {
+            FSelStart = int32_t(s);
+            FSelEnd = int32_t(s + n - 1);
+            ClearSelection();
+        }
+        if (ApplyRecorded(std::move(rec), s, n, &value, 1)) {
             GotoAdr(int32_t(s));
             FDigitPos = 1;
         }
@@ -67,26 +72,19 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             FPlatform.Beep();
             return;
         }
-        FHistory->Add(&value, FData.data(), 1, 0, 0, int32_t(cur));
-        if (cur <= FDataSize && ReserveData(int64_t(FDataSize) + 1) && OpenGap(int32_t(cur))) {
-            FData[int32_t(cur)] = value;
+        if (ApplyRecorded(FHistory->Add(&value, FData.data(), 1, 0, 0, int32_t(cur)), cur, 0, &value, 1))
             FDigitPos = 1;
-        }
     } else if (first) {
-        FHistory->AddOverwrite(int32_t(cur), value, FData[int32_t(cur)]);
-        if (cur < FDataSize) {
-            FData[int32_t(cur)] = value;
+        if (ApplyRecorded(FHistory->AddOverwrite(int32_t(cur), value, FData[int32_t(cur)]), cur, 1, &value, 1))
             FDigitPos = 1;
-        }
     } else {
         const int v = FData[int32_t(cur)] * base + Value;
         if (v > 255) {
             FDigitPos = 0;
             FPlatform.Beep();
         } else {
-            FHistory->AddOverwrite(int32_t(cur), uint8_t(v), FData[int32_t(cur)]);
-            if (cur < FDataSize) {
-                FData[int32_t(cur)] = uint8_t(v);
+            value = uint8_t(v);
+            if (ApplyRecorded(FHistory->AddOverwrite(int32_t(cur), value, FData[int32_t(cur)]), cur, 1, &value, 1)) {
                 if (++FDigitPos >= digits) {
                     FDigitPos = 0;
                     NextCell();

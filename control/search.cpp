@@ -3,10 +3,25 @@
 #include "Veldan.h"
 #include "search_simd.h"
 
+#include <utility>
+
 namespace veldan {
 
 namespace {
 const char* const kNotFound = "String or Hex Data not Found";
+
+// Whether pat stands at offset at, under the search's case rule; the caller keeps it inside.
+bool Occurs(const TVeldan& v, const std::string& pat, bool caseSens, int64_t at) {
+    for (size_t i = 0; i < pat.size(); ++i) {
+        uint8_t a = uint8_t(pat[i]), b = v.FData[int32_t(at + int64_t(i))];
+        if (!caseSens) {
+            a = scan::Fold(a);
+            b = scan::Fold(b);
+        }
+        if (a != b) return false;
+    }
+    return true;
+}
 }  // namespace
 
 bool TVeldan::SearchStr(const std::string& pat, bool caseSens, bool bForward) {
@@ -47,6 +62,7 @@ bool TVeldan::SearchStr(const std::string& pat, bool caseSens, bool bForward) {
 }
 
 bool TVeldan::ReplaceStr(const std::string& pat, bool caseSens, bool bForward, const std::string& rep) {
+    const uint64_t edits = FEditCount;
     const bool found = SearchStr(pat, caseSens, bForward);
     const int64_t r = int64_t(rep.size());
     // A read-only document is searched and the occurrence selected, but never changed.
@@ -56,23 +72,22 @@ bool TVeldan::ReplaceStr(const std::string& pat, bool caseSens, bool bForward, c
         const int64_t start = FSelStart;
         const int64_t n = int64_t(FSelEnd) - FSelStart + 1;
         const int64_t newSize = int64_t(FDataSize) - n + r;
-        // The search's events ran host code: the occurrence must still lie in the document.
-        if (start >= 0 && n > 0 && start + n <= FDataSize && ReserveData(newSize)) {
+        // The search's events ran host code: the document must be the one searched and the
+        // selection still the occurrence found.
+        if (FEditCount == edits && n == int64_t(pat.size()) && start >= 0 && start + n <= FDataSize &&
+            Occurs(*this, pat, caseSens, start) && ReserveData(newSize)) {
             FModified = true;
-            FHistory->Add(buf.data(), FData.data(), int32_t(r), int32_t(n), 0, int32_t(start));
-            ClearSelection();
-            // OnUndoRedo and OnChangeSelection may have re-entered the control.
-            if (start + n <= FDataSize && ReserveData(int64_t(FDataSize) - n + r)) {
-                // One move of the tail removes the occurrence and opens room for rep.
-                if (MoveCells(int32_t(start + n), FDataSize - 1, int32_t(start + r))) {
-                    std::copy(buf.begin(), buf.end(), FData.data() + start);
-                    GotoAdr(int32_t(start));
-                    FSelStart = int32_t(start);
-                    FSelEnd = int32_t(start + r - 1);
-                    SetSelectionState(true);
-                    DrawGrid();
-                    return true;
-                }
+            THistory::TPending rec = FHistory->Add(buf.data(), FData.data(), int32_t(r), int32_t(n), 0, int32_t(start));
+            // DeleteSelection's first step (its event runs host code), then the occurrence gives
+            // way to rep in one step.
+            if (rec.Intact()) ClearSelection();
+            if (ApplyRecorded(std::move(rec), start, n, buf.data(), r)) {
+                GotoAdr(int32_t(start));
+                FSelStart = int32_t(start);
+                FSelEnd = int32_t(start + r - 1);
+                SetSelectionState(true);
+                DrawGrid();
+                return true;
             }
             DrawGrid();
         }

@@ -120,14 +120,14 @@ void TVeldan::HandleChildActivate() {
 
 void TVeldan::HandleFailure() { FPlatform.Beep(); }
 
+// Refused by the history while an edit's change is pending or a report runs: then nothing
+// happens at all, not even the repaint.
 void TVeldan::Undo() {
-    FHistory->Undo();
-    Repaint(*this);
+    if (FHistory->Undo()) Repaint(*this);
 }
 
 void TVeldan::Redo() {
-    FHistory->Redo();
-    Repaint(*this);
+    if (FHistory->Redo()) Repaint(*this);
 }
 
 void TVeldan::HandleHistoryChange(bool bEnableUndo, bool bEnableRedo) {

@@ -1,12 +1,17 @@
-// Random sequences of buffer primitives and history operations, with any arguments, on a
-// control on the headless platform; the buffer and ring invariants are checked after each step.
+// Random sequences of buffer primitives, history operations and the editing operations, with
+// any arguments, on a control on the headless platform; the buffer and ring invariants are
+// checked after each step, and an edit that no handler disturbed must undo to the document it
+// started from and redo to the one it made.
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "control/Veldan.h"
@@ -116,6 +121,8 @@ struct TModel {
 // honoured with a big document are held back; every refusable argument reaches the control.
 constexpr int64_t kSizeCap = 1 << 16;
 
+int32_t Sat(int64_t x) { return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)); }
+
 bool BigButValidSize(int64_t newSize) { return newSize >= kSizeCap && newSize <= kMaxDocumentSize; }
 
 bool BigButValidMove(const TVeldan& v, int32_t b, int32_t e, int32_t to) {
@@ -152,11 +159,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     uint8_t scratch[64];
 
+    // A handler on one of the events that fire between an edit's record and its change.
+    int meddle = -1, meddleEvent = 0;
+    int32_t meddleArg = 0;
+    auto hook = [&](int event) {
+        if (meddle < 0 || event != meddleEvent) return;
+        const int action = std::exchange(meddle, -1);
+        handlerRan = true;
+        switch (action) {
+            case 0: v.SetByteData(meddleArg, uint8_t(meddleArg)); break;
+            case 1: if (meddleArg >= -1 && meddleArg < kSizeCap) v.SetDataSize(meddleArg); break;
+            case 2: v.Undo(); break;
+            case 3: v.Redo(); break;
+            case 4: v.Paste(); break;
+            case 5: v.GotoAdr(meddleArg); break;
+            case 6: v.SetSelection(true, meddleArg, Sat(int64_t(meddleArg) + 3)); break;
+            case 7: v.NewFile("new", meddleArg & 0xFF); break;
+            default: break;
+        }
+    };
+    v.OnUndoRedo = [&](bool, bool) { hook(0); };
+    v.OnChangeSelection = [&](bool, int32_t, int32_t) { hook(1); };
+    v.OnPasteEnable = [&] { hook(2); };
+    auto text = [&] { return std::vector<uint8_t>(v.FData.data(), v.FData.data() + v.FDataSize); };
+
     for (int step = 0; step < 400 && in.More(); ++step) {
         const int32_t n = v.FDataSize;
         handlerRan = false;
         bool recorded = false;  // the history took part: the model takes the document over
-        switch (in.Byte() % 15) {
+        switch (in.Byte() % 17) {
             case 0: {
                 int32_t a = in.Offset(n);
                 if (!BigButValidSize(int64_t(a) + 1))
@@ -204,9 +235,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 int32_t oldCount = in.Byte() % 8, newCount = in.Byte() % 32;
                 for (int32_t i = 0; i < newCount; ++i) scratch[i] = in.Byte();
                 v.FHistory->Add(scratch, v.FData.data(), newCount, oldCount, 0, a);
-                if (oldCount > 0) v.DeleteRange(a, a + oldCount - 1);
+                if (oldCount > 0) v.DeleteRange(a, Sat(int64_t(a) + oldCount - 1));
                 for (int32_t i = 0; i < newCount; ++i)
-                    if (v.OpenGap(a + i)) v.SetByteData(a + i, scratch[i]);
+                    if (v.OpenGap(Sat(int64_t(a) + i))) v.SetByteData(Sat(int64_t(a) + i), scratch[i]);
                 recorded = true;
                 break;
             }
@@ -228,6 +259,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 // next caret event, in the middle of whatever operation fires it.
                 pending = in.Byte() % 5;
                 pendingArg = in.Offset(n);
+                break;
+            }
+            case 15: {
+                meddle = in.Byte() % 8;
+                meddleEvent = in.Byte() % 3;
+                meddleArg = in.Offset(n);
+                break;
+            }
+            case 16: {  // an editing operation as the user or the host starts it
+                const int kind = in.Byte() % 8;
+                const int32_t at = in.Offset(n), len = in.Byte() % 6;
+                const uint8_t ch = in.Byte();
+                v.GotoAdr(at);
+                if (in.Byte() & 1) v.SetSelection(true, at, Sat(int64_t(at) + len - 1));
+                else v.ClearSelection();
+                TVeldan::InsertMode = in.Byte() & 1;
+                for (int32_t i = 0; i < len; ++i) scratch[i] = in.Byte();
+                std::vector<uint8_t> clip{uint8_t(len), 0, 0, 0};
+                clip.insert(clip.end(), scratch, scratch + len);
+                headless::ProcessClipboard().Data[v.FClipboardFormat] = clip;
+                const auto before = text();
+                const bool wasRunning = handlerRan;
+                handlerRan = false;
+                switch (kind) {
+                    case 0: v.HandleKeyPress(char(ch)); break;  // a digit or not, on the value side
+                    case 1:
+                        v.FCaretCol = v.FCaretCol > v.FBytesPerLine ? v.FCaretCol : v.FCaretCol + v.FBytesPerLine;
+                        v.HandleKeyPress(char(ch | 0x20));
+                        break;
+                    case 2: v.Cut(); break;
+                    case 3: v.Delete(); break;
+                    case 4: v.Paste(); break;
+                    case 5: {
+                        const std::string pat(1, char(v.GetByteData(Sat(int64_t(at) + 1))));
+                        v.ReplaceStr(pat, true, true, std::string(reinterpret_cast<char*>(scratch), size_t(len)));
+                        break;
+                    }
+                    case 6: v.HandleKeyPress('1'); v.HandleKeyPress('2'); break;
+                    default: v.Undo(); v.Redo(); break;
+                }
+                const auto after = text();
+                // A change no handler stood in the way of is one record: undo gives back the
+                // document before it, redo the one it made.
+                if (!handlerRan && kind < 6 && after != before && v.FHistory->CanUndo) {
+                    v.Undo();
+                    Check(text() == before, "an edit undoes to the document it started from");
+                    v.Redo();
+                    Check(text() == after, "an edit redoes to the document it made");
+                }
+                handlerRan = handlerRan || wasRunning;
+                recorded = true;
                 break;
             }
         }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "../control/Veldan.h"
 
@@ -39,14 +40,57 @@ void THistory::Init(int32_t capacity) {
     }
 }
 
-void THistory::Add(const uint8_t* NewData, const uint8_t* OldData, int32_t NewCount, int32_t OldCount,
-                   int32_t NewIndex, int32_t Adr) {
-    if (NewCount < 0 || OldCount < 0 || NewIndex < 0 || Adr < 0) return;
-    if ((NewCount > 0 && !NewData) || (OldCount > 0 && !OldData)) return;
+// --- the span between a record and its change ------------------------------------------------
+
+THistory::TPending::TPending(TPending&& o) noexcept
+    : FHistory(std::exchange(o.FHistory, nullptr)), FSerial(o.FSerial), FEdits(o.FEdits) {}
+
+THistory::TPending& THistory::TPending::operator=(TPending&& o) noexcept {
+    if (this != &o) {
+        if (FHistory) --FHistory->FPending;
+        FHistory = std::exchange(o.FHistory, nullptr);
+        FSerial = o.FSerial;
+        FEdits = o.FEdits;
+    }
+    return *this;
+}
+
+THistory::TPending::~TPending() {
+    if (FHistory) --FHistory->FPending;
+}
+
+bool THistory::TPending::Intact() const { return FHistory && FHistory->FOwner.FEditCount == FEdits; }
+
+void THistory::TPending::Withdraw() {
+    if (FHistory) FHistory->Withdraw(FSerial);
+}
+
+// The common end of Add and AddOverwrite, for the record just written at FCurrent: the span
+// opens before the report, so the report's handler already finds Undo and Redo refused.
+THistory::TPending THistory::Recorded() {
+    FRecords[size_t(FCurrent)].Serial = ++FSerial;
+    Advance();
+    if (FCount < FCapacity) {
+        ++FCount;
+        FTop = FCount;  // whatever could be redone is gone
+    }
+    TPending p;
+    p.FHistory = this;
+    p.FSerial = FSerial;
+    p.FEdits = FOwner.FEditCount;
+    ++FPending;
+    UpdateState();
+    return p;
+}
+
+THistory::TPending THistory::Add(const uint8_t* NewData, const uint8_t* OldData, int32_t NewCount,
+                                 int32_t OldCount, int32_t NewIndex, int32_t Adr) {
+    if (NewCount < 0 || OldCount < 0 || NewIndex < 0 || Adr < 0) return {};
+    if ((NewCount > 0 && !NewData) || (OldCount > 0 && !OldData)) return {};
     // The old bytes come from the document: they must lie inside it.
     if (OldCount > 0 && OldData == FOwner.FData.data() &&
         int64_t(Adr) + OldCount > FOwner.FDataSize)
-        return;
+        return {};
 
     TURData& s = FRecords[size_t(FCurrent)];
     // Allocate before anything changes, so running out of memory leaves the history as it was.
@@ -58,32 +102,51 @@ void THistory::Add(const uint8_t* NewData, const uint8_t* OldData, int32_t NewCo
     s.OldCount = OldCount;
     s.Adr = Adr;
     s.Kind = 'R';
-    Advance();
-    if (FCount < FCapacity) {
-        ++FCount;
-        FTop = FCount;  // whatever could be redone is gone
-    }
-    UpdateState();
+    return Recorded();
 }
 
-void THistory::AddOverwrite(int32_t Adr, uint8_t NewByte, uint8_t OldByte) {
+THistory::TPending THistory::AddOverwrite(int32_t Adr, uint8_t NewByte, uint8_t OldByte) {
     TURData& s = FRecords[size_t(FCurrent)];
     s.Adr = Adr;
     s.NewData[0] = NewByte;
     s.OldData[0] = OldByte;
     s.Kind = 'O';
-    Advance();
-    if (FCount < FCapacity) {
-        ++FCount;
-        FTop = FCount;
+    return Recorded();
+}
+
+// Takes out a record whose change was never made. Records made after it (by edits that the
+// host ran from its report, against the document it was not carried out on) stay, each one
+// slot lower. Init, or a full ring running over it, may already have dropped it.
+void THistory::Withdraw(uint64_t serial) {
+    int32_t at = FCurrent, newer = 0;
+    for (; newer < FCount; ++newer) {
+        at = at > 0 ? at - 1 : FCapacity - 1;
+        if (FRecords[size_t(at)].Serial == serial) break;
     }
+    if (newer == FCount) return;
+    for (int32_t k = 0; k < newer; ++k) {
+        const int32_t next = at + 1 < FCapacity ? at + 1 : 0;
+        std::swap(FRecords[size_t(at)], FRecords[size_t(next)]);
+        at = next;
+    }
+    Retreat();
+    --FCount;
+    FTop = FCount;
     UpdateState();
 }
 
 void THistory::UpdateState() {
     CanRedo = FCount < FTop;
     CanUndo = FCount >= 1;
-    if (OnChange) OnChange(CanUndo, CanRedo);
+    if (!OnChange) return;
+    // A handler that undoes from every report would otherwise undo on from the report of its
+    // own undo, without end.
+    struct TReport {
+        int& n;
+        explicit TReport(int& r) : n(r) { ++n; }
+        ~TReport() { --n; }
+    } report(FReporting);
+    OnChange(CanUndo, CanRedo);
 }
 
 // Whether the record can be applied to the document as it stands now: undoing removes the
@@ -101,58 +164,37 @@ bool THistory::Fits(const TURData& r, bool undo) const {
     return size - removed + inserted <= kMaxDocumentSize;
 }
 
-namespace {
-// Replaces `removed` bytes at adr by the first `inserted` bytes of src, with the two tail
-// moves of the buffer primitives. Returns false, with the document unchanged, when memory
-// for the larger document cannot be had.
-bool Apply(TVeldan& v, int32_t adr, int32_t removed, const std::vector<uint8_t>& src, int32_t inserted) {
-    int64_t largest = int64_t(v.FDataSize) - removed + inserted;
-    std::vector<uint8_t> bytes;
-    try {
-        // Grow up front: the second move must not fail after the first has removed bytes.
-        if (largest > v.FData.capacity()) v.FData.Grow(int32_t(largest));
-        // The moves can reach a host handler (through a scroll bar's resize) that changes
-        // the history; keep the bytes to insert out of its reach.
-        bytes.assign(src.begin(), src.begin() + inserted);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (removed > 0) v.MoveCells(adr + removed, v.FDataSize - 1, adr);
-    if (inserted > 0) {
-        v.MoveCells(adr, v.FDataSize - 1, adr + inserted);
-        // Such a handler may also have changed the document: write only what lies inside it.
-        int64_t n = std::min<int64_t>(inserted, int64_t(v.FDataSize) - adr);
-        if (n > 0) std::memcpy(v.FData.data() + adr, bytes.data(), size_t(n));
-    }
-    return true;
-}
-}  // namespace
-
-void THistory::Undo() {
+bool THistory::Undo() {
+    if (FPending > 0 || FReporting > 0) return false;
     if (FCount > 0) {
         const int32_t count = FCount, current = FCurrent;
         --FCount;
         Retreat();
         const TURData& r = FRecords[size_t(FCurrent)];
         const int32_t adr = r.Adr;
+        bool applied;
         if (!Fits(r, true)) {
             // The document no longer is what this record was made against: drop the record,
             // and with it the redoable records that would follow from it.
             FTop = FCount;
-        } else if (r.Kind == 'O') {
-            FOwner.FData[adr] = r.OldData[0];
-            FOwner.GotoAdr(adr);
-        } else if (Apply(FOwner, adr, r.NewCount, r.OldData, r.OldCount)) {
-            FOwner.GotoAdr(adr);
+            applied = false;
         } else {
-            FCount = count;  // out of memory: the record stays to be undone
-            FCurrent = current;
+            applied = r.Kind == 'O' ? FOwner.ReplaceRange(adr, 1, r.OldData.data(), 1)
+                                    : FOwner.ReplaceRange(adr, r.NewCount, r.OldData.data(), r.OldCount);
+            if (!applied) {
+                FCount = count;  // out of memory: the record stays to be undone
+                FCurrent = current;
+            }
         }
+        // The caret event runs host code: the record is not looked at again.
+        if (applied) FOwner.GotoAdr(adr);
     }
     UpdateState();
+    return true;
 }
 
-void THistory::Redo() {
+bool THistory::Redo() {
+    if (FPending > 0 || FReporting > 0) return false;
     if (FCount < FTop) {
         const int32_t count = FCount, current = FCurrent;
         const TURData& r = FRecords[size_t(FCurrent)];
@@ -160,14 +202,14 @@ void THistory::Redo() {
         if (!Fits(r, false)) {
             FTop = FCount;  // dropped, with every record after it
         } else {
-            // Count the record as redone before applying it, so that anything the moves or
-            // the caret move set off sees a history that matches the document.
+            // Counted as redone before the caret event, so that the host finds a history that
+            // matches the document.
             ++FCount;
             Advance();
-            if (r.Kind == 'O') {
-                FOwner.FData[adr] = r.NewData[0];
-                FOwner.GotoAdr(adr);
-            } else if (Apply(FOwner, adr, r.OldCount, r.NewData, r.NewCount)) {
+            const bool applied = r.Kind == 'O'
+                                     ? FOwner.ReplaceRange(adr, 1, r.NewData.data(), 1)
+                                     : FOwner.ReplaceRange(adr, r.OldCount, r.NewData.data(), r.NewCount);
+            if (applied) {
                 FOwner.GotoAdr(adr);
             } else {
                 FCount = count;
@@ -176,6 +218,7 @@ void THistory::Redo() {
         }
     }
     UpdateState();
+    return true;
 }
 
 void THistory::Advance() {

@@ -1,4 +1,6 @@
 // Caret model, navigation, scrolling, hit testing, selection state and focus.
+#include <functional>
+
 #include "Fixture.h"
 
 using namespace veldan;
@@ -151,6 +153,37 @@ TEST_F(CaretTest, ShrinkingUnderTheViewNeverLeavesTheCaretPastTheData) {
     EXPECT_EQ(v.GetCurrentAdr(), 700);
     EXPECT_LT(v.FCaretRow, v.FVisibleLines);
     EXPECT_EQ(Log.Last("MoveCaret"), "MoveCaret(700)");
+}
+
+// The host's SetDataSize and MoveCells place no caret, so the caret cell can lie past a
+// document that shrank under it; the offset a host reads is already where the next placement
+// puts the caret, within 0 .. DataSize.
+TEST_F(CaretTest, GetCurrentAdrNeverLiesBeyondTheDocument) {
+    const struct {
+        const char* what; int32_t caret; bool textSide; std::function<void(TVeldan&)> shrink;
+        int32_t size, adr;
+    } cases[] = {
+        {"SetDataSize", 13, false, [](TVeldan& v) { v.SetDataSize(4); }, 5, 5},
+        {"SetDataSize, text side", 13, true, [](TVeldan& v) { v.SetDataSize(4); }, 5, 5},
+        {"SetDataSize to empty", 13, false, [](TVeldan& v) { v.SetDataSize(-1); }, 0, 0},
+        {"MoveCells", 13, false, [](TVeldan& v) { v.MoveCells(10, 15, 0); }, 6, 6},
+        {"a caret still inside", 3, false, [](TVeldan& v) { v.SetDataSize(4); }, 5, 3},
+        {"a caret on the new append position", 5, false, [](TVeldan& v) { v.SetDataSize(4); }, 5, 5},
+    };
+    for (const auto& c : cases) {
+        TVeldan& v = Make();
+        ASSERT_TRUE(v.NewFile("doc", 16));
+        v.GotoAdr(c.caret);
+        if (c.textSide) v.FCaretCol += v.FBytesPerLine;
+        c.shrink(v);
+        EXPECT_EQ(v.DataSize(), c.size) << c.what;
+        EXPECT_EQ(v.GetCurrentAdr(), c.adr) << c.what;
+        Log.Clear();
+        v.DrawGrid();  // the next placement
+        EXPECT_EQ(Log.Last("MoveCaret"), "MoveCaret(" + std::to_string(c.adr) + ")") << c.what;
+        EXPECT_EQ(v.GetCurrentAdr(), c.adr) << c.what;
+        EXPECT_EQ(v.IsHexSide(), !c.textSide) << c.what;
+    }
 }
 
 TEST_F(CaretTest, LineScrolling) {

@@ -247,6 +247,42 @@ TEST_F(HistoryTest, AHandlerThatResetsTheHistoryMidUndoLeavesItConsistent) {
     }
 }
 
+// An edit that gives up takes its record out again, also when the host's handler made a newer
+// record above it meanwhile (an edit of its own, carried out): the newer one stays to be undone,
+// the older ones stay behind it, also in a full ring that has wrapped around.
+TEST_F(HistoryTest, AWithdrawnRecordLeavesTheRecordsAroundIt) {
+    for (int older : {0, 3, 7}) {
+        TVeldan::UndoLimit = 5;
+        Make(16);
+        for (int i = 0; i < older; ++i) Overwrite(i, uint8_t(0xA0 + i));
+        const auto before = Bytes();
+        {
+            // Recorded with an old byte the document never held, and never carried out.
+            THistory::TPending gaveUp = H().AddOverwrite(10, 0x99, 0x77);
+            EXPECT_FALSE(Ctl->FHistory->Undo()) << "refused while the change is pending";
+            Overwrite(11, 0x55);
+            gaveUp.Withdraw();
+        }
+        SCOPED_TRACE(older);
+        ExpectInvariants();
+        // Five slots: the two new records took the places of the two oldest once the ring was full.
+        const int kept = std::min(older, 3);
+        EXPECT_EQ(H().FCount, kept + 1);
+        EXPECT_FALSE(H().CanRedo);
+        Ctl->Undo();
+        EXPECT_EQ(Ctl->GetByteData(11), 11);
+        while (H().CanUndo) Ctl->Undo();
+        EXPECT_EQ(Ctl->GetByteData(10), 10) << "the withdrawn record was undone";
+        // Every older record the ring still held was undone.
+        for (int i = 0; i < older; ++i)
+            EXPECT_EQ(Ctl->GetByteData(i), i < older - kept ? uint8_t(0xA0 + i) : uint8_t(i)) << i;
+        while (H().CanRedo) Ctl->Redo();
+        auto redone = before;
+        redone[11] = 0x55;
+        EXPECT_EQ(Bytes(), redone);
+    }
+}
+
 TEST_F(HistoryTest, BadRecordArgumentsAreNotRecorded) {
     Make(8);
     const uint8_t b = 1;
