@@ -7,6 +7,8 @@ WINE=${1:?wine loader}
 DRIVER=${2:?driver}
 WORK=${3:?work dir}
 mkdir -p "$WORK"
+# The service print_fixture.sh starts, by its socket, for the tools here and for Wine alike.
+export CUPS_SERVER=/run/cups/cups.sock
 OUT=$(getent passwd "$(id -un)" | cut -d: -f6)/PDF
 mkdir -p "$OUT"
 
