@@ -3,7 +3,9 @@
 #   dist/README.md, VeldanXControl1.idl, VeldanXControl1_TLB.h, VeldanXControl1_TLB_i.c,
 #   docs/ (the automation reference and notes), and per architecture (x64/, x86/):
 #   VeldanXControl1.ocx, VeldanXControl1.tlb, VeldanXControl1.manifest (registration-free),
-#   VeldanXPad.exe with VeldanXPad.exe.manifest, sample.bin
+#   VeldanXPad.exe with VeldanXPad.exe.manifest, sample.bin. The .ocx and the .exe ship
+#   without their debug sections and symbol table; symbols/x64/ and symbols/x86/ keep them
+#   (NAME.debug, which each module names in its .gnu_debuglink).
 set -euo pipefail
 
 BUILD=${1:?usage: dist.sh BUILD}
@@ -18,10 +20,10 @@ mkdir -p "$DIST/docs"
 for arch in x64 x86; do
   b=$BUILD/mingw-$arch
   mkdir -p "$DIST/$arch"
-  cp "$(need "$b/activex/VeldanXControl1.ocx")" "$DIST/$arch/"
+  "$ROOT/host/strip.sh" "$(need "$b/activex/VeldanXControl1.ocx")" "$DIST/$arch" "$DIST/symbols/$arch"
   cp "$(need "$b/activex/generated/VeldanXControl1.tlb")" "$DIST/$arch/"
   cp "$(need "$b/activex/VeldanXControl1.manifest")" "$DIST/$arch/"
-  cp "$(need "$b/host/VeldanXPad.exe")" "$DIST/$arch/"
+  "$ROOT/host/strip.sh" "$(need "$b/host/VeldanXPad.exe")" "$DIST/$arch" "$DIST/symbols/$arch"
   cp "$ROOT/host/VeldanXPad.exe.manifest" "$DIST/$arch/"
   cp "$ROOT/host/sample.bin" "$DIST/$arch/"
 done

@@ -286,6 +286,36 @@ expect_rc 1
 expect_log "could not be activated"
 expect_log "fail the VeldanX control could not be created"
 
+# The release copies (./dev dist strips them): no debug section left, the symbols kept apart
+# and linked, and the stripped control still registers and serves the stripped Pad.
+CASE=stripped-release
+fresh
+REL=$WORK/release
+if bash "$(dirname "${BASH_SOURCE[0]}")/../../host/strip.sh" "$OCX" "$REL" "$REL/symbols" &&
+   bash "$(dirname "${BASH_SOURCE[0]}")/../../host/strip.sh" "$PAD" "$REL" "$REL/symbols"; then
+  for m in "$OCX" "$PAD"; do
+    n=$(basename "$m")
+    sections=$(x86_64-w64-mingw32-objdump -h "$REL/$n" | awk '{print $2}')
+    ! grep -q '^\.debug' <<<"$sections" || fail "$n: debug sections left"
+    grep -qx '\.gnu_debuglink' <<<"$sections" || fail "$n: no .gnu_debuglink"
+    x86_64-w64-mingw32-objdump -h "$REL/symbols/$n.debug" | grep -q ' \.debug_info ' || fail "$n.debug: no .debug_info"
+  done
+  "$LOADER" regsvr32 /s "$(winpath "$REL/$(basename "$OCX")")" || fail "regsvr32 failed for the stripped control"
+  run_pad "$REL/$(basename "$PAD")" "open $WF
+goto 0
+type 42
+save
+exit"
+  "$LOADER" regsvr32 /s /u "$(winpath "$REL/$(basename "$OCX")")" || fail "regsvr32 /u failed for the stripped control"
+  REGISTERED=0
+  patch "$WORK/expected.bin" 0 42
+  expect_rc 0
+  expect_log "control $(winpath "$REL/$(basename "$OCX")")"   # the registered stripped copy
+  expect_same "$F" "$WORK/expected.bin"
+else
+  fail "strip.sh failed"
+fi
+
 if [ "$FAILED" = 0 ]; then echo "e2e: all cases passed"; exit 0; fi
 echo "e2e: $FAILED check(s) failed"
 exit 1

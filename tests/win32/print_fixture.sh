@@ -7,6 +7,9 @@ cmd=${1:?start|stop}
 dir=${2:?state folder}
 mkdir -p "$dir"
 sock=/run/cups/cups.sock
+# This system's own cupsd, through its socket: by localhost:631 a client would reach any
+# cupsd sharing the network, such as one of the machine a chroot or container runs on.
+export CUPS_SERVER=$sock
 
 running() { lpstat -r 2>/dev/null | grep -q "is running"; }
 
