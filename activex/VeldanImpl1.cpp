@@ -26,6 +26,20 @@ BSTR NewBstr(const std::string& s) {
 // The control's largest document is kMaxDocumentSize bytes.
 bool ValidLastOffset(int64_t last) { return last >= -1 && last + 1 <= kMaxDocumentSize; }
 
+// The window control's platform, with its timer on the framework's parking window: the
+// ticks then arrive as frames of the object, not through a window of their own.
+class TControlPlatform : public win32::TWin32Platform {
+public:
+    TControlPlatform(ole::TActiveXControl& owner, HWND parent, HINSTANCE instance)
+        : win32::TWin32Platform(parent, instance), FOwner(owner) {}
+    std::unique_ptr<ITimer> NewTimer(unsigned intervalMs, std::function<void()> onTick) override {
+        return FOwner.NewControlTimer(intervalMs, std::move(onTick));
+    }
+
+private:
+    ole::TActiveXControl& FOwner;
+};
+
 }  // namespace
 
 // --- creation ---------------------------------------------------------------------------------
@@ -66,9 +80,11 @@ TVeldanX::TVeldanX(ole::TActiveXControlFactory& factory)
 
 TVeldanX::~TVeldanX() {
     // Listeners and routing go first, then the control (and its window), then its platform.
-    FHexFontAdapter.reset();
-    FTextFontAdapter.reset();
-    FOffsetFontAdapter.reset();
+    // A font notification under way keeps its adapter, which no longer reaches us.
+    for (ole::TComPtr<ole::TFontAdapter>* a : {&FHexFontAdapter, &FTextFontAdapter, &FOffsetFontAdapter}) {
+        if (*a) (*a)->Disconnect();
+        a->Reset();
+    }
     ReleaseControlWindow();
     FSink.Reset();
     FEditor = nullptr;
@@ -78,7 +94,7 @@ TVeldanX::~TVeldanX() {
 }
 
 HWND TVeldanX::CreateControlWindow(HWND parking) {
-    FPlatform = std::make_unique<win32::TWin32Platform>(parking, TComServer::Instance().Module());
+    FPlatform = std::make_unique<TControlPlatform>(*this, parking, TComServer::Instance().Module());
     FControl = std::make_unique<TVeldan>(*FPlatform);
     if (!FControl->FWindow || !FControl->FWindow->HasHandle()) FControl->CreateHandle();
     FWindow = dynamic_cast<win32::TWin32Window*>(FControl->FWindow.get());
@@ -128,7 +144,9 @@ void TVeldanX::SetEventSink(IDispatch* sink) { FSink = ole::TComPtr<IDispatch>(s
 // args are in the method's parameter order; Invoke wants them last to first.
 void TVeldanX::Fire(DISPID id, VARIANT* args, UINT count) {
     if (!FSink) return;
-    ole::TComPtr<IDispatch> sink = FSink;  // a handler may disconnect while it runs
+    // A handler may release the control, or disconnect, while it runs.
+    TKeepAlive keep(*this);
+    ole::TComPtr<IDispatch> sink = FSink;
     VARIANT reversed[3];
     for (UINT i = 0; i < count; ++i) reversed[i] = args[count - 1 - i];
     DISPPARAMS dp{count ? reversed : nullptr, nullptr, count, 0};
@@ -179,9 +197,11 @@ void TVeldanX::DoClose() { Fire(9, nullptr, 0); }
 
 template <class F>
 HRESULT TVeldanX::Guard(F&& f) noexcept {
+    TKeepAlive keep(*this);
     try {
         if (!FEditor) return ReportError(E_UNEXPECTED, L"The control is not attached");
         f();
+        ControlHandle();  // a put that re-created the window: routing follows the new one
         return S_OK;
     } catch (const ole::EOleSysError& e) {
         return ReportError(e.Code() < 0 ? e.Code() : E_UNEXPECTED, e.Message());
@@ -203,18 +223,20 @@ void TVeldanX::ResetHistory() {
     FEditor->FHistory->UpdateState();
 }
 
-ole::TFontAdapter& TVeldanX::Adapter(std::unique_ptr<ole::TFontAdapter>& slot,
+ole::TFontAdapter& TVeldanX::Adapter(ole::TComPtr<ole::TFontAdapter>& slot,
                                      const TFont& (TVeldan::*get)() const,
                                      void (TVeldan::*set)(const TFont&), DISPID id) {
     if (!slot) {
-        slot = std::make_unique<ole::TFontAdapter>(
+        slot = ole::TFontAdapter::Create(
             [this, get] { return (FEditor->*get)(); },
             [this, set, id](const TFont& f) {
+                // Also reached from the font object's own notification, outside any member.
+                TKeepAlive keep(*this);
                 (FEditor->*set)(f);
                 PropertyChanged(id);
             });
     }
-    return *slot;
+    return *slot.Get();
 }
 
 template <class T, class F>
@@ -226,9 +248,10 @@ HRESULT TVeldanX::Result(T* out, F&& f) noexcept {
 
 template <class F>
 HRESULT TVeldanX::Put(DISPID id, F&& f) noexcept {
-    HRESULT hr = Guard(std::forward<F>(f));
-    if (SUCCEEDED(hr)) PropertyChanged(id);
-    return hr;
+    return Guard([&] {
+        f();
+        PropertyChanged(id);
+    });
 }
 
 // --- IVeldanX: the members with checks or conversions of their own -----------------------------
@@ -300,7 +323,7 @@ STDMETHODIMP TVeldanX::put_FileName(BSTR Value) {
     });
 }
 
-HRESULT TVeldanX::GetFont(std::unique_ptr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
+HRESULT TVeldanX::GetFont(ole::TComPtr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
                           void (TVeldan::*set)(const TFont&), DISPID id, IFontDisp** Value) {
     return Result(Value, [&] {
         IFontDisp* f = nullptr;
@@ -310,7 +333,7 @@ HRESULT TVeldanX::GetFont(std::unique_ptr<ole::TFontAdapter>& slot, const TFont&
     });
 }
 
-HRESULT TVeldanX::PutFont(std::unique_ptr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
+HRESULT TVeldanX::PutFont(ole::TComPtr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
                           void (TVeldan::*set)(const TFont&), DISPID id, IFontDisp* Value) {
     return Guard([&] {
         if (!Value) throw ole::EOleSysError(E_POINTER, L"No font object given");

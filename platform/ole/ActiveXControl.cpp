@@ -14,11 +14,11 @@ namespace {
 
 const wchar_t kParkingClass[] = L"VeldanXParking";
 
-bool RegisterParkingClass(HINSTANCE inst) {
+bool RegisterParkingClass(HINSTANCE inst, WNDPROC proc) {
     WNDCLASSW existing{};
     if (GetClassInfoW(inst, kParkingClass, &existing)) return true;
     WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpfnWndProc = proc;
     wc.hInstance = inst;
     wc.lpszClassName = kParkingClass;
     return RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
@@ -41,18 +41,6 @@ HRESULT CopyString(const std::wstring& s, LPOLESTR* out) {
     if (!*out) return E_OUTOFMEMORY;
     std::copy(s.c_str(), s.c_str() + s.size() + 1, *out);
     return S_OK;
-}
-
-// Runs a COM entry point's body so that no C++ exception leaves it.
-template <class F>
-HRESULT Safe(F&& f) noexcept {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
 }
 
 // The one verb of the control, for EnumVerbs.
@@ -112,6 +100,71 @@ private:
 
 void UnregisterParkingClass(HINSTANCE module) { UnregisterClassW(kParkingClass, module); }
 
+// A window timer on the parking window; TimerTick finds it by its id.
+class TActiveXControl::TParkedTimer : public ITimer {
+public:
+    TParkedTimer(TActiveXControl& owner, UINT_PTR id, unsigned interval, std::function<void()> onTick)
+        : FOwner(owner), FId(id), FInterval(std::max(interval, 1u)), FOnTick(std::move(onTick)) {
+        FOwner.FTimers.push_back(this);
+        Arm();
+    }
+    ~TParkedTimer() override {
+        if (FEnabled && FOwner.FParking) KillTimer(FOwner.FParking, FId);
+        auto& list = FOwner.FTimers;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    void SetEnabled(bool enabled) override {
+        if (enabled == FEnabled) return;
+        FEnabled = enabled;
+        if (enabled) Arm();
+        else if (FOwner.FParking) KillTimer(FOwner.FParking, FId);
+    }
+    bool Enabled() const override { return FEnabled; }
+    unsigned Interval() const override { return FInterval; }
+    UINT_PTR Id() const { return FId; }
+    void Fire() {
+        if (FEnabled && FOnTick) FOnTick();
+    }
+
+private:
+    void Arm() {
+        if (FOwner.FParking) SetTimer(FOwner.FParking, FId, FInterval, nullptr);
+    }
+    TActiveXControl& FOwner;
+    UINT_PTR FId;
+    unsigned FInterval;
+    std::function<void()> FOnTick;
+    bool FEnabled = true;
+};
+
+std::unique_ptr<ITimer> TActiveXControl::NewControlTimer(unsigned intervalMs, std::function<void()> onTick) {
+    return std::make_unique<TParkedTimer>(*this, FNextTimerId++, intervalMs, std::move(onTick));
+}
+
+void TActiveXControl::TimerTick(UINT_PTR id) {
+    TKeepAlive keep(*this);
+    for (TParkedTimer* t : FTimers) {
+        if (t->Id() != id) continue;
+        try {
+            t->Fire();
+        } catch (...) {
+            MessageBeep(MB_OK);  // a failed tick costs the tick, nothing else
+        }
+        return;
+    }
+}
+
+LRESULT CALLBACK TActiveXControl::ParkingProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_TIMER) {
+        // The object may go at the end of its tick: nothing of it is touched after it.
+        if (auto* self = reinterpret_cast<TActiveXControl*>(GetWindowLongPtrW(wnd, GWLP_USERDATA))) {
+            self->TimerTick(UINT_PTR(wp));
+            return 0;
+        }
+    }
+    return DefWindowProcW(wnd, msg, wp, lp);
+}
+
 TActiveXControl::TActiveXControl(TActiveXControlFactory& factory, REFIID primaryIid,
                                  REFIID eventsIid)
     : FFactory(factory), FPrimaryIid(primaryIid), FEventsIid(eventsIid) {
@@ -122,7 +175,10 @@ TActiveXControl::~TActiveXControl() {
     // No virtual calls from here on: the derived part is gone.
     if (FSubclassed && FControlWnd && IsWindow(FControlWnd))
         RemoveWindowSubclass(FControlWnd, SubclassProc, 1);
-    if (FParking) DestroyWindow(FParking);
+    if (FParking) {
+        SetWindowLongPtrW(FParking, GWLP_USERDATA, 0);
+        DestroyWindow(FParking);
+    }
     TComServer::Instance().ObjectDestroyed();
 }
 
@@ -140,12 +196,13 @@ HRESULT TActiveXControl::Initialize() {
     FPropNotifyPoint = std::make_unique<TConnectionPoint>(*this, IID_IPropertyNotifySink, 64);
 
     HINSTANCE inst = TComServer::Instance().Module();
-    if (!RegisterParkingClass(inst)) return HRESULT_FROM_WIN32(GetLastError());
+    if (!RegisterParkingClass(inst, ParkingProc)) return HRESULT_FROM_WIN32(GetLastError());
     // A hidden top-level window holds the control while no container does, so a control
     // created by a script still has its window, layout and behaviour.
     FParking = CreateWindowExW(WS_EX_TOOLWINDOW, kParkingClass, L"", WS_POPUP | WS_CLIPCHILDREN,
                                0, 0, 400, 300, nullptr, nullptr, inst, nullptr);
     if (!FParking) return HRESULT_FROM_WIN32(GetLastError());
+    SetWindowLongPtrW(FParking, GWLP_USERDATA, LONG_PTR(this));
     if (!CreateControlWindow(FParking)) return E_FAIL;
     HWND wnd = ControlHandle();
     if (!wnd) return E_FAIL;
@@ -248,7 +305,7 @@ HRESULT TActiveXControl::DispGetIDsOfNames(REFIID iid, LPOLESTR* names, UINT cou
 
 HRESULT TActiveXControl::DispInvoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
                                     VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
         if (!params) return E_POINTER;
         if (!FTypeInfo) {
@@ -298,6 +355,10 @@ void TActiveXControl::PropertyChanged(DISPID id) {
 LRESULT CALLBACK TActiveXControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp,
                                                UINT_PTR id, DWORD_PTR ref) {
     auto* self = reinterpret_cast<TActiveXControl*>(ref);
+    // The outermost message of the window destroys the object when the host let it go
+    // meanwhile: after the window's own handling is done, and with nothing of the object
+    // touched after it.
+    TKeepAlive keep(*self);
     switch (msg) {
     case WM_SETFOCUS: self->OnControlFocus(true); break;
     case WM_KILLFOCUS: self->OnControlFocus(false); break;
@@ -322,6 +383,7 @@ void TActiveXControl::OnControlFocus(bool gained) {
 // --- IOleObject ----------------------------------------------------------------------------------
 
 STDMETHODIMP TActiveXControl::SetClientSite(IOleClientSite* site) {
+    TKeepAlive keep(*this);  // what it sets off may end in a release by the host
     if (!site) {
         InPlaceDeactivate();
         FControlSite.Reset();
@@ -342,6 +404,7 @@ STDMETHODIMP TActiveXControl::GetClientSite(IOleClientSite** site) {
 }
 
 STDMETHODIMP TActiveXControl::Close(DWORD) {
+    TKeepAlive keep(*this);
     InPlaceDeactivate();
     if (FOleAdvise) FOleAdvise->SendOnClose();
     return S_OK;
@@ -410,7 +473,7 @@ void TActiveXControl::ParkControl() {
 
 STDMETHODIMP TActiveXControl::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND,
                                      LPCRECT rect) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (site && !FClientSite) SetClientSite(site);
         HRESULT hr = S_OK;
         switch (verb) {
@@ -524,6 +587,7 @@ STDMETHODIMP TActiveXControl::GetWindow(HWND* wnd) {
 }
 
 STDMETHODIMP TActiveXControl::InPlaceDeactivate() {
+    TKeepAlive keep(*this);
     if (!FInPlaceActive) return S_OK;
     UIDeactivate();
     FInPlaceActive = false;
@@ -538,6 +602,7 @@ STDMETHODIMP TActiveXControl::InPlaceDeactivate() {
 }
 
 STDMETHODIMP TActiveXControl::UIDeactivate() {
+    TKeepAlive keep(*this);
     if (!FUIActive) return S_OK;
     FUIActive = false;
     if (FUIWindow) FUIWindow->SetActiveObject(nullptr, nullptr);
@@ -547,6 +612,7 @@ STDMETHODIMP TActiveXControl::UIDeactivate() {
 }
 
 STDMETHODIMP TActiveXControl::SetObjectRects(LPCRECT pos, LPCRECT) {
+    TKeepAlive keep(*this);
     if (!pos) return E_POINTER;
     SetControlBounds(*pos);
     FExtent = {PixelsToHimetric(pos->right - pos->left, true),
@@ -555,6 +621,7 @@ STDMETHODIMP TActiveXControl::SetObjectRects(LPCRECT pos, LPCRECT) {
 }
 
 STDMETHODIMP TActiveXControl::TranslateAccelerator(LPMSG msg) {
+    TKeepAlive keep(*this);
     if (!msg) return E_POINTER;
     HWND wnd = ControlHandle();
     if (wnd && (msg->hwnd == wnd || IsChild(wnd, msg->hwnd)) &&
@@ -599,6 +666,7 @@ STDMETHODIMP TActiveXControl::TranslateAccelerator(LPMSG msg) {
 STDMETHODIMP TActiveXControl::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc,
                                    LPCRECTL bounds, LPCRECTL,
                                    BOOL(STDMETHODCALLTYPE*)(ULONG_PTR), ULONG_PTR) {
+    TKeepAlive keep(*this);
     if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
     if (!dc || !bounds) return E_INVALIDARG;
     RECT r{bounds->left, bounds->top, bounds->right, bounds->bottom};
@@ -903,14 +971,14 @@ HRESULT TActiveXControl::LoadFromStream(IStream* stream) {
 }
 
 STDMETHODIMP TActiveXControl::Load(LPSTREAM stream) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!stream) return E_POINTER;
         return LoadFromStream(stream);
     });
 }
 
 STDMETHODIMP TActiveXControl::Save(LPSTREAM stream, BOOL clearDirty) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!stream) return E_POINTER;
         HRESULT hr = SaveToStream(stream);
         if (SUCCEEDED(hr) && clearDirty) FDirty = false;
@@ -919,7 +987,7 @@ STDMETHODIMP TActiveXControl::Save(LPSTREAM stream, BOOL clearDirty) {
 }
 
 STDMETHODIMP TActiveXControl::GetSizeMax(ULARGE_INTEGER* size) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!size) return E_POINTER;
         std::vector<TPersistRecord> records;
         for (const TPropDesc& p : PersistedProperties()) {
@@ -938,7 +1006,7 @@ STDMETHODIMP TActiveXControl::InitNew(IStorage* storage) {
 }
 
 STDMETHODIMP TActiveXControl::Load(IStorage* storage) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!storage) return E_POINTER;
         TComPtr<IStream> stream;
         HRESULT hr = storage->OpenStream(kContents, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
@@ -949,7 +1017,7 @@ STDMETHODIMP TActiveXControl::Load(IStorage* storage) {
 }
 
 STDMETHODIMP TActiveXControl::Save(IStorage* storage, BOOL) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!storage) return E_POINTER;
         TComPtr<IStream> stream;
         HRESULT hr = storage->CreateStream(kContents, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE,
@@ -960,7 +1028,7 @@ STDMETHODIMP TActiveXControl::Save(IStorage* storage, BOOL) {
 }
 
 STDMETHODIMP TActiveXControl::Load(IPropertyBag* bag, IErrorLog* log) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!bag) return E_POINTER;
         for (const TPropDesc& p : PersistedProperties()) {
             TVariant v;
@@ -988,7 +1056,7 @@ STDMETHODIMP TActiveXControl::Load(IPropertyBag* bag, IErrorLog* log) {
 }
 
 STDMETHODIMP TActiveXControl::Save(IPropertyBag* bag, BOOL clearDirty, BOOL) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!bag) return E_POINTER;
         for (const TPropDesc& p : PersistedProperties()) {
             DISPPARAMS none{};
@@ -1040,7 +1108,7 @@ STDMETHODIMP TActiveXControl::GetPages(CAUUID* pages) {
 // --- IQuickActivate ----------------------------------------------------------------------------
 
 STDMETHODIMP TActiveXControl::QuickActivate(QACONTAINER* container, QACONTROL* control) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!container || !control) return E_POINTER;
         if (container->cbSize < sizeof(ULONG) * 2 || control->cbSize < sizeof(ULONG) * 2)
             return E_INVALIDARG;
