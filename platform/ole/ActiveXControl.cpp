@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 
 #include "FontAdapter.h"
@@ -1107,26 +1108,32 @@ STDMETHODIMP TActiveXControl::GetPages(CAUUID* pages) {
 
 // --- IQuickActivate ----------------------------------------------------------------------------
 
+// The first published QACONTAINER ends with the ambient palette (hpal); the bind host, control
+// site and service provider came later. The one QACONTROL layout has six members. A container
+// says with cbSize which layout it passes: the control reads no member past it and writes none
+// past the QACONTROL's, and refuses a structure smaller than the first layout before it
+// connects anything.
+constexpr ULONG kQaContainerFirstLayout = ULONG(offsetof(QACONTAINER, pBindHost));
+constexpr ULONG kQaControlFirstLayout = ULONG(sizeof(QACONTROL));
+
 STDMETHODIMP TActiveXControl::QuickActivate(QACONTAINER* container, QACONTROL* control) {
     return Entry([&]() -> HRESULT {
         if (!container || !control) return E_POINTER;
-        if (container->cbSize < sizeof(ULONG) * 2 || control->cbSize < sizeof(ULONG) * 2)
+        if (container->cbSize < kQaContainerFirstLayout || control->cbSize < kQaControlFirstLayout)
             return E_INVALIDARG;
+        // Only members of the first layout are read: the sinks and the site.
         if (container->pClientSite) SetClientSite(container->pClientSite);
         DWORD eventCookie = 0, notifyCookie = 0;
         if (container->pUnkEventSink) FEventsPoint->Advise(container->pUnkEventSink, &eventCookie);
         if (container->pPropertyNotifySink)
             FPropNotifyPoint->Advise(container->pPropertyNotifySink, &notifyCookie);
         if (container->pAdviseSink) SetAdvise(DVASPECT_CONTENT, 0, container->pAdviseSink);
-        ULONG cb = control->cbSize;
-        QACONTROL filled{};
-        filled.cbSize = cb;
-        filled.dwMiscStatus = FFactory.MiscStatus();
-        filled.dwViewStatus = VIEWSTATUS_OPAQUE;
-        filled.dwEventCookie = eventCookie;
-        filled.dwPropNotifyCookie = notifyCookie;
-        filled.dwPointerActivationPolicy = 0;
-        memcpy(control, &filled, std::min<size_t>(cb, sizeof(filled)));
+        // The members after cbSize, and nothing a larger structure of a later layout holds.
+        control->dwMiscStatus = FFactory.MiscStatus();
+        control->dwViewStatus = VIEWSTATUS_OPAQUE;
+        control->dwEventCookie = eventCookie;
+        control->dwPropNotifyCookie = notifyCookie;
+        control->dwPointerActivationPolicy = 0;
         return S_OK;
     });
 }
