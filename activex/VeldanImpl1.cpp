@@ -26,6 +26,17 @@ BSTR NewBstr(const std::string& s) {
 // The control's largest document is kMaxDocumentSize bytes.
 bool ValidLastOffset(int64_t last) { return last >= -1 && last + 1 <= kMaxDocumentSize; }
 
+// A value of one of the type library's enumerations, whose members run from 0 to count - 1;
+// any other value is refused, so the control never holds one outside its enumeration.
+template <class E>
+uint8_t EnumValue(E value, int32_t count, const wchar_t* property, const wchar_t* members) {
+    const int32_t v = int32_t(value);
+    if (v < 0 || v >= count)
+        throw ole::EOleSysError(E_INVALIDARG, std::wstring(property) + L": " + std::to_wstring(v) +
+                                                  L" is not one of " + members);
+    return uint8_t(v);
+}
+
 // The window control's platform, with its timer on the framework's parking window: the
 // ticks then arrive as frames of the object, not through a window of their own.
 class TControlPlatform : public win32::TWin32Platform {
@@ -504,7 +515,7 @@ STDMETHODIMP TVeldanX::get_BevelInner(TxBevelCut* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelInner(TxBevelCut Value) {
-    return Put(47, [&] { E().SetBevelInner(uint8_t(uint32_t(Value) & 0xFF)); });
+    return Put(47, [&] { E().SetBevelInner(EnumValue(Value, 4, L"BevelInner", L"bvNone, bvLowered, bvRaised, bvSpace")); });
 }
 
 STDMETHODIMP TVeldanX::get_BevelOuter(TxBevelCut* Value) {
@@ -512,7 +523,7 @@ STDMETHODIMP TVeldanX::get_BevelOuter(TxBevelCut* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelOuter(TxBevelCut Value) {
-    return Put(48, [&] { E().SetBevelOuter(uint8_t(uint32_t(Value) & 0xFF)); });
+    return Put(48, [&] { E().SetBevelOuter(EnumValue(Value, 4, L"BevelOuter", L"bvNone, bvLowered, bvRaised, bvSpace")); });
 }
 
 STDMETHODIMP TVeldanX::get_BevelKind(TxBevelKind* Value) {
@@ -520,7 +531,7 @@ STDMETHODIMP TVeldanX::get_BevelKind(TxBevelKind* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelKind(TxBevelKind Value) {
-    return Put(49, [&] { E().SetBevelKind(uint8_t(uint32_t(Value) & 0xFF)); });
+    return Put(49, [&] { E().SetBevelKind(EnumValue(Value, 4, L"BevelKind", L"bkNone, bkTile, bkSoft, bkFlat")); });
 }
 
 STDMETHODIMP TVeldanX::get_Ctl3D(VARIANT_BOOL* Value) {
@@ -720,7 +731,7 @@ STDMETHODIMP TVeldanX::get_OffsetMode(TxOffsetMode* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_OffsetMode(TxOffsetMode Value) {
-    return Put(74, [&] { E().SetOffsetMode(uint8_t(uint32_t(Value) & 0xFF)); });
+    return Put(74, [&] { E().SetOffsetMode(EnumValue(Value, 2, L"OffsetMode", L"omHex, omDec")); });
 }
 
 STDMETHODIMP TVeldanX::get_HexMode(TxHexMode* Value) {
@@ -728,7 +739,7 @@ STDMETHODIMP TVeldanX::get_HexMode(TxHexMode* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexMode(TxHexMode Value) {
-    return Put(75, [&] { E().SetHexMode(uint8_t(uint32_t(Value) & 0xFF)); });
+    return Put(75, [&] { E().SetHexMode(EnumValue(Value, 3, L"HexMode", L"hmHex, hmDec, hmBin")); });
 }
 
 STDMETHODIMP TVeldanX::get_TextAllChars(VARIANT_BOOL* Value) {

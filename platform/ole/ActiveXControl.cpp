@@ -211,6 +211,7 @@ HRESULT TActiveXControl::Initialize() {
     GetWindowRect(wnd, &r);
     FExtent = {PixelsToHimetric(r.right - r.left, true), PixelsToHimetric(r.bottom - r.top, false)};
     AttachControl();
+    ReadEnumDefaults();
     return S_OK;
 }
 
@@ -738,7 +739,9 @@ STDMETHODIMP TActiveXControl::GetClassID(CLSID* clsid) {
     return S_OK;
 }
 
-static bool KindOf(ITypeInfo* info, const TYPEDESC& td, TPersistKind& kind) {
+// The persisted kind of a put's value type; for an enumeration also its values.
+static bool KindOf(ITypeInfo* info, const TYPEDESC& td, TPersistKind& kind,
+                   std::vector<LONG>* members = nullptr) {
     switch (td.vt) {
     case VT_BOOL: kind = TPersistKind::Bool; return true;
     case VT_I4: case VT_INT: kind = TPersistKind::Int32; return true;
@@ -782,8 +785,17 @@ static bool KindOf(ITypeInfo* info, const TYPEDESC& td, TPersistKind& kind) {
         if (attr->typekind == TKIND_ENUM) {
             kind = TPersistKind::Int32;
             ok = true;
+            for (WORD i = 0; members && i < attr->cVars; ++i) {
+                VARDESC* vd = nullptr;
+                if (FAILED(ref->GetVarDesc(i, &vd))) continue;
+                TVariant n;
+                if (vd->varkind == VAR_CONST && vd->lpvarValue &&
+                    SUCCEEDED(VariantChangeType(&n, vd->lpvarValue, 0, VT_I4)))
+                    members->push_back(n.lVal);
+                ref->ReleaseVarDesc(vd);
+            }
         } else if (attr->typekind == TKIND_ALIAS) {
-            ok = KindOf(ref.Get(), attr->tdescAlias, kind);
+            ok = KindOf(ref.Get(), attr->tdescAlias, kind, members);
         }
         ref->ReleaseTypeAttr(attr);
         return ok;
@@ -804,6 +816,7 @@ const std::vector<TActiveXControl::TPropDesc>& TActiveXControl::PersistedPropert
         bool Get = false, Put = false;
         TPersistKind Kind{};
         bool KindOk = false;
+        std::vector<LONG> Members;
     };
     std::vector<TSeen> seen;  // in order of first occurrence
     for (UINT i = 0; i < attr->cFuncs; ++i) {
@@ -813,13 +826,14 @@ const std::vector<TActiveXControl::TPropDesc>& TActiveXControl::PersistedPropert
             auto it = std::find_if(seen.begin(), seen.end(),
                                    [&](const TSeen& s) { return s.Id == fd->memid; });
             if (it == seen.end()) {
-                seen.push_back({fd->memid});
+                seen.emplace_back();
+                seen.back().Id = fd->memid;
                 it = seen.end() - 1;
             }
             if (fd->invkind == INVOKE_PROPERTYGET) it->Get = true;
             if (fd->invkind == INVOKE_PROPERTYPUT && fd->cParams == 1) {
                 it->Put = true;
-                it->KindOk = KindOf(info.Get(), fd->lprgelemdescParam[0].tdesc, it->Kind);
+                it->KindOk = KindOf(info.Get(), fd->lprgelemdescParam[0].tdesc, it->Kind, &it->Members);
             }
         }
         info->ReleaseFuncDesc(fd);
@@ -829,9 +843,24 @@ const std::vector<TActiveXControl::TPropDesc>& TActiveXControl::PersistedPropert
         if (!s.Get || !s.Put || !s.KindOk) continue;
         TBstr name;
         info->GetDocumentation(s.Id, name.Put(), nullptr, nullptr, nullptr);
-        FProps.push_back({s.Id, name.Str(), s.Kind});
+        FProps.push_back({s.Id, name.Str(), s.Kind, s.Members});
     }
     return FProps;
+}
+
+bool TActiveXControl::TPropDesc::Admits(LONG v) const {
+    return Members.empty() || std::find(Members.begin(), Members.end(), v) != Members.end();
+}
+
+// What a fresh object holds in its enumerated properties: the value a stored bag or stream
+// loads in place of one outside the enumeration.
+void TActiveXControl::ReadEnumDefaults() {
+    PersistedProperties();
+    for (TPropDesc& p : FProps) {
+        if (p.Members.empty()) continue;
+        TPersistRecord rec;
+        p.Default = SUCCEEDED(ReadProperty(p, rec)) ? LONG(rec.Int) : p.Members.front();
+    }
 }
 
 HRESULT TActiveXControl::ReadProperty(const TPropDesc& p, TPersistRecord& rec) {
@@ -965,7 +994,14 @@ HRESULT TActiveXControl::LoadFromStream(IStream* stream) {
     for (const TPropDesc& p : props) {
         auto it = std::find_if(records.begin(), records.end(),
                                [&](const TPersistRecord& r) { return r.DispId == p.Id; });
-        if (it != records.end()) WriteProperty(p, *it);  // a failing put is skipped
+        if (it == records.end()) continue;
+        if (p.Admits(LONG(it->Int))) {
+            WriteProperty(p, *it);  // a failing put is skipped
+        } else {
+            TPersistRecord fallback = *it;  // outside its enumeration: the property's default
+            fallback.Int = p.Default;
+            WriteProperty(p, fallback);
+        }
     }
     FDirty = false;
     return S_OK;
@@ -1043,13 +1079,24 @@ STDMETHODIMP TActiveXControl::Load(IPropertyBag* bag, IErrorLog* log) {
                 v.vt = VT_DISPATCH;
                 v.pdispVal = disp;
             }
-            if (FAILED(PutVariant(p.Id, v)) && log) {
+            auto report = [&](const std::wstring& what) {
+                if (!log) return;
                 EXCEPINFO e{};
                 e.scode = E_FAIL;
-                e.bstrDescription = SysAllocString((L"Could not load property " + p.Name).c_str());
+                e.bstrDescription = SysAllocString(what.c_str());
                 log->AddError(p.Name.c_str(), &e);
                 SysFreeString(e.bstrDescription);
+            };
+            if (!p.Members.empty()) {
+                TVariant n;
+                if (SUCCEEDED(VariantChangeType(&n, &v, 0, VT_I4)) && !p.Admits(n.lVal)) {
+                    report(L"Property " + p.Name + L" outside its enumeration: its default loaded");
+                    v.Clear();
+                    v.vt = VT_I4;
+                    v.lVal = p.Default;
+                }
             }
+            if (FAILED(PutVariant(p.Id, v))) report(L"Could not load property " + p.Name);
         }
         FDirty = false;
         return S_OK;

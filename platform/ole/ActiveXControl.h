@@ -233,11 +233,15 @@ private:
         DISPID Id;
         std::wstring Name;
         TPersistKind Kind;
+        std::vector<LONG> Members;  // of an enumerated property: its values
+        LONG Default = 0;           // of an enumerated property: its value at creation
+        bool Admits(LONG v) const;
     };
     const std::vector<TPropDesc>& PersistedProperties();
     HRESULT ReadProperty(const TPropDesc& p, TPersistRecord& rec);
     HRESULT WriteProperty(const TPropDesc& p, const TPersistRecord& rec);
     HRESULT PutVariant(DISPID id, VARIANT& value);
+    void ReadEnumDefaults();
     HRESULT SaveToStream(IStream* stream);
     HRESULT LoadFromStream(IStream* stream);
 
