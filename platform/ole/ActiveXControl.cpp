@@ -97,6 +97,31 @@ private:
     ULONG FPos;
 };
 
+// Whether a parameter type is an interface pointer (IDispatch, IUnknown, or a pointer to an
+// interface or dispinterface of a type library, through aliases).
+bool IsObjectType(ITypeInfo* info, const TYPEDESC& td, int depth = 0) {
+    if (depth > 8) return false;
+    if (td.vt == VT_DISPATCH || td.vt == VT_UNKNOWN) return true;
+    const TYPEDESC* user = nullptr;
+    if (td.vt == VT_PTR && td.lptdesc && td.lptdesc->vt == VT_USERDEFINED) user = td.lptdesc;
+    else if (td.vt == VT_USERDEFINED) user = &td;
+    if (!user) return false;
+    TComPtr<ITypeInfo> ref;
+    if (FAILED(info->GetRefTypeInfo(user->hreftype, ref.Put()))) return false;
+    TYPEATTR* attr = nullptr;
+    if (FAILED(ref->GetTypeAttr(&attr))) return false;
+    bool object = false;
+    if (attr->typekind == TKIND_INTERFACE || attr->typekind == TKIND_DISPATCH) {
+        object = true;
+    } else if (attr->typekind == TKIND_ALIAS) {
+        // An alias of an interface (stdole's IFontDisp) is named by value or by pointer.
+        TYPEDESC alias = attr->tdescAlias;
+        object = IsObjectType(ref.Get(), alias, depth + 1);
+    }
+    ref->ReleaseTypeAttr(attr);
+    return object;
+}
+
 }  // namespace
 
 void UnregisterParkingClass(HINSTANCE module) { UnregisterClassW(kParkingClass, module); }
@@ -321,11 +346,26 @@ HRESULT TActiveXControl::DispInvoke(DISPID id, REFIID iid, LCID, WORD flags, DIS
                 for (UINT i = 0; i < attr->cFuncs; ++i) {
                     FUNCDESC* fd = nullptr;
                     if (FAILED(FTypeInfo->GetFuncDesc(i, &fd))) continue;
-                    FSignatures.push_back({fd->memid, WORD(fd->invkind), UINT(fd->cParams)});
+                    bool takesObject = fd->invkind == INVOKE_PROPERTYPUT && fd->cParams == 1 &&
+                                       IsObjectType(FTypeInfo.Get(), fd->lprgelemdescParam[0].tdesc);
+                    FSignatures.push_back({fd->memid, WORD(fd->invkind), UINT(fd->cParams), takesObject});
                     FTypeInfo->ReleaseFuncDesc(fd);
                 }
                 FTypeInfo->ReleaseTypeAttr(attr);
             }
+        }
+        if (flags & DISPATCH_PROPERTYPUTREF) {
+            // Script engines assign objects by reference (VBScript's Set). A property whose
+            // put takes an interface pointer and that has no put-by-reference of its own
+            // takes such an assignment through its put.
+            bool byRef = false, objectPut = false;
+            for (const TSignature& sig : FSignatures) {
+                if (sig.Id != id) continue;
+                byRef = byRef || (sig.Kind & INVOKE_PROPERTYPUTREF);
+                objectPut = objectPut || sig.TakesObject;
+            }
+            if (!byRef && objectPut)
+                flags = WORD((flags & ~DISPATCH_PROPERTYPUTREF) | DISPATCH_PROPERTYPUT);
         }
         bool matched = false, counted = false;
         for (const TSignature& sig : FSignatures) {

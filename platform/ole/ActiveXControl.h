@@ -285,6 +285,7 @@ private:
         DISPID Id;
         WORD Kind;
         UINT Params;
+        bool TakesObject;  // a put whose value is an interface pointer
     };
     TComPtr<ITypeInfo> FTypeInfo;  // of the primary interface, for Invoke
     std::vector<TSignature> FSignatures;

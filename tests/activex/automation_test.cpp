@@ -588,4 +588,40 @@ TEST_F(DispatchTest, FontPropertiesBindOleFontObjects) {
     EXPECT_NE(X->put_HexFont(reinterpret_cast<IFontDisp*>(static_cast<IDispatch*>(X.p))), S_OK);
 }
 
+// Script engines assign objects by reference (VBScript's Set): the font properties take that
+// as their put; other properties still have no put by reference.
+TEST_F(DispatchTest, FontPropertiesTakeAssignmentByReference) {
+    for (DISPID id : {84, 85, 86}) {
+        SCOPED_TRACE(id);
+        FONTDESC fd{sizeof(FONTDESC), const_cast<LPOLESTR>(L"Courier New"), {}, FW_BOLD, ANSI_CHARSET, FALSE, FALSE, FALSE};
+        fd.cySize.int64 = 17 * 10000;
+        Ptr<IFontDisp> mine;
+        ASSERT_EQ(OleCreateFontIndirect(&fd, IID_IFontDisp, mine.PutVoid()), S_OK);
+        VARIANT v;
+        v.vt = VT_DISPATCH;
+        v.pdispVal = mine.p;
+        mine.p->AddRef();
+        ASSERT_EQ(Invoke(id, DISPATCH_PROPERTYPUTREF, {v}, nullptr, true), S_OK);
+        Var now;
+        ASSERT_EQ(Invoke(id, DISPATCH_PROPERTYGET, {}, &now), S_OK);
+        ASSERT_EQ(now.vt, VT_DISPATCH);
+        EXPECT_EQ(now.pdispVal, static_cast<IDispatch*>(mine.p)) << "bound to the assigned font";
+        // Both flags at once, as some engines pass them, work the same.
+        v.vt = VT_DISPATCH;
+        v.pdispVal = mine.p;
+        mine.p->AddRef();
+        EXPECT_EQ(Invoke(id, DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF, {v}, nullptr, true), S_OK);
+        // Something that is not a font is refused by reference as by value.
+        v.vt = VT_DISPATCH;
+        v.pdispVal = X.p;
+        X.p->AddRef();
+        EXPECT_TRUE(FAILED(Invoke(id, DISPATCH_PROPERTYPUTREF, {v}, nullptr, true)));
+    }
+    // A property whose put takes no object has no put by reference.
+    VARIANT n = Late::L(1);
+    EXPECT_EQ(Invoke(75, DISPATCH_PROPERTYPUTREF, {n}, nullptr, true), DISP_E_MEMBERNOTFOUND);
+    VARIANT s = Late::S(L"x");
+    EXPECT_EQ(Invoke(87, DISPATCH_PROPERTYPUTREF, {s}, nullptr, true), DISP_E_MEMBERNOTFOUND);
+}
+
 }  // namespace

@@ -38,6 +38,17 @@ Check "MaxUndo shared", p.MaxUndo = 50
 Check "documents separate", p.DataSize = 0
 Check "font object", o.HexFont.Size > 0
 
+' Set assigns by reference: each font property takes the other control's font object, and
+' follows its later changes.
+Set p.HexFont = o.HexFont
+Check "Set HexFont binds the object", p.HexFont Is o.HexFont
+o.HexFont.Size = 21  ' a size the font takes exactly (28 pixels)
+Check "bound font followed", p.HexFont.Size = 21
+Set p.TextFont = o.TextFont
+Check "Set TextFont binds the object", p.TextFont Is o.TextFont
+Set p.OffsetFont = o.OffsetFont
+Check "Set OffsetFont binds the object", p.OffsetFont Is o.OffsetFont
+
 On Error Resume Next
 o.SetDataSize -5
 Check "refused size: E_INVALIDARG", Err.Number = &H80070057
