@@ -40,6 +40,31 @@ BSTR NameToBstr(const std::string& s) {
 // The control's largest document is kMaxDocumentSize bytes.
 bool ValidLastOffset(int64_t last) { return last >= -1 && last + 1 <= kMaxDocumentSize; }
 
+// A value of one of the type library's enumerations, whose members run from 0 to count - 1;
+// any other value is refused, so the control never holds one outside its enumeration.
+template <class E>
+uint8_t EnumValue(E value, int32_t count, const wchar_t* property, const wchar_t* members) {
+    const int32_t v = int32_t(value);
+    if (v < 0 || v >= count)
+        throw ole::EOleSysError(E_INVALIDARG, std::wstring(property) + L": " + std::to_wstring(v) +
+                                                  L" is not one of " + members);
+    return uint8_t(v);
+}
+
+// The window control's platform, with its timer on the framework's parking window: the
+// ticks then arrive as frames of the object, not through a window of their own.
+class TControlPlatform : public win32::TWin32Platform {
+public:
+    TControlPlatform(ole::TActiveXControl& owner, HWND parent, HINSTANCE instance)
+        : win32::TWin32Platform(parent, instance), FOwner(owner) {}
+    std::unique_ptr<ITimer> NewTimer(unsigned intervalMs, std::function<void()> onTick) override {
+        return FOwner.NewControlTimer(intervalMs, std::move(onTick));
+    }
+
+private:
+    ole::TActiveXControl& FOwner;
+};
+
 }  // namespace
 
 // --- creation ---------------------------------------------------------------------------------
@@ -80,9 +105,11 @@ TVeldanX::TVeldanX(ole::TActiveXControlFactory& factory)
 
 TVeldanX::~TVeldanX() {
     // Listeners and routing go first, then the control (and its window), then its platform.
-    FHexFontAdapter.reset();
-    FTextFontAdapter.reset();
-    FOffsetFontAdapter.reset();
+    // A font notification under way keeps its adapter, which no longer reaches us.
+    for (ole::TComPtr<ole::TFontAdapter>* a : {&FHexFontAdapter, &FTextFontAdapter, &FOffsetFontAdapter}) {
+        if (*a) (*a)->Disconnect();
+        a->Reset();
+    }
     ReleaseControlWindow();
     FSink.Reset();
     FEditor = nullptr;
@@ -92,7 +119,7 @@ TVeldanX::~TVeldanX() {
 }
 
 HWND TVeldanX::CreateControlWindow(HWND parking) {
-    FPlatform = std::make_unique<win32::TWin32Platform>(parking, TComServer::Instance().Module());
+    FPlatform = std::make_unique<TControlPlatform>(*this, parking, TComServer::Instance().Module());
     FControl = std::make_unique<TVeldan>(*FPlatform);
     if (!FControl->FWindow || !FControl->FWindow->HasHandle()) FControl->CreateHandle();
     FWindow = dynamic_cast<win32::TWin32Window*>(FControl->FWindow.get());
@@ -142,7 +169,9 @@ void TVeldanX::SetEventSink(IDispatch* sink) { FSink = ole::TComPtr<IDispatch>(s
 // args are in the method's parameter order; Invoke wants them last to first.
 void TVeldanX::Fire(DISPID id, VARIANT* args, UINT count) {
     if (!FSink) return;
-    ole::TComPtr<IDispatch> sink = FSink;  // a handler may disconnect while it runs
+    // A handler may release the control, or disconnect, while it runs.
+    TKeepAlive keep(*this);
+    ole::TComPtr<IDispatch> sink = FSink;
     VARIANT reversed[3];
     for (UINT i = 0; i < count; ++i) reversed[i] = args[count - 1 - i];
     DISPPARAMS dp{count ? reversed : nullptr, nullptr, count, 0};
@@ -193,9 +222,11 @@ void TVeldanX::DoClose() { Fire(9, nullptr, 0); }
 
 template <class F>
 HRESULT TVeldanX::Guard(F&& f) noexcept {
+    TKeepAlive keep(*this);
     try {
         if (!FEditor) return ReportError(E_UNEXPECTED, L"The control is not attached");
         f();
+        ControlHandle();  // a put that re-created the window: routing follows the new one
         return S_OK;
     } catch (const ole::EOleSysError& e) {
         return ReportError(e.Code() < 0 ? e.Code() : E_UNEXPECTED, e.Message());
@@ -217,18 +248,20 @@ void TVeldanX::ResetHistory() {
     FEditor->FHistory->UpdateState();
 }
 
-ole::TFontAdapter& TVeldanX::Adapter(std::unique_ptr<ole::TFontAdapter>& slot,
+ole::TFontAdapter& TVeldanX::Adapter(ole::TComPtr<ole::TFontAdapter>& slot,
                                      const TFont& (TVeldan::*get)() const,
                                      void (TVeldan::*set)(const TFont&), DISPID id) {
     if (!slot) {
-        slot = std::make_unique<ole::TFontAdapter>(
+        slot = ole::TFontAdapter::Create(
             [this, get] { return (FEditor->*get)(); },
             [this, set, id](const TFont& f) {
+                // Also reached from the font object's own notification, outside any member.
+                TKeepAlive keep(*this);
                 (FEditor->*set)(f);
                 PropertyChanged(id);
             });
     }
-    return *slot;
+    return *slot.Get();
 }
 
 template <class T, class F>
@@ -240,9 +273,10 @@ HRESULT TVeldanX::Result(T* out, F&& f) noexcept {
 
 template <class F>
 HRESULT TVeldanX::Put(DISPID id, F&& f) noexcept {
-    HRESULT hr = Guard(std::forward<F>(f));
-    if (SUCCEEDED(hr)) PropertyChanged(id);
-    return hr;
+    return Guard([&] {
+        f();
+        PropertyChanged(id);
+    });
 }
 
 // --- IVeldanX: the members with checks or conversions of their own -----------------------------
@@ -326,7 +360,7 @@ STDMETHODIMP TVeldanX::put_FileName(BSTR Value) {
     });
 }
 
-HRESULT TVeldanX::GetFont(std::unique_ptr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
+HRESULT TVeldanX::GetFont(ole::TComPtr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
                           void (TVeldan::*set)(const TFont&), DISPID id, IFontDisp** Value) {
     return Result(Value, [&] {
         IFontDisp* f = nullptr;
@@ -336,7 +370,7 @@ HRESULT TVeldanX::GetFont(std::unique_ptr<ole::TFontAdapter>& slot, const TFont&
     });
 }
 
-HRESULT TVeldanX::PutFont(std::unique_ptr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
+HRESULT TVeldanX::PutFont(ole::TComPtr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
                           void (TVeldan::*set)(const TFont&), DISPID id, IFontDisp* Value) {
     return Guard([&] {
         if (!Value) throw ole::EOleSysError(E_POINTER, L"No font object given");
@@ -507,7 +541,7 @@ STDMETHODIMP TVeldanX::get_BevelInner(TxBevelCut* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelInner(TxBevelCut Value) {
-    return Put(47, [&] { E().SetBevelInner(uint8_t(uint32_t(Value) & 0xFF)); });
+    return Put(47, [&] { E().SetBevelInner(EnumValue(Value, 4, L"BevelInner", L"bvNone, bvLowered, bvRaised, bvSpace")); });
 }
 
 STDMETHODIMP TVeldanX::get_BevelOuter(TxBevelCut* Value) {
@@ -515,7 +549,7 @@ STDMETHODIMP TVeldanX::get_BevelOuter(TxBevelCut* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelOuter(TxBevelCut Value) {
-    return Put(48, [&] { E().SetBevelOuter(uint8_t(uint32_t(Value) & 0xFF)); });
+    return Put(48, [&] { E().SetBevelOuter(EnumValue(Value, 4, L"BevelOuter", L"bvNone, bvLowered, bvRaised, bvSpace")); });
 }
 
 STDMETHODIMP TVeldanX::get_BevelKind(TxBevelKind* Value) {
@@ -523,7 +557,7 @@ STDMETHODIMP TVeldanX::get_BevelKind(TxBevelKind* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelKind(TxBevelKind Value) {
-    return Put(49, [&] { E().SetBevelKind(uint8_t(uint32_t(Value) & 0xFF)); });
+    return Put(49, [&] { E().SetBevelKind(EnumValue(Value, 4, L"BevelKind", L"bkNone, bkTile, bkSoft, bkFlat")); });
 }
 
 STDMETHODIMP TVeldanX::get_Ctl3D(VARIANT_BOOL* Value) {
@@ -723,7 +757,7 @@ STDMETHODIMP TVeldanX::get_OffsetMode(TxOffsetMode* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_OffsetMode(TxOffsetMode Value) {
-    return Put(74, [&] { E().SetOffsetMode(uint8_t(uint32_t(Value) & 0xFF)); });
+    return Put(74, [&] { E().SetOffsetMode(EnumValue(Value, 2, L"OffsetMode", L"omHex, omDec")); });
 }
 
 STDMETHODIMP TVeldanX::get_HexMode(TxHexMode* Value) {
@@ -731,7 +765,7 @@ STDMETHODIMP TVeldanX::get_HexMode(TxHexMode* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexMode(TxHexMode Value) {
-    return Put(75, [&] { E().SetHexMode(uint8_t(uint32_t(Value) & 0xFF)); });
+    return Put(75, [&] { E().SetHexMode(EnumValue(Value, 3, L"HexMode", L"hmHex, hmDec, hmBin")); });
 }
 
 STDMETHODIMP TVeldanX::get_TextAllChars(VARIANT_BOOL* Value) {

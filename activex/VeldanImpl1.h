@@ -197,6 +197,9 @@ protected:
 
 private:
     // Runs a delegation, turning any failure into an error HRESULT with error information.
+    // Every member goes through it: it holds the object for the call, so a host that
+    // releases the control from inside an event the call raised does not free it under
+    // the call.
     template <class F>
     HRESULT Guard(F&& f) noexcept;
     // A member with a result: null out-pointer gives E_POINTER; pointer results (BSTR,
@@ -209,12 +212,12 @@ private:
     TVeldan& E() const { return *FEditor; }
     // Empties the undo history after the host replaced or reshaped the document outside it.
     void ResetHistory();
-    ole::TFontAdapter& Adapter(std::unique_ptr<ole::TFontAdapter>& slot,
+    ole::TFontAdapter& Adapter(ole::TComPtr<ole::TFontAdapter>& slot,
                                const TFont& (TVeldan::*get)() const,
                                void (TVeldan::*set)(const TFont&), DISPID id);
-    HRESULT GetFont(std::unique_ptr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
+    HRESULT GetFont(ole::TComPtr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
                     void (TVeldan::*set)(const TFont&), DISPID id, IFontDisp** Value);
-    HRESULT PutFont(std::unique_ptr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
+    HRESULT PutFont(ole::TComPtr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
                     void (TVeldan::*set)(const TFont&), DISPID id, IFontDisp* Value);
     void Fire(DISPID id, VARIANT* args, UINT count);
 
@@ -234,7 +237,7 @@ private:
     TVeldan* FEditor = nullptr;          // set in AttachControl
     win32::TWin32Window* FWindow = nullptr;
     ole::TComPtr<IDispatch> FSink;       // the silenced event sink, or null
-    std::unique_ptr<ole::TFontAdapter> FHexFontAdapter, FTextFontAdapter, FOffsetFontAdapter;
+    ole::TComPtr<ole::TFontAdapter> FHexFontAdapter, FTextFontAdapter, FOffsetFontAdapter;
 };
 
 }  // namespace veldan

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 
 #include "FontAdapter.h"
@@ -14,11 +15,11 @@ namespace {
 
 const wchar_t kParkingClass[] = L"VeldanXParking";
 
-bool RegisterParkingClass(HINSTANCE inst) {
+bool RegisterParkingClass(HINSTANCE inst, WNDPROC proc) {
     WNDCLASSW existing{};
     if (GetClassInfoW(inst, kParkingClass, &existing)) return true;
     WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpfnWndProc = proc;
     wc.hInstance = inst;
     wc.lpszClassName = kParkingClass;
     return RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
@@ -41,18 +42,6 @@ HRESULT CopyString(const std::wstring& s, LPOLESTR* out) {
     if (!*out) return E_OUTOFMEMORY;
     std::copy(s.c_str(), s.c_str() + s.size() + 1, *out);
     return S_OK;
-}
-
-// Runs a COM entry point's body so that no C++ exception leaves it.
-template <class F>
-HRESULT Safe(F&& f) noexcept {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
 }
 
 // The one verb of the control, for EnumVerbs.
@@ -108,9 +97,99 @@ private:
     ULONG FPos;
 };
 
+// Whether a parameter type is an interface pointer (IDispatch, IUnknown, or a pointer to an
+// interface or dispinterface of a type library, through aliases).
+bool IsObjectType(ITypeInfo* info, const TYPEDESC& td, int depth = 0) {
+    if (depth > 8) return false;
+    if (td.vt == VT_DISPATCH || td.vt == VT_UNKNOWN) return true;
+    const TYPEDESC* user = nullptr;
+    if (td.vt == VT_PTR && td.lptdesc && td.lptdesc->vt == VT_USERDEFINED) user = td.lptdesc;
+    else if (td.vt == VT_USERDEFINED) user = &td;
+    if (!user) return false;
+    TComPtr<ITypeInfo> ref;
+    if (FAILED(info->GetRefTypeInfo(user->hreftype, ref.Put()))) return false;
+    TYPEATTR* attr = nullptr;
+    if (FAILED(ref->GetTypeAttr(&attr))) return false;
+    bool object = false;
+    if (attr->typekind == TKIND_INTERFACE || attr->typekind == TKIND_DISPATCH) {
+        object = true;
+    } else if (attr->typekind == TKIND_ALIAS) {
+        // An alias of an interface (stdole's IFontDisp) is named by value or by pointer.
+        TYPEDESC alias = attr->tdescAlias;
+        object = IsObjectType(ref.Get(), alias, depth + 1);
+    }
+    ref->ReleaseTypeAttr(attr);
+    return object;
+}
+
 }  // namespace
 
 void UnregisterParkingClass(HINSTANCE module) { UnregisterClassW(kParkingClass, module); }
+
+// A window timer on the parking window; TimerTick finds it by its id.
+class TActiveXControl::TParkedTimer : public ITimer {
+public:
+    TParkedTimer(TActiveXControl& owner, UINT_PTR id, unsigned interval, std::function<void()> onTick)
+        : FOwner(owner), FId(id), FInterval(std::max(interval, 1u)), FOnTick(std::move(onTick)) {
+        FOwner.FTimers.push_back(this);
+        Arm();
+    }
+    ~TParkedTimer() override {
+        if (FEnabled && FOwner.FParking) KillTimer(FOwner.FParking, FId);
+        auto& list = FOwner.FTimers;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    void SetEnabled(bool enabled) override {
+        if (enabled == FEnabled) return;
+        FEnabled = enabled;
+        if (enabled) Arm();
+        else if (FOwner.FParking) KillTimer(FOwner.FParking, FId);
+    }
+    bool Enabled() const override { return FEnabled; }
+    unsigned Interval() const override { return FInterval; }
+    UINT_PTR Id() const { return FId; }
+    void Fire() {
+        if (FEnabled && FOnTick) FOnTick();
+    }
+
+private:
+    void Arm() {
+        if (FOwner.FParking) SetTimer(FOwner.FParking, FId, FInterval, nullptr);
+    }
+    TActiveXControl& FOwner;
+    UINT_PTR FId;
+    unsigned FInterval;
+    std::function<void()> FOnTick;
+    bool FEnabled = true;
+};
+
+std::unique_ptr<ITimer> TActiveXControl::NewControlTimer(unsigned intervalMs, std::function<void()> onTick) {
+    return std::make_unique<TParkedTimer>(*this, FNextTimerId++, intervalMs, std::move(onTick));
+}
+
+void TActiveXControl::TimerTick(UINT_PTR id) {
+    TKeepAlive keep(*this);
+    for (TParkedTimer* t : FTimers) {
+        if (t->Id() != id) continue;
+        try {
+            t->Fire();
+        } catch (...) {
+            MessageBeep(MB_OK);  // a failed tick costs the tick, nothing else
+        }
+        return;
+    }
+}
+
+LRESULT CALLBACK TActiveXControl::ParkingProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_TIMER) {
+        // The object may go at the end of its tick: nothing of it is touched after it.
+        if (auto* self = reinterpret_cast<TActiveXControl*>(GetWindowLongPtrW(wnd, GWLP_USERDATA))) {
+            self->TimerTick(UINT_PTR(wp));
+            return 0;
+        }
+    }
+    return DefWindowProcW(wnd, msg, wp, lp);
+}
 
 TActiveXControl::TActiveXControl(TActiveXControlFactory& factory, REFIID primaryIid,
                                  REFIID eventsIid)
@@ -122,7 +201,10 @@ TActiveXControl::~TActiveXControl() {
     // No virtual calls from here on: the derived part is gone.
     if (FSubclassed && FControlWnd && IsWindow(FControlWnd))
         RemoveWindowSubclass(FControlWnd, SubclassProc, 1);
-    if (FParking) DestroyWindow(FParking);
+    if (FParking) {
+        SetWindowLongPtrW(FParking, GWLP_USERDATA, 0);
+        DestroyWindow(FParking);
+    }
     TComServer::Instance().ObjectDestroyed();
 }
 
@@ -140,12 +222,13 @@ HRESULT TActiveXControl::Initialize() {
     FPropNotifyPoint = std::make_unique<TConnectionPoint>(*this, IID_IPropertyNotifySink, 64);
 
     HINSTANCE inst = TComServer::Instance().Module();
-    if (!RegisterParkingClass(inst)) return HRESULT_FROM_WIN32(GetLastError());
+    if (!RegisterParkingClass(inst, ParkingProc)) return HRESULT_FROM_WIN32(GetLastError());
     // A hidden top-level window holds the control while no container does, so a control
     // created by a script still has its window, layout and behaviour.
     FParking = CreateWindowExW(WS_EX_TOOLWINDOW, kParkingClass, L"", WS_POPUP | WS_CLIPCHILDREN,
                                0, 0, 400, 300, nullptr, nullptr, inst, nullptr);
     if (!FParking) return HRESULT_FROM_WIN32(GetLastError());
+    SetWindowLongPtrW(FParking, GWLP_USERDATA, LONG_PTR(this));
     if (!CreateControlWindow(FParking)) return E_FAIL;
     HWND wnd = ControlHandle();
     if (!wnd) return E_FAIL;
@@ -153,6 +236,7 @@ HRESULT TActiveXControl::Initialize() {
     GetWindowRect(wnd, &r);
     FExtent = {PixelsToHimetric(r.right - r.left, true), PixelsToHimetric(r.bottom - r.top, false)};
     AttachControl();
+    ReadEnumDefaults();
     return S_OK;
 }
 
@@ -248,7 +332,7 @@ HRESULT TActiveXControl::DispGetIDsOfNames(REFIID iid, LPOLESTR* names, UINT cou
 
 HRESULT TActiveXControl::DispInvoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
                                     VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
         if (!params) return E_POINTER;
         if (!FTypeInfo) {
@@ -262,11 +346,26 @@ HRESULT TActiveXControl::DispInvoke(DISPID id, REFIID iid, LCID, WORD flags, DIS
                 for (UINT i = 0; i < attr->cFuncs; ++i) {
                     FUNCDESC* fd = nullptr;
                     if (FAILED(FTypeInfo->GetFuncDesc(i, &fd))) continue;
-                    FSignatures.push_back({fd->memid, WORD(fd->invkind), UINT(fd->cParams)});
+                    bool takesObject = fd->invkind == INVOKE_PROPERTYPUT && fd->cParams == 1 &&
+                                       IsObjectType(FTypeInfo.Get(), fd->lprgelemdescParam[0].tdesc);
+                    FSignatures.push_back({fd->memid, WORD(fd->invkind), UINT(fd->cParams), takesObject});
                     FTypeInfo->ReleaseFuncDesc(fd);
                 }
                 FTypeInfo->ReleaseTypeAttr(attr);
             }
+        }
+        if (flags & DISPATCH_PROPERTYPUTREF) {
+            // Script engines assign objects by reference (VBScript's Set). A property whose
+            // put takes an interface pointer and that has no put-by-reference of its own
+            // takes such an assignment through its put.
+            bool byRef = false, objectPut = false;
+            for (const TSignature& sig : FSignatures) {
+                if (sig.Id != id) continue;
+                byRef = byRef || (sig.Kind & INVOKE_PROPERTYPUTREF);
+                objectPut = objectPut || sig.TakesObject;
+            }
+            if (!byRef && objectPut)
+                flags = WORD((flags & ~DISPATCH_PROPERTYPUTREF) | DISPATCH_PROPERTYPUT);
         }
         bool matched = false, counted = false;
         for (const TSignature& sig : FSignatures) {
@@ -298,6 +397,10 @@ void TActiveXControl::PropertyChanged(DISPID id) {
 LRESULT CALLBACK TActiveXControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp,
                                                UINT_PTR id, DWORD_PTR ref) {
     auto* self = reinterpret_cast<TActiveXControl*>(ref);
+    // The outermost message of the window destroys the object when the host let it go
+    // meanwhile: after the window's own handling is done, and with nothing of the object
+    // touched after it.
+    TKeepAlive keep(*self);
     switch (msg) {
     case WM_SETFOCUS: self->OnControlFocus(true); break;
     case WM_KILLFOCUS: self->OnControlFocus(false); break;
@@ -322,6 +425,7 @@ void TActiveXControl::OnControlFocus(bool gained) {
 // --- IOleObject ----------------------------------------------------------------------------------
 
 STDMETHODIMP TActiveXControl::SetClientSite(IOleClientSite* site) {
+    TKeepAlive keep(*this);  // what it sets off may end in a release by the host
     if (!site) {
         InPlaceDeactivate();
         FControlSite.Reset();
@@ -342,6 +446,7 @@ STDMETHODIMP TActiveXControl::GetClientSite(IOleClientSite** site) {
 }
 
 STDMETHODIMP TActiveXControl::Close(DWORD) {
+    TKeepAlive keep(*this);
     InPlaceDeactivate();
     if (FOleAdvise) FOleAdvise->SendOnClose();
     return S_OK;
@@ -410,7 +515,7 @@ void TActiveXControl::ParkControl() {
 
 STDMETHODIMP TActiveXControl::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND,
                                      LPCRECT rect) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (site && !FClientSite) SetClientSite(site);
         HRESULT hr = S_OK;
         switch (verb) {
@@ -524,6 +629,7 @@ STDMETHODIMP TActiveXControl::GetWindow(HWND* wnd) {
 }
 
 STDMETHODIMP TActiveXControl::InPlaceDeactivate() {
+    TKeepAlive keep(*this);
     if (!FInPlaceActive) return S_OK;
     UIDeactivate();
     FInPlaceActive = false;
@@ -538,6 +644,7 @@ STDMETHODIMP TActiveXControl::InPlaceDeactivate() {
 }
 
 STDMETHODIMP TActiveXControl::UIDeactivate() {
+    TKeepAlive keep(*this);
     if (!FUIActive) return S_OK;
     FUIActive = false;
     if (FUIWindow) FUIWindow->SetActiveObject(nullptr, nullptr);
@@ -547,6 +654,7 @@ STDMETHODIMP TActiveXControl::UIDeactivate() {
 }
 
 STDMETHODIMP TActiveXControl::SetObjectRects(LPCRECT pos, LPCRECT) {
+    TKeepAlive keep(*this);
     if (!pos) return E_POINTER;
     SetControlBounds(*pos);
     FExtent = {PixelsToHimetric(pos->right - pos->left, true),
@@ -555,6 +663,7 @@ STDMETHODIMP TActiveXControl::SetObjectRects(LPCRECT pos, LPCRECT) {
 }
 
 STDMETHODIMP TActiveXControl::TranslateAccelerator(LPMSG msg) {
+    TKeepAlive keep(*this);
     if (!msg) return E_POINTER;
     HWND wnd = ControlHandle();
     if (wnd && (msg->hwnd == wnd || IsChild(wnd, msg->hwnd)) &&
@@ -599,6 +708,7 @@ STDMETHODIMP TActiveXControl::TranslateAccelerator(LPMSG msg) {
 STDMETHODIMP TActiveXControl::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc,
                                    LPCRECTL bounds, LPCRECTL,
                                    BOOL(STDMETHODCALLTYPE*)(ULONG_PTR), ULONG_PTR) {
+    TKeepAlive keep(*this);
     if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
     if (!dc || !bounds) return E_INVALIDARG;
     RECT r{bounds->left, bounds->top, bounds->right, bounds->bottom};
@@ -669,7 +779,9 @@ STDMETHODIMP TActiveXControl::GetClassID(CLSID* clsid) {
     return S_OK;
 }
 
-static bool KindOf(ITypeInfo* info, const TYPEDESC& td, TPersistKind& kind) {
+// The persisted kind of a put's value type; for an enumeration also its values.
+static bool KindOf(ITypeInfo* info, const TYPEDESC& td, TPersistKind& kind,
+                   std::vector<LONG>* members = nullptr) {
     switch (td.vt) {
     case VT_BOOL: kind = TPersistKind::Bool; return true;
     case VT_I4: case VT_INT: kind = TPersistKind::Int32; return true;
@@ -713,8 +825,17 @@ static bool KindOf(ITypeInfo* info, const TYPEDESC& td, TPersistKind& kind) {
         if (attr->typekind == TKIND_ENUM) {
             kind = TPersistKind::Int32;
             ok = true;
+            for (WORD i = 0; members && i < attr->cVars; ++i) {
+                VARDESC* vd = nullptr;
+                if (FAILED(ref->GetVarDesc(i, &vd))) continue;
+                TVariant n;
+                if (vd->varkind == VAR_CONST && vd->lpvarValue &&
+                    SUCCEEDED(VariantChangeType(&n, vd->lpvarValue, 0, VT_I4)))
+                    members->push_back(n.lVal);
+                ref->ReleaseVarDesc(vd);
+            }
         } else if (attr->typekind == TKIND_ALIAS) {
-            ok = KindOf(ref.Get(), attr->tdescAlias, kind);
+            ok = KindOf(ref.Get(), attr->tdescAlias, kind, members);
         }
         ref->ReleaseTypeAttr(attr);
         return ok;
@@ -735,6 +856,7 @@ const std::vector<TActiveXControl::TPropDesc>& TActiveXControl::PersistedPropert
         bool Get = false, Put = false;
         TPersistKind Kind{};
         bool KindOk = false;
+        std::vector<LONG> Members;
     };
     std::vector<TSeen> seen;  // in order of first occurrence
     for (UINT i = 0; i < attr->cFuncs; ++i) {
@@ -744,13 +866,14 @@ const std::vector<TActiveXControl::TPropDesc>& TActiveXControl::PersistedPropert
             auto it = std::find_if(seen.begin(), seen.end(),
                                    [&](const TSeen& s) { return s.Id == fd->memid; });
             if (it == seen.end()) {
-                seen.push_back({fd->memid});
+                seen.emplace_back();
+                seen.back().Id = fd->memid;
                 it = seen.end() - 1;
             }
             if (fd->invkind == INVOKE_PROPERTYGET) it->Get = true;
             if (fd->invkind == INVOKE_PROPERTYPUT && fd->cParams == 1) {
                 it->Put = true;
-                it->KindOk = KindOf(info.Get(), fd->lprgelemdescParam[0].tdesc, it->Kind);
+                it->KindOk = KindOf(info.Get(), fd->lprgelemdescParam[0].tdesc, it->Kind, &it->Members);
             }
         }
         info->ReleaseFuncDesc(fd);
@@ -760,9 +883,24 @@ const std::vector<TActiveXControl::TPropDesc>& TActiveXControl::PersistedPropert
         if (!s.Get || !s.Put || !s.KindOk) continue;
         TBstr name;
         info->GetDocumentation(s.Id, name.Put(), nullptr, nullptr, nullptr);
-        FProps.push_back({s.Id, name.Str(), s.Kind});
+        FProps.push_back({s.Id, name.Str(), s.Kind, s.Members});
     }
     return FProps;
+}
+
+bool TActiveXControl::TPropDesc::Admits(LONG v) const {
+    return Members.empty() || std::find(Members.begin(), Members.end(), v) != Members.end();
+}
+
+// What a fresh object holds in its enumerated properties: the value a stored bag or stream
+// loads in place of one outside the enumeration.
+void TActiveXControl::ReadEnumDefaults() {
+    PersistedProperties();
+    for (TPropDesc& p : FProps) {
+        if (p.Members.empty()) continue;
+        TPersistRecord rec;
+        p.Default = SUCCEEDED(ReadProperty(p, rec)) ? LONG(rec.Int) : p.Members.front();
+    }
 }
 
 HRESULT TActiveXControl::ReadProperty(const TPropDesc& p, TPersistRecord& rec) {
@@ -896,21 +1034,28 @@ HRESULT TActiveXControl::LoadFromStream(IStream* stream) {
     for (const TPropDesc& p : props) {
         auto it = std::find_if(records.begin(), records.end(),
                                [&](const TPersistRecord& r) { return r.DispId == p.Id; });
-        if (it != records.end()) WriteProperty(p, *it);  // a failing put is skipped
+        if (it == records.end()) continue;
+        if (p.Admits(LONG(it->Int))) {
+            WriteProperty(p, *it);  // a failing put is skipped
+        } else {
+            TPersistRecord fallback = *it;  // outside its enumeration: the property's default
+            fallback.Int = p.Default;
+            WriteProperty(p, fallback);
+        }
     }
     FDirty = false;
     return S_OK;
 }
 
 STDMETHODIMP TActiveXControl::Load(LPSTREAM stream) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!stream) return E_POINTER;
         return LoadFromStream(stream);
     });
 }
 
 STDMETHODIMP TActiveXControl::Save(LPSTREAM stream, BOOL clearDirty) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!stream) return E_POINTER;
         HRESULT hr = SaveToStream(stream);
         if (SUCCEEDED(hr) && clearDirty) FDirty = false;
@@ -919,7 +1064,7 @@ STDMETHODIMP TActiveXControl::Save(LPSTREAM stream, BOOL clearDirty) {
 }
 
 STDMETHODIMP TActiveXControl::GetSizeMax(ULARGE_INTEGER* size) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!size) return E_POINTER;
         std::vector<TPersistRecord> records;
         for (const TPropDesc& p : PersistedProperties()) {
@@ -938,7 +1083,7 @@ STDMETHODIMP TActiveXControl::InitNew(IStorage* storage) {
 }
 
 STDMETHODIMP TActiveXControl::Load(IStorage* storage) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!storage) return E_POINTER;
         TComPtr<IStream> stream;
         HRESULT hr = storage->OpenStream(kContents, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
@@ -949,7 +1094,7 @@ STDMETHODIMP TActiveXControl::Load(IStorage* storage) {
 }
 
 STDMETHODIMP TActiveXControl::Save(IStorage* storage, BOOL) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!storage) return E_POINTER;
         TComPtr<IStream> stream;
         HRESULT hr = storage->CreateStream(kContents, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE,
@@ -960,7 +1105,7 @@ STDMETHODIMP TActiveXControl::Save(IStorage* storage, BOOL) {
 }
 
 STDMETHODIMP TActiveXControl::Load(IPropertyBag* bag, IErrorLog* log) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!bag) return E_POINTER;
         for (const TPropDesc& p : PersistedProperties()) {
             TVariant v;
@@ -974,13 +1119,24 @@ STDMETHODIMP TActiveXControl::Load(IPropertyBag* bag, IErrorLog* log) {
                 v.vt = VT_DISPATCH;
                 v.pdispVal = disp;
             }
-            if (FAILED(PutVariant(p.Id, v)) && log) {
+            auto report = [&](const std::wstring& what) {
+                if (!log) return;
                 EXCEPINFO e{};
                 e.scode = E_FAIL;
-                e.bstrDescription = SysAllocString((L"Could not load property " + p.Name).c_str());
+                e.bstrDescription = SysAllocString(what.c_str());
                 log->AddError(p.Name.c_str(), &e);
                 SysFreeString(e.bstrDescription);
+            };
+            if (!p.Members.empty()) {
+                TVariant n;
+                if (SUCCEEDED(VariantChangeType(&n, &v, 0, VT_I4)) && !p.Admits(n.lVal)) {
+                    report(L"Property " + p.Name + L" outside its enumeration: its default loaded");
+                    v.Clear();
+                    v.vt = VT_I4;
+                    v.lVal = p.Default;
+                }
             }
+            if (FAILED(PutVariant(p.Id, v))) report(L"Could not load property " + p.Name);
         }
         FDirty = false;
         return S_OK;
@@ -988,7 +1144,7 @@ STDMETHODIMP TActiveXControl::Load(IPropertyBag* bag, IErrorLog* log) {
 }
 
 STDMETHODIMP TActiveXControl::Save(IPropertyBag* bag, BOOL clearDirty, BOOL) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!bag) return E_POINTER;
         for (const TPropDesc& p : PersistedProperties()) {
             DISPPARAMS none{};
@@ -1039,26 +1195,32 @@ STDMETHODIMP TActiveXControl::GetPages(CAUUID* pages) {
 
 // --- IQuickActivate ----------------------------------------------------------------------------
 
+// The first published QACONTAINER ends with the ambient palette (hpal); the bind host, control
+// site and service provider came later. The one QACONTROL layout has six members. A container
+// says with cbSize which layout it passes: the control reads no member past it and writes none
+// past the QACONTROL's, and refuses a structure smaller than the first layout before it
+// connects anything.
+constexpr ULONG kQaContainerFirstLayout = ULONG(offsetof(QACONTAINER, pBindHost));
+constexpr ULONG kQaControlFirstLayout = ULONG(sizeof(QACONTROL));
+
 STDMETHODIMP TActiveXControl::QuickActivate(QACONTAINER* container, QACONTROL* control) {
-    return Safe([&]() -> HRESULT {
+    return Entry([&]() -> HRESULT {
         if (!container || !control) return E_POINTER;
-        if (container->cbSize < sizeof(ULONG) * 2 || control->cbSize < sizeof(ULONG) * 2)
+        if (container->cbSize < kQaContainerFirstLayout || control->cbSize < kQaControlFirstLayout)
             return E_INVALIDARG;
+        // Only members of the first layout are read: the sinks and the site.
         if (container->pClientSite) SetClientSite(container->pClientSite);
         DWORD eventCookie = 0, notifyCookie = 0;
         if (container->pUnkEventSink) FEventsPoint->Advise(container->pUnkEventSink, &eventCookie);
         if (container->pPropertyNotifySink)
             FPropNotifyPoint->Advise(container->pPropertyNotifySink, &notifyCookie);
         if (container->pAdviseSink) SetAdvise(DVASPECT_CONTENT, 0, container->pAdviseSink);
-        ULONG cb = control->cbSize;
-        QACONTROL filled{};
-        filled.cbSize = cb;
-        filled.dwMiscStatus = FFactory.MiscStatus();
-        filled.dwViewStatus = VIEWSTATUS_OPAQUE;
-        filled.dwEventCookie = eventCookie;
-        filled.dwPropNotifyCookie = notifyCookie;
-        filled.dwPointerActivationPolicy = 0;
-        memcpy(control, &filled, std::min<size_t>(cb, sizeof(filled)));
+        // The members after cbSize, and nothing a larger structure of a later layout holds.
+        control->dwMiscStatus = FFactory.MiscStatus();
+        control->dwViewStatus = VIEWSTATUS_OPAQUE;
+        control->dwEventCookie = eventCookie;
+        control->dwPropNotifyCookie = notifyCookie;
+        control->dwPointerActivationPolicy = 0;
         return S_OK;
     });
 }

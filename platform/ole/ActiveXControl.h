@@ -8,10 +8,13 @@
 #include <olectl.h>
 #include <objsafe.h>
 
+#include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "../Platform.h"
 #include "ComServer.h"
 #include "ComUtil.h"
 #include "ConnectionPoint.h"
@@ -45,6 +48,21 @@ public:
     TActiveXControl(const TActiveXControl&) = delete;
     TActiveXControl& operator=(const TActiveXControl&) = delete;
 
+    // Holds the object for one frame of control flow that enters it from outside: a window
+    // message, a timer tick, a COM call, an event it raises. A host may drop its last
+    // reference inside any of them; the object then goes when the outermost frame ends,
+    // never under one that is still running.
+    class TKeepAlive {
+    public:
+        explicit TKeepAlive(TActiveXControl& obj) noexcept : FObj(obj) { obj.InnerAddRef(); }
+        ~TKeepAlive() { FObj.InnerRelease(); }
+        TKeepAlive(const TKeepAlive&) = delete;
+        TKeepAlive& operator=(const TKeepAlive&) = delete;
+
+    private:
+        TActiveXControl& FObj;
+    };
+
     // Second construction step, run by the creator once the object is complete: connection
     // points, parking window, the window control, message routing, AttachControl.
     HRESULT Initialize();
@@ -70,6 +88,10 @@ public:
     // change); routing follows it.
     HWND ControlHandle();
     HWND ParkingWindow() const { return FParking; }
+    // A timer for the window control. It ticks on the parking window, so every tick is a
+    // frame of its own that holds the object, and it survives re-creation of the control's
+    // window.
+    std::unique_ptr<ITimer> NewControlTimer(unsigned intervalMs, std::function<void()> onTick);
     bool InPlaceActive() const { return FInPlaceActive; }
     bool UIActive() const { return FUIActive; }
 
@@ -201,17 +223,25 @@ protected:
     // window control.
     void ReleaseControlWindow();
 
+    // Runs an entry point's body holding the object, so that no C++ exception leaves it.
+    template <class F>
+    HRESULT Entry(F&& f) noexcept;
+
 private:
     // A property of the primary interface with both a get and a put, in interface order.
     struct TPropDesc {
         DISPID Id;
         std::wstring Name;
         TPersistKind Kind;
+        std::vector<LONG> Members;  // of an enumerated property: its values
+        LONG Default = 0;           // of an enumerated property: its value at creation
+        bool Admits(LONG v) const;
     };
     const std::vector<TPropDesc>& PersistedProperties();
     HRESULT ReadProperty(const TPropDesc& p, TPersistRecord& rec);
     HRESULT WriteProperty(const TPropDesc& p, const TPersistRecord& rec);
     HRESULT PutVariant(DISPID id, VARIANT& value);
+    void ReadEnumDefaults();
     HRESULT SaveToStream(IStream* stream);
     HRESULT LoadFromStream(IStream* stream);
 
@@ -221,6 +251,9 @@ private:
     friend void UnregisterParkingClass(HINSTANCE module);
     static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                                          DWORD_PTR ref);
+    static LRESULT CALLBACK ParkingProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+    class TParkedTimer;
+    void TimerTick(UINT_PTR id);
 
     LONG FRefs = 1;
     TActiveXControlFactory& FFactory;
@@ -252,9 +285,24 @@ private:
         DISPID Id;
         WORD Kind;
         UINT Params;
+        bool TakesObject;  // a put whose value is an interface pointer
     };
     TComPtr<ITypeInfo> FTypeInfo;  // of the primary interface, for Invoke
     std::vector<TSignature> FSignatures;
+    std::vector<TParkedTimer*> FTimers;
+    UINT_PTR FNextTimerId = 1;
 };
+
+template <class F>
+HRESULT TActiveXControl::Entry(F&& f) noexcept {
+    TKeepAlive keep(*this);
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
 
 }  // namespace veldan::ole

@@ -45,6 +45,20 @@ TFontAdapter::TFontAdapter(std::function<TFont()> current, std::function<void(co
 
 TFontAdapter::~TFontAdapter() { Disconnect(); }
 
+TComPtr<TFontAdapter> TFontAdapter::Create(std::function<TFont()> current,
+                                           std::function<void(const TFont&)> apply) {
+    auto* a = new TFontAdapter(std::move(current), std::move(apply));
+    return TComPtr<TFontAdapter>(a, false);
+}
+
+STDMETHODIMP_(ULONG) TFontAdapter::AddRef() { return ULONG(InterlockedIncrement(&FRefs)); }
+
+STDMETHODIMP_(ULONG) TFontAdapter::Release() {
+    LONG n = InterlockedDecrement(&FRefs);
+    if (n == 0) delete this;
+    return ULONG(n);
+}
+
 void TFontAdapter::Disconnect() {
     if (FPoint && FCookie) FPoint->Unadvise(FCookie);
     FPoint.Reset();
@@ -91,6 +105,7 @@ STDMETHODIMP TFontAdapter::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPropertyNotifySink)) {
         *out = static_cast<IPropertyNotifySink*>(this);
+        AddRef();
         return S_OK;
     }
     *out = nullptr;
@@ -98,7 +113,9 @@ STDMETHODIMP TFontAdapter::QueryInterface(REFIID iid, void** out) {
 }
 
 STDMETHODIMP TFontAdapter::OnChanged(DISPID) {
-    // Called by the font object: nothing may escape into it.
+    // Called by the font object: nothing may escape into it. The control may go away inside
+    // apply (a host's handler of the repaint's events); this adapter stays until it returns.
+    TComPtr<TFontAdapter> self(this);
     try {
         if (FFont) FApply(FontFromOle(FFont.Get(), FCurrent()));
     } catch (...) {

@@ -23,8 +23,8 @@ class TFontAdapter : public IPropertyNotifySink {
 public:
     // current reads the control's font; apply stores a font into the control (which lays out
     // and repaints as its font setter does).
-    TFontAdapter(std::function<TFont()> current, std::function<void(const TFont&)> apply);
-    ~TFontAdapter();
+    static TComPtr<TFontAdapter> Create(std::function<TFont()> current,
+                                        std::function<void(const TFont&)> apply);
     TFontAdapter(const TFontAdapter&) = delete;
     TFontAdapter& operator=(const TFontAdapter&) = delete;
 
@@ -32,19 +32,23 @@ public:
     HRESULT GetFontDisp(IFontDisp** out);
     // Binds to the host's font object and copies its attributes into the control's font.
     HRESULT SetFontDisp(IDispatch* font);
-    // Drops the binding (the control is going away).
+    // Drops the binding (the control is going away); current and apply are not called after.
     void Disconnect();
 
-    // IPropertyNotifySink. The adapter is owned by the control object; COM references to it
-    // are held only by the font object it listens to, between Connect and Disconnect.
+    // IPropertyNotifySink. Counted references: the control holds one, the font object it
+    // listens to another, so a notification under way outlives the control it reaches.
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
     STDMETHODIMP OnChanged(DISPID id) override;
     STDMETHODIMP OnRequestEdit(DISPID id) override { return S_OK; }
 
 private:
+    TFontAdapter(std::function<TFont()> current, std::function<void(const TFont&)> apply);
+    virtual ~TFontAdapter();
     HRESULT Connect(IFont* font);
+
+    LONG FRefs = 1;
 
     std::function<TFont()> FCurrent;
     std::function<void(const TFont&)> FApply;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,10 +72,20 @@ struct Var : VARIANT {
     ~Var() { VariantClear(this); }
 };
 
+// A fault ends the test program at once, saying where, instead of waiting for a debugger.
+inline LONG WINAPI EndOnFault(EXCEPTION_POINTERS* e) {
+    fprintf(stderr, "fault %08lX at %p\n", e->ExceptionRecord->ExceptionCode,
+            e->ExceptionRecord->ExceptionAddress);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 // Apartment, OLE and the activation context of the module's manifest for one test.
 class ComTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SetUnhandledExceptionFilter(EndOnFault);
         ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
         std::wstring manifest = ModuleDir() + L"VeldanXControl1.manifest";
         ACTCTXW ctx{};

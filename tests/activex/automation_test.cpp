@@ -38,6 +38,9 @@ public:
     virtual HRESULT ReadOnly(bool& v) = 0;
     virtual HRESULT ToggleTextMode(bool& v) = 0;
     virtual HRESULT Modified(bool& v) = 0;
+    // The enumerated properties, by name.
+    virtual HRESULT PutEnum(const std::wstring& name, LONG v) = 0;
+    virtual HRESULT GetEnum(const std::wstring& name, LONG& v) = 0;
 };
 
 class Early : public Client {
@@ -106,6 +109,35 @@ public:
         VARIANT_BOOL b;
         HRESULT hr = X->get_Modified(&b);
         v = b == VARIANT_TRUE;
+        return hr;
+    }
+    HRESULT PutEnum(const std::wstring& name, LONG v) override {
+        if (name == L"OffsetMode") return X->put_OffsetMode(TxOffsetMode(v));
+        if (name == L"HexMode") return X->put_HexMode(TxHexMode(v));
+        if (name == L"BevelInner") return X->put_BevelInner(TxBevelCut(v));
+        if (name == L"BevelOuter") return X->put_BevelOuter(TxBevelCut(v));
+        if (name == L"BevelKind") return X->put_BevelKind(TxBevelKind(v));
+        return E_NOTIMPL;
+    }
+    HRESULT GetEnum(const std::wstring& name, LONG& v) override {
+        HRESULT hr = E_NOTIMPL;
+        if (name == L"OffsetMode") {
+            TxOffsetMode m;
+            hr = X->get_OffsetMode(&m);
+            v = m;
+        } else if (name == L"HexMode") {
+            TxHexMode m;
+            hr = X->get_HexMode(&m);
+            v = m;
+        } else if (name == L"BevelInner" || name == L"BevelOuter") {
+            TxBevelCut m;
+            hr = name == L"BevelInner" ? X->get_BevelInner(&m) : X->get_BevelOuter(&m);
+            v = m;
+        } else if (name == L"BevelKind") {
+            TxBevelKind m;
+            hr = X->get_BevelKind(&m);
+            v = m;
+        }
         return hr;
     }
     IVeldanX* X;
@@ -227,6 +259,12 @@ public:
         v = b == VARIANT_TRUE;
         return hr;
     }
+    HRESULT PutEnum(const std::wstring& name, LONG v) override {
+        return Call(name.c_str(), DISPATCH_PROPERTYPUT, {L(v)}, nullptr);
+    }
+    HRESULT GetEnum(const std::wstring& name, LONG& v) override {
+        return Get(name.c_str(), DISPATCH_PROPERTYGET, {}, VT_I4, v);
+    }
     IDispatch* D;
     std::wstring Exception, Source;
 };
@@ -296,7 +334,7 @@ TEST_P(AutomationTest, ConversionsOfArgumentsAndResults) {
 
     struct {
         LONG Put, Get;
-    } hexModes[] = {{1, 1}, {2, 2}, {7, 0}, {0x101, 1}, {0, 0}};
+    } hexModes[] = {{1, 1}, {2, 2}, {0, 0}};
     for (auto& c : hexModes) {
         ASSERT_EQ(C->PutHexMode(c.Put), S_OK);
         LONG m = -1;
@@ -409,6 +447,51 @@ TEST_P(AutomationTest, RefusedArgumentsCarryErrorInformation) {
     }
 }
 
+// Every enumerated property takes exactly the members of its enumeration. Any other number is
+// refused with E_INVALIDARG and error information, and the property keeps its value: no
+// truncation to the low byte, no mapping to the first member.
+TEST_P(AutomationTest, EnumeratedPropertiesRefuseValuesOutsideTheirEnumeration) {
+    struct Property {
+        const wchar_t* Name;
+        LONG Members;  // values 0 .. Members - 1
+    };
+    const Property properties[] = {
+        {L"OffsetMode", 2}, {L"HexMode", 3}, {L"BevelInner", 4}, {L"BevelOuter", 4}, {L"BevelKind", 4},
+    };
+    const LONG outside[] = {-1, 255, 256, 257, 300, 0x10000, LONG(0x7FFFFFFF), LONG(0x80000000)};
+    for (const Property& p : properties) {
+        const std::string name(p.Name, p.Name + wcslen(p.Name));
+        for (LONG v = 0; v < p.Members; ++v) {
+            SCOPED_TRACE(name + " = " + std::to_string(v));
+            ASSERT_EQ(C->PutEnum(p.Name, v), S_OK);
+            LONG got = -1;
+            ASSERT_EQ(C->GetEnum(p.Name, got), S_OK);
+            EXPECT_EQ(got, v);
+        }
+        std::vector<LONG> refused(std::begin(outside), std::end(outside));
+        refused.push_back(p.Members);  // one past the last member
+        for (LONG v : refused) {
+            SCOPED_TRACE(name + " = " + std::to_string(v));
+            SetErrorInfo(0, nullptr);
+            EXPECT_EQ(C->PutEnum(p.Name, v), E_INVALIDARG);
+            if (GetParam()) {
+                auto* late = static_cast<Late*>(C.get());
+                EXPECT_NE(late->Exception.find(p.Name), std::wstring::npos) << "the description names the property";
+                EXPECT_EQ(late->Source, L"VeldanXControl1.VeldanX");
+                late->Exception.clear();
+            } else {
+                ErrorText e = LastError();
+                ASSERT_TRUE(e.Present);
+                EXPECT_NE(e.Description.find(p.Name), std::wstring::npos);
+                EXPECT_TRUE(IsEqualGUID(e.Iid, IID_IVeldanX));
+            }
+            LONG got = -1;
+            C->GetEnum(p.Name, got);
+            EXPECT_EQ(got, p.Members - 1) << "the last value put stays";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBindings, AutomationTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Late" : "Early"; });
 
@@ -503,6 +586,42 @@ TEST_F(DispatchTest, FontPropertiesBindOleFontObjects) {
     EXPECT_EQ(now.p, mine.p);
     // Not a font: refused with an error.
     EXPECT_NE(X->put_HexFont(reinterpret_cast<IFontDisp*>(static_cast<IDispatch*>(X.p))), S_OK);
+}
+
+// Script engines assign objects by reference (VBScript's Set): the font properties take that
+// as their put; other properties still have no put by reference.
+TEST_F(DispatchTest, FontPropertiesTakeAssignmentByReference) {
+    for (DISPID id : {84, 85, 86}) {
+        SCOPED_TRACE(id);
+        FONTDESC fd{sizeof(FONTDESC), const_cast<LPOLESTR>(L"Courier New"), {}, FW_BOLD, ANSI_CHARSET, FALSE, FALSE, FALSE};
+        fd.cySize.int64 = 17 * 10000;
+        Ptr<IFontDisp> mine;
+        ASSERT_EQ(OleCreateFontIndirect(&fd, IID_IFontDisp, mine.PutVoid()), S_OK);
+        VARIANT v;
+        v.vt = VT_DISPATCH;
+        v.pdispVal = mine.p;
+        mine.p->AddRef();
+        ASSERT_EQ(Invoke(id, DISPATCH_PROPERTYPUTREF, {v}, nullptr, true), S_OK);
+        Var now;
+        ASSERT_EQ(Invoke(id, DISPATCH_PROPERTYGET, {}, &now), S_OK);
+        ASSERT_EQ(now.vt, VT_DISPATCH);
+        EXPECT_EQ(now.pdispVal, static_cast<IDispatch*>(mine.p)) << "bound to the assigned font";
+        // Both flags at once, as some engines pass them, work the same.
+        v.vt = VT_DISPATCH;
+        v.pdispVal = mine.p;
+        mine.p->AddRef();
+        EXPECT_EQ(Invoke(id, DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF, {v}, nullptr, true), S_OK);
+        // Something that is not a font is refused by reference as by value.
+        v.vt = VT_DISPATCH;
+        v.pdispVal = X.p;
+        X.p->AddRef();
+        EXPECT_TRUE(FAILED(Invoke(id, DISPATCH_PROPERTYPUTREF, {v}, nullptr, true)));
+    }
+    // A property whose put takes no object has no put by reference.
+    VARIANT n = Late::L(1);
+    EXPECT_EQ(Invoke(75, DISPATCH_PROPERTYPUTREF, {n}, nullptr, true), DISP_E_MEMBERNOTFOUND);
+    VARIANT s = Late::S(L"x");
+    EXPECT_EQ(Invoke(87, DISPATCH_PROPERTYPUTREF, {s}, nullptr, true), DISP_E_MEMBERNOTFOUND);
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <objsafe.h>
 #include <ocidl.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 using namespace vxtest;
 
 namespace {
@@ -160,6 +164,82 @@ TEST_F(OleTest, NoPropertyPagesAndQuickActivation) {
     Ptr<IConnectionPoint> notify;
     EXPECT_EQ(cpc->FindConnectionPoint(IID_IPropertyNotifySink, notify.Put()), S_OK);
     EXPECT_EQ(cpc->FindConnectionPoint(IID_IOleLink, notify.Put()), CONNECT_E_NOCONNECTION);
+}
+
+// A container says with cbSize which layout of QACONTAINER it passes, and how large its
+// QACONTROL is. Whatever lies past cbSize is the container's (here: junk that faults when
+// called through). A structure smaller than the first published layout is refused before
+// anything is connected; the first layout is read and nothing after it; the control's
+// answer stays inside its QACONTROL.
+TEST_F(OleTest, QuickActivationHonoursTheStructureSizes) {
+    const ULONG firstLayout = ULONG(offsetof(QACONTAINER, pBindHost));  // ends with hpal
+    struct Case {
+        const char* What;
+        ULONG ContainerSize, ControlSize;
+        HRESULT Want;
+    };
+    const Case cases[] = {
+        {"cbSize 8", 8, sizeof(QACONTROL), E_INVALIDARG},
+        {"cbSize 0", 0, sizeof(QACONTROL), E_INVALIDARG},
+        {"one byte short of the first layout", firstLayout - 1, sizeof(QACONTROL), E_INVALIDARG},
+        {"up to the sinks only", ULONG(offsetof(QACONTAINER, dwAmbientFlags)), sizeof(QACONTROL), E_INVALIDARG},
+        {"the first layout", firstLayout, sizeof(QACONTROL), S_OK},
+        {"the first layout and the bind host", ULONG(offsetof(QACONTAINER, pOleControlSite)), sizeof(QACONTROL), S_OK},
+        {"the whole structure", sizeof(QACONTAINER), sizeof(QACONTROL), S_OK},
+        {"a larger structure of a later layout", sizeof(QACONTAINER) + 16, sizeof(QACONTROL), S_OK},
+        {"a short QACONTROL", sizeof(QACONTAINER), 8, E_INVALIDARG},
+        {"a QACONTROL without its last member", sizeof(QACONTAINER), ULONG(offsetof(QACONTROL, dwPointerActivationPolicy)), E_INVALIDARG},
+        {"a larger QACONTROL", sizeof(QACONTAINER), sizeof(QACONTROL) + 8, S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Ptr<IVeldanX> x;
+        Create(x);
+        Ptr<IQuickActivate> q;
+        ASSERT_EQ(x->QueryInterface(IID_IQuickActivate, q.PutVoid()), S_OK);
+        // Junk everywhere, then the members the container's layout covers.
+        alignas(QACONTAINER) unsigned char container[sizeof(QACONTAINER) + 32];
+        memset(container, 0x41, sizeof container);
+        auto* qc = reinterpret_cast<QACONTAINER*>(container);
+        qc->cbSize = c.ContainerSize;
+        Sink sink;
+        const size_t covered = std::max<size_t>(c.ContainerSize, sizeof(ULONG));
+        auto put = [&](size_t offset, const void* value, size_t size) {
+            if (offset + size <= covered) memcpy(container + offset, value, size);
+        };
+        const void* null = nullptr;
+        IUnknown* events = &sink;
+        put(offsetof(QACONTAINER, pClientSite), &null, sizeof(void*));
+        put(offsetof(QACONTAINER, pAdviseSink), &null, sizeof(void*));
+        put(offsetof(QACONTAINER, pPropertyNotifySink), &null, sizeof(void*));
+        put(offsetof(QACONTAINER, pUnkEventSink), &events, sizeof(void*));
+        const DWORD none = 0;
+        put(offsetof(QACONTAINER, dwAmbientFlags), &none, sizeof(DWORD));
+        put(offsetof(QACONTAINER, pFont), &null, sizeof(void*));
+        put(offsetof(QACONTAINER, pUndoMgr), &null, sizeof(void*));
+        put(offsetof(QACONTAINER, hpal), &null, sizeof(void*));
+        alignas(QACONTROL) unsigned char control[sizeof(QACONTROL) + 16];
+        memset(control, 0x5A, sizeof control);
+        auto* qr = reinterpret_cast<QACONTROL*>(control);
+        qr->cbSize = c.ControlSize;
+        EXPECT_EQ(q->QuickActivate(qc, qr), c.Want);
+        // Nothing past the control's structure is written, nor past a short one.
+        const size_t end = c.Want == S_OK ? sizeof(QACONTROL) : sizeof(ULONG);
+        for (size_t i = end; i < sizeof control; ++i) ASSERT_EQ(control[i], 0x5A) << "byte " << i;
+        x->DrawGrid();
+        if (c.Want == S_OK) {
+            EXPECT_EQ(qr->dwMiscStatus, 131473u);
+            EXPECT_NE(qr->dwEventCookie, 0u);
+            EXPECT_FALSE(sink.Events.empty()) << "the event sink is connected";
+            Ptr<IConnectionPointContainer> cpc;
+            x->QueryInterface(IID_IConnectionPointContainer, cpc.PutVoid());
+            Ptr<IConnectionPoint> cp;
+            cpc->FindConnectionPoint(DIID_IVeldanXEvents, cp.Put());
+            EXPECT_EQ(cp->Unadvise(qr->dwEventCookie), S_OK);
+        } else {
+            EXPECT_TRUE(sink.Events.empty()) << "a refused activation connects nothing";
+        }
+    }
 }
 
 // The module itself, loaded directly: one class, and unloading only when nothing is left.

@@ -2,7 +2,11 @@
 // value that fails is skipped; damaged streams fail with an error and leave the control usable.
 #include "Common.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
+
+#include "platform/ole/PersistFormat.h"
 
 using namespace vxtest;
 
@@ -208,6 +212,65 @@ TEST_F(PersistTest, FailingBagValueIsSkipped) {
     EXPECT_EQ(ro, VARIANT_TRUE);
 }
 
+// The enumerated properties with a value outside their enumeration in a stored bag or
+// stream: each loads its default (what a new control has), the other properties still load.
+struct Refused {
+    const wchar_t* Name;
+    DISPID Id;
+    LONG Stored;
+};
+const Refused kOutsideEnumerations[] = {
+    {L"BevelInner", 47, 300}, {L"BevelOuter", 48, -1}, {L"BevelKind", 49, 4},
+    {L"OffsetMode", 74, 2}, {L"HexMode", 75, 257},
+};
+
+LONG EnumValue(IVeldanX* x, DISPID id) {
+    DISPPARAMS none{};
+    Var v;
+    if (FAILED(x->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr))) return -99;
+    return v.vt == VT_I4 ? v.lVal : -98;
+}
+
+// Every enumerated property away from its default, through the ordinary puts.
+void AwayFromDefaults(IVeldanX* x) {
+    x->put_BevelInner(bvSpace);
+    x->put_BevelOuter(bvRaised);
+    x->put_BevelKind(bkSoft);
+    x->put_OffsetMode(omDec);
+    x->put_HexMode(hmBin);
+}
+
+TEST_F(PersistTest, BagValueOutsideItsEnumerationLoadsTheDefault) {
+    Ptr<IVeldanX> fresh;
+    Create(fresh);
+    Bag bag;
+    for (const Refused& r : kOutsideEnumerations) {
+        VARIANT v;
+        v.vt = VT_I4;
+        v.lVal = r.Stored;
+        bag.Write(r.Name, &v);
+    }
+    VARIANT v;
+    v.vt = VT_UI1;
+    v.bVal = 4;
+    bag.Write(L"BytesPerLine", &v);
+    v.vt = VT_BOOL;
+    v.boolVal = VARIANT_TRUE;
+    bag.Write(L"ReadOnly", &v);
+    AwayFromDefaults(B.p);
+    Ptr<IPersistPropertyBag> load;
+    ASSERT_EQ(B->QueryInterface(IID_IPersistPropertyBag, load.PutVoid()), S_OK);
+    ASSERT_EQ(load->Load(&bag, nullptr), S_OK);
+    for (const Refused& r : kOutsideEnumerations)
+        EXPECT_EQ(EnumValue(B.p, r.Id), EnumValue(fresh.p, r.Id)) << std::string(r.Name, r.Name + wcslen(r.Name));
+    BYTE bpl = 0;
+    B->get_BytesPerLine(&bpl);
+    EXPECT_EQ(bpl, 4);
+    VARIANT_BOOL ro = 0;
+    B->get_ReadOnly(&ro);
+    EXPECT_EQ(ro, VARIANT_TRUE);
+}
+
 TEST_F(PersistTest, RestoredFileNameOpensThatFile) {
     wchar_t dir[MAX_PATH], path[MAX_PATH];
     GetTempPathW(MAX_PATH, dir);
@@ -295,6 +358,37 @@ TEST_F(PersistTest, StreamAndStorageRoundTrips) {
     for (const Prop& p : Properties())
         if (p.Name != L"FileName")
             EXPECT_EQ(Text(c.p, p.Id), Text(A.p, p.Id)) << std::string(p.Name.begin(), p.Name.end());
+}
+
+TEST_F(PersistTest, StreamValueOutsideItsEnumerationLoadsTheDefault) {
+    Ptr<IVeldanX> fresh;
+    Create(fresh);
+    Customise();
+    // The stream a writer that let such values through would have stored.
+    std::vector<BYTE> bytes = SaveStream(A.p);
+    std::vector<veldan::ole::TPersistRecord> records;
+    std::string why;
+    ASSERT_TRUE(veldan::ole::DecodePersist(bytes.data(), bytes.size(), records, why)) << why;
+    size_t patched = 0;
+    for (veldan::ole::TPersistRecord& rec : records)
+        for (const Refused& r : kOutsideEnumerations)
+            if (rec.DispId == r.Id) {
+                rec.Int = r.Stored;
+                ++patched;
+            }
+    ASSERT_EQ(patched, std::size(kOutsideEnumerations));
+    bytes = veldan::ole::EncodePersist(records);
+    AwayFromDefaults(B.p);
+    ASSERT_EQ(LoadStream(B.p, bytes), S_OK);
+    for (const Refused& r : kOutsideEnumerations)
+        EXPECT_EQ(EnumValue(B.p, r.Id), EnumValue(fresh.p, r.Id)) << std::string(r.Name, r.Name + wcslen(r.Name));
+    // The rest came from the stream.
+    for (const Prop& p : Properties()) {
+        bool enumerated = std::any_of(std::begin(kOutsideEnumerations), std::end(kOutsideEnumerations),
+                                      [&](const Refused& r) { return r.Id == p.Id; });
+        if (enumerated || p.Name == L"FileName" || p.Name == L"MaxUndo") continue;
+        EXPECT_EQ(Text(B.p, p.Id), Text(A.p, p.Id)) << std::string(p.Name.begin(), p.Name.end());
+    }
 }
 
 TEST_F(PersistTest, DamagedStreamsFailAndLeaveTheControlUsable) {

@@ -35,5 +35,19 @@ check("DataSize has no put", error(function () { o.DataSize = 3; }) != null);
 check("wrong argument count", error(function () { o.GotoAdr(1, 2); }) != null);
 check("still usable", o.DataSize == 100);
 
+// Enumerated properties take only their members.
+o.HexMode = 2;
+e = error(function () { o.HexMode = 257; });
+check("HexMode 257 refused", e != null && (e.number >>> 0) == 0x80070057);
+check("HexMode kept", o.HexMode == 2);
+e = error(function () { o.BevelKind = -1; });
+check("BevelKind -1 refused", e != null && (e.number >>> 0) == 0x80070057);
+
+// An object assigned to a font property binds it.
+var p = new ActiveXObject("VeldanXControl1.VeldanX");
+p.HexFont = o.HexFont;
+o.HexFont.Size = 21;  // a size the font takes exactly (28 pixels)
+check("assigned font followed", p.HexFont.Size == 21);
+
 WScript.Echo(passed + " passed, " + failed + " failed");
 WScript.Quit(failed);

@@ -22,8 +22,6 @@ o.SetByteData 100, 1
 Check "outside the document ignored", o.DataSize = 100
 Check "IntToBin low byte", o.IntToBin(257) = "00000001"
 Check "BinToInt", o.BinToInt("101") = 5
-o.HexMode = 7
-Check "HexMode other value is hex", o.HexMode = 0
 o.HexPos = 300
 Check "HexPos low 8 bits", o.HexPos = 44
 o.FileName = ""
@@ -39,6 +37,17 @@ o.MaxUndo = 50
 Check "MaxUndo shared", p.MaxUndo = 50
 Check "documents separate", p.DataSize = 0
 Check "font object", o.HexFont.Size > 0
+
+' Set assigns by reference: each font property takes the other control's font object, and
+' follows its later changes.
+Set p.HexFont = o.HexFont
+Check "Set HexFont binds the object", p.HexFont Is o.HexFont
+o.HexFont.Size = 21  ' a size the font takes exactly (28 pixels)
+Check "bound font followed", p.HexFont.Size = 21
+Set p.TextFont = o.TextFont
+Check "Set TextFont binds the object", p.TextFont Is o.TextFont
+Set p.OffsetFont = o.OffsetFont
+Check "Set OffsetFont binds the object", p.OffsetFont Is o.OffsetFont
 
 On Error Resume Next
 o.SetDataSize -5
@@ -57,6 +66,36 @@ Check "wrong argument count", Err.Number <> 0
 Err.Clear
 o.GotoAdr "abc"
 Check "wrong argument type", Err.Number <> 0
+Err.Clear
+' Enumerated properties take only their members; a refused put changes nothing.
+o.HexMode = 2
+o.HexMode = 257
+Check "HexMode 257 refused", Err.Number = &H80070057
+Check "HexMode refusal names it", InStr(Err.Description, "HexMode") > 0
+Check "HexMode kept", o.HexMode = 2
+Err.Clear
+o.HexMode = 7
+Check "HexMode 7 refused", Err.Number = &H80070057
+Err.Clear
+o.OffsetMode = 1
+o.OffsetMode = 2
+Check "OffsetMode 2 refused", Err.Number = &H80070057
+Check "OffsetMode kept", o.OffsetMode = 1
+Err.Clear
+o.BevelInner = 3
+o.BevelInner = 300
+Check "BevelInner 300 refused", Err.Number = &H80070057
+Check "BevelInner kept", o.BevelInner = 3
+Err.Clear
+o.BevelOuter = 2
+o.BevelOuter = -1
+Check "BevelOuter -1 refused", Err.Number = &H80070057
+Check "BevelOuter kept", o.BevelOuter = 2
+Err.Clear
+o.BevelKind = 1
+o.BevelKind = 4
+Check "BevelKind 4 refused", Err.Number = &H80070057
+Check "BevelKind kept", o.BevelKind = 1
 Err.Clear
 On Error GoTo 0
 Check "still usable", o.DataSize = 100
