@@ -11,7 +11,7 @@ sock=/run/cups/cups.sock
 # cupsd sharing the network, such as one of the machine a chroot or container runs on.
 export CUPS_SERVER=$sock
 
-running() { lpstat -r 2>/dev/null | grep -q "is running"; }
+running() { lpstat -r 2>/dev/null | grep "is running" >/dev/null; }
 
 # Other test runs on this machine may use the same print service at the same time: each
 # registers here, and the one that started cupsd stops it only when no other run is left.
@@ -34,7 +34,7 @@ start)
   lpadmin -d VeldanPDF
   cupsenable VeldanPDF 2>/dev/null || true
   cupsaccept VeldanPDF 2>/dev/null || true
-  for _ in $(seq 1 100); do lpstat -p VeldanPDF 2>/dev/null | grep -q "idle" && break; sleep 0.1; done
+  for _ in $(seq 1 100); do lpstat -p VeldanPDF 2>/dev/null | grep "idle" >/dev/null && break; sleep 0.1; done
   echo "print service ready (queue VeldanPDF)"
   ;;
 stop)

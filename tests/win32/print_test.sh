@@ -3,6 +3,8 @@
 # of the PDF it makes is compared with the lines the printout must have.
 # Usage: print_test.sh WINE_LOADER DRIVER_EXE WORK_DIR
 set -euo pipefail
+# Pipelines end in a grep that reads all of its input: with pipefail, grep -q would stop early
+# and fail the pipeline through the writer's SIGPIPE when the line is found.
 WINE=${1:?wine loader}
 DRIVER=${2:?driver}
 WORK=${3:?work dir}
@@ -58,14 +60,14 @@ explain() {  # the service's view of a failure
 # side needs the i386 library, which nothing else pulls in).
 preflight() {
   lpstat -p "$QUEUE" >/dev/null 2>&1 || { echo "FAIL: no print queue $QUEUE (is cupsd running?)" >&2; return 1; }
-  if lpstat -p "$QUEUE" 2>/dev/null | grep -q disabled; then
+  if lpstat -p "$QUEUE" 2>/dev/null | grep disabled >/dev/null; then
     echo "FAIL: the queue $QUEUE is stopped:" >&2; explain; return 1
   fi
   [ -x /usr/lib/cups/backend/cups-pdf ] || { echo "FAIL: the cups-pdf backend is missing (printer-driver-cups-pdf)" >&2; return 1; }
   local bits want
   bits=$(od -An -tx1 -j4 -N1 "$(readlink -f "$WINE")" | tr -d ' ')
   if [ "$bits" = 01 ]; then want='libcups\.so\.2 (libc6)'; else want='libcups\.so\.2 (libc6,x86-64)'; fi
-  ldconfig -p | grep -q "$want" || {
+  ldconfig -p | grep "$want" >/dev/null || {
     echo "FAIL: $(basename "$WINE") cannot print: libcups.so.2 of its architecture is not installed" \
       "(libcups2:$([ "$bits" = 01 ] && echo i386 || echo amd64))" >&2
     return 1
@@ -107,14 +109,14 @@ run_job() {  # name range [first last]
     done
     [ -n "$pdf" ] && break
     if [ $((t % 10)) = 0 ]; then
-      if lpstat -W completed -o "$QUEUE" 2>/dev/null | awk '{print $1}' | grep -qx "$job"; then
+      if lpstat -W completed -o "$QUEUE" 2>/dev/null | awk '{print $1}' | grep -x "$job" >/dev/null; then
         ended=$((ended + 1))
         if [ $ended -ge 10 ]; then
           echo "FAIL $name: job $job ended in CUPS but no PDF appeared in $OUT (the filter or the cups-pdf backend failed)" >&2
           explain
           return 1
         fi
-      elif lpstat -p "$QUEUE" 2>/dev/null | grep -q disabled; then
+      elif lpstat -p "$QUEUE" 2>/dev/null | grep disabled >/dev/null; then
         echo "FAIL $name: the queue $QUEUE stopped with job $job in it (the backend failed)" >&2
         explain
         return 1
