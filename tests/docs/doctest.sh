@@ -116,6 +116,11 @@ static void DocTestPump(DWORD ms) {
         Sleep(10);
     }
 }
+static BOOL CALLBACK DocTestCountShown(HWND w, LPARAM n) {
+    RECT r;
+    if (IsWindowVisible(w) && GetClientRect(w, &r) && r.right > 0 && r.bottom > 0) ++*reinterpret_cast<int*>(n);
+    return TRUE;
+}
 int main() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW wc{};
@@ -135,11 +140,18 @@ EOF
     # The block itself, its preprocessor lines blanked, numbered as in the document.
     echo "#line $3 \"$LABEL\""
     sed -E "s/^[[:space:]]*#.*//" <<<"$body"
+    echo '#line 1 "doctest wrapper"'
     echo '    }'
-    if [ "$2" = window ]; then
-      echo '    DocTestPump(300);'
-      echo '    DestroyWindow(parent);'
-      echo '    DocTestPump(100);'
+    if [ "$2" = window ]; then cat <<'EOF'
+    DocTestPump(300);
+    // The container's window and, inside it, the control's own: both shown, both sized.
+    int shown = 0;
+    EnumChildWindows(parent, DocTestCountShown, reinterpret_cast<LPARAM>(&shown));
+    if (shown < 2) std::fprintf(stderr, "doctest: the control is not shown in the window\n");
+    DestroyWindow(parent);
+    DocTestPump(100);
+    if (shown < 2) return 3;
+EOF
     fi
     echo '    std::fflush(stdout);'
     echo '    return 0;'
@@ -147,7 +159,7 @@ EOF
   } >"$src"
   EXE=$WORK/prog.exe
   rm -f "$EXE"
-  if ! "$CXX" -std=c++17 -Wall -Werror=return-type -I"$GEN" -o "$EXE" "$src" "$WORK/tlb_i.o" \
+  if ! "$CXX" -std=c++17 -Wall -Werror -I"$GEN" -o "$EXE" "$src" "$WORK/tlb_i.o" \
       -static -lole32 -loleaut32 -luuid -luser32 -lgdi32 >"$WORK/compile.log" 2>&1; then
     fail "does not compile:"
     sed 's/^/    /' "$WORK/compile.log"
@@ -188,7 +200,7 @@ run_block() {
     printf '%s\n' "$out" | sed 's/^/    /'
     return
   fi
-  [ "$rc" = 0 ] || fail "exit code $rc"
+  [ "$rc" = 0 ] || { fail "exit code $rc"; sed 's/^/    /' "$WORK/stderr"; }
   if [ "$out" != "$(tr -d '\r' <"$EXPECTED")" ]; then
     fail "printed something else than the document says:"
     diff <(tr -d '\r' <"$EXPECTED") <(printf '%s\n' "$out") | sed 's/^/    /'
@@ -236,7 +248,7 @@ while IFS=$'\t' read -r N WHERE LANG_ DIRECTIVE; do
         CHECKED=$((CHECKED + 1))
         "$LOADER" "$(winpath "$MEMBERS")" "$(winpath "$TLB")" "$(winpath "$BLOCK")" "$LANG_" "$object" "$WHERE" \
           </dev/null 2>&1 | tr -d '\r' | sed 's/^/  /'
-        [ "${PIPESTATUS[0]}" = 0 ] || fail "uses members the type library does not have (above)"
+        [ "${PIPESTATUS[0]}" = 0 ] || fail "does not match the type library (above)"
       fi ;;
     skip)
       flush_pending

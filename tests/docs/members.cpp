@@ -37,6 +37,8 @@ std::string Narrow(const wchar_t* w) {
     return s;
 }
 
+std::string Arguments(size_t n) { return std::to_string(n) + (n == 1 ? " argument" : " arguments"); }
+
 std::string Lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -220,8 +222,7 @@ void CheckCall(int line, const std::string& object, const std::string& name, con
         return;
     }
     if (args.size() != m.params.size()) {
-        Fail(line, what + " takes " + std::to_string(m.params.size()) + " arguments, the example passes " +
-                       std::to_string(args.size()));
+        Fail(line, what + " takes " + Arguments(m.params.size()) + ", the example passes " + std::to_string(args.size()));
         return;
     }
     for (size_t i = 0; i < args.size(); ++i) {
@@ -229,7 +230,7 @@ void CheckCall(int line, const std::string& object, const std::string& name, con
         if (IsString(args[i]) && vt != VT_BSTR)
             Fail(line, what + ": argument " + std::to_string(i + 1) + " is text, the parameter is not a string");
         if (IsNumber(args[i]) && !IsIntegerType(vt))
-            Fail(line, what + ": argument " + std::to_string(i + 1) + " is a number, the parameter is not one");
+            Fail(line, what + ": argument " + std::to_string(i + 1) + " is a number, the parameter is not numeric");
     }
 }
 
@@ -342,8 +343,7 @@ void CheckLine(int line, const std::string& raw, const std::string& lang, const 
         }
         // A read, or a call without arguments.
         if (m.method && !m.params.empty())
-            Fail(line, object + "." + name + " takes " + std::to_string(m.params.size()) +
-                           " arguments, the example passes none");
+            Fail(line, object + "." + name + " takes " + Arguments(m.params.size()) + ", the example passes none");
         if (!m.method && !m.get) Fail(line, object + "." + name + " cannot be read");
     }
 }
