@@ -49,6 +49,7 @@ fi
 
 winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); printf 'Z:%s' "${p//\//\\}"; }
 
+WHERE=doctest
 FAILED=0
 CHECKED=0
 fail() { echo "FAIL $WHERE: $*"; FAILED=$((FAILED + 1)); }
