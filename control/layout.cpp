@@ -110,7 +110,7 @@ void TVeldan::UpdateLayout() {
     if (FWindow->Focused()) {
         FWindow->HideCaret();
         FWindow->DestroyCaret();
-        FWindow->CreateCaret(2, FLineHeight);
+        FWindow->CreateCaret(CaretWidth(), FLineHeight);
         FWindow->ShowCaret();
     }
 

@@ -142,6 +142,30 @@ struct TMenuItemView {
     bool Enabled = true;
 };
 
+// What an assistive technology is told about the control: a read-only snapshot the
+// accessibility providers take when a client asks.
+struct TAccessibleView {
+    int64_t CaretOffset = 0;
+    bool HexSide = true;        // the caret stands on the values (else on the characters)
+    bool InsertMode = false;
+    bool HasByte = false;       // false at the append position
+    uint8_t Byte = 0;
+    bool Selected = false;
+    int64_t SelStart = 0;       // ordered and clamped into the document
+    int64_t SelEnd = -1;
+    int64_t DataSize = 0;
+    bool ReadOnly = false;
+    std::string RowText;        // the caret's row as the screen shows it, columns by spaces
+    TRect Caret;                // client pixels
+};
+
+// What changed since the providers were last told (flags for IWindow::NotifyAccessible).
+enum : unsigned {
+    acBytes = 1,
+    acCaretLine = 2,
+    acSelection = 4,
+};
+
 // ---------------------------------------------------------------------------------------
 // Drawing surface: the screen (through IWindow::BeginDraw) or the printer.
 class ICanvas {
@@ -182,6 +206,10 @@ public:
     virtual void HandleContextMenu(int x, int y, bool fromKeyboard) = 0;
     // Something inside a handler failed in a way the platform caught (out of memory).
     virtual void HandleFailure() {}
+    // The window's resolution changed (IWindow::Dpi answers the new one).
+    virtual void HandleDpiChanged() {}
+    // Fills view for the accessibility providers; false when there is nothing to report.
+    virtual bool QueryAccessible(TAccessibleView& view) const { (void)view; return false; }
 };
 
 // The control's own window.
@@ -235,6 +263,12 @@ public:
 
     // Client point to screen point (for the context menu).
     virtual void ClientToScreen(int& x, int& y) const = 0;
+
+    // The window's resolution in dots per inch (96 is 100 %): pixel sizes the control
+    // chooses itself scale by it.
+    virtual int Dpi() const { return 96; }
+    // Tells assistive technologies what changed (ac* flags).
+    virtual void NotifyAccessible(unsigned changes) { (void)changes; }
 };
 
 // A movable memory block for the clipboard, filled in place and then handed over.

@@ -201,6 +201,9 @@ protected:
     // window control.
     void ReleaseControlWindow();
 
+    // The name the container gives the control (its ambient DisplayName), or empty.
+    std::wstring AmbientDisplayName();
+
 private:
     // A property of the primary interface with both a get and a put, in interface order.
     struct TPropDesc {

@@ -78,6 +78,7 @@ TWindowImpl::~TWindowImpl() {
     // window sends (focus lost) must not reach it any more.
     FDetached = true;
     Destroy();
+    FAccessible.reset();
     FCanvas.Detach();
     FMeasure.Detach();
     FCore.RemoveWindow(this);
@@ -167,6 +168,7 @@ LRESULT TWindowImpl::Proc(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_CONTEXTMENU: return OnContextMenu(msg, wp, lp);
         case WM_SETCURSOR: return OnSetCursor(msg, wp, lp);
         case WM_NCDESTROY: return OnNcDestroy(msg, wp, lp);
+        case WM_GETOBJECT: return OnGetObject(msg, wp, lp);
         default: return Default(msg, wp, lp);
     }
 }
@@ -245,6 +247,7 @@ LRESULT TWindowImpl::OnSize() {
 
 LRESULT TWindowImpl::OnSetFocus() {
     FHandler.HandleFocusGained();
+    RaiseFocusEvent(FHwnd);
     return 0;
 }
 
@@ -341,7 +344,21 @@ LRESULT TWindowImpl::OnSetCursor(UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT TWindowImpl::OnNcDestroy(UINT msg, WPARAM wp, LPARAM lp) {
     FCaretOwned = false;
+    // Clients that still hold the object get errors from now on; a re-created window makes
+    // a new one.
+    FAccessible.reset();
     return Default(msg, wp, lp);
+}
+
+LRESULT TWindowImpl::OnGetObject(UINT msg, WPARAM wp, LPARAM lp) {
+    if (LONG(lp) != LONG(OBJID_CLIENT)) return Default(msg, wp, lp);
+    if (!FAccessible) FAccessible = std::make_unique<TAccessibleServer>(
+            FHwnd, FHandler, [this] { return FAccessibleName ? FAccessibleName() : std::wstring(); });
+    return FAccessible->Answer(wp);
+}
+
+void TWindowImpl::NotifyAccessible(unsigned changes) {
+    if (FHwnd && !FDetached) RaiseAccessibleEvents(FHwnd, changes);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "Accessible.h"
 #include "Internal.h"
 
 namespace veldan::win32 {
@@ -49,6 +50,8 @@ public:
     void SetBounds(int x, int y, int width, int height) override;
     void PaintTo(HDC dc, const RECT& bounds) override;
     void SetRunning(bool running) override { FRunning = running; }
+    void SetAccessibleName(std::function<std::wstring()> name) override { FAccessibleName = std::move(name); }
+    void NotifyAccessible(unsigned changes) override;
 
     // For the platform: where the caret stands (client pixels); true while it exists.
     bool CaretPos(POINT& p) const;
@@ -80,6 +83,7 @@ private:
     LRESULT OnContextMenu(UINT msg, WPARAM wp, LPARAM lp);
     LRESULT OnSetCursor(UINT msg, WPARAM wp, LPARAM lp);
     LRESULT OnNcDestroy(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT OnGetObject(UINT msg, WPARAM wp, LPARAM lp);
 
     bool EnsureBuffer(int w, int h);
     void StartBuffer();
@@ -121,6 +125,10 @@ private:
     TOwnedDC FMeasureDC;
     TGdiCanvas FMeasure;
     bool FPainting = false;
+
+    // The MSAA object of the current window, made when a client first asks.
+    std::unique_ptr<TAccessibleServer> FAccessible;
+    std::function<std::wstring()> FAccessibleName;
 };
 
 }  // namespace veldan::win32
