@@ -123,6 +123,7 @@ public:
     // A size in pixels at 96 dpi, in the window's pixels.
     int ScalePixels(int pixels) const;
     int CaretWidth() const;
+    void HandleDpiChanged() override;  // layout.cpp
 
     // --- buffer (buffer.cpp) ------------------------------------------------------------
     // The primitives refuse arguments outside the buffer's limits (returning false and

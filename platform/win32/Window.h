@@ -52,6 +52,7 @@ public:
     void SetRunning(bool running) override { FRunning = running; }
     void SetAccessibleName(std::function<std::wstring()> name) override { FAccessibleName = std::move(name); }
     void NotifyAccessible(unsigned changes) override;
+    int Dpi() const override;
 
     // For the platform: where the caret stands (client pixels); true while it exists.
     bool CaretPos(POINT& p) const;
@@ -84,13 +85,13 @@ private:
     LRESULT OnSetCursor(UINT msg, WPARAM wp, LPARAM lp);
     LRESULT OnNcDestroy(UINT msg, WPARAM wp, LPARAM lp);
     LRESULT OnGetObject(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT OnDpiChanged();
 
     bool EnsureBuffer(int w, int h);
     void StartBuffer();
     void RenderToBuffer();
     void CopyBuffer(HDC dc, const RECT& area);
     void FinishFrame();
-    int ScreenDpi() const;
 
     TWin32Platform::TImpl& FCore;
     IWindowHandler& FHandler;
