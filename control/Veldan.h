@@ -117,6 +117,7 @@ public:
 
     // --- accessibility and resolution (accessible.cpp) ----------------------------------
     bool QueryAccessible(TAccessibleView& view) const override;
+    const IAccessibleText* AccessibleText() const override;
     // Compares what assistive technologies were last told with the state now and tells the
     // window what changed; run after every caret placement and selection change.
     void NoteAccessibleChange();
@@ -439,12 +440,15 @@ public:
     struct TAccessSeen {
         bool Valid = false;
         int64_t Line = 0;
+        int32_t Caret = 0;
+        bool HexSide = true;
         bool Selected = false;
         int32_t SelStart = 0, SelEnd = 0;
         int32_t DataSize = 0;
         int32_t HistCurrent = 0, HistCount = 0, HistTop = 0;
     };
     TAccessSeen FAccessSeen;
+    mutable std::unique_ptr<IAccessibleText> FAccessibleText;  // made when first asked for
 };
 
 }  // namespace veldan

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Veldan.h"
+#include "accessibletext.h"
 
 namespace veldan {
 
@@ -79,11 +80,20 @@ bool TVeldan::QueryAccessible(TAccessibleView& v) const {
     return true;
 }
 
+const IAccessibleText* TVeldan::AccessibleText() const {
+    if (!FWindow || !FWindow->HasHandle()) return nullptr;
+    // Made on first use: a control nobody reads pays nothing.
+    if (!FAccessibleText) FAccessibleText = std::make_unique<TAccessibleText>(*this);
+    return FAccessibleText.get();
+}
+
 void TVeldan::NoteAccessibleChange() {
     if (!FWindow || !FWindow->HasHandle()) return;
     TAccessSeen now;
     now.Valid = true;
     now.Line = (int64_t(GetTopOffset()) + int64_t(FCaretRow) * BplOf(FBytesPerLine)) / BplOf(FBytesPerLine);
+    now.Caret = GetCurrentAdr();
+    now.HexSide = IsHexSide();
     now.Selected = FSelected;
     now.SelStart = FSelStart;
     now.SelEnd = FSelEnd;
@@ -101,6 +111,7 @@ void TVeldan::NoteAccessibleChange() {
             now.HistCount != was.HistCount || now.HistTop != was.HistTop)
             changes |= acBytes;
         if (now.Line != was.Line) changes |= acCaretLine;
+        if (now.Caret != was.Caret || now.HexSide != was.HexSide) changes |= acCaret;
         if (now.Selected != was.Selected ||
             (now.Selected && (now.SelStart != was.SelStart || now.SelEnd != was.SelEnd)))
             changes |= acSelection;

@@ -164,6 +164,34 @@ enum : unsigned {
     acBytes = 1,
     acCaretLine = 2,
     acSelection = 4,
+    acCaret = 8,  // the caret's offset or side, within its line too
+};
+
+// The document as text for the accessibility providers' text ranges: the rows as the control
+// shows them, one after the other, each of the same length (offset labels padded to the
+// widest, the last row padded with spaces) and ended by a line feed. Positions count
+// characters of that text; nothing of it is made but the part asked for.
+enum class TTextUnit { Character, Word, Line, Page, Document };
+
+class IAccessibleText {
+public:
+    virtual ~IAccessibleText() = default;
+    virtual int64_t Length() const = 0;
+    // The unit that holds pos (clamped into the text; the end belongs to the last unit).
+    virtual int64_t UnitStart(int64_t pos, TTextUnit unit) const = 0;
+    virtual int64_t UnitEnd(int64_t pos, TTextUnit unit) const = 0;
+    // At most maxChars characters (negative: all) of start .. end.
+    virtual std::string Text(int64_t start, int64_t end, int64_t maxChars) const = 0;
+    // The selected bytes' cells, or an empty range at the caret.
+    virtual void Selection(int64_t& start, int64_t& end) const = 0;
+    // The rows in view.
+    virtual void Visible(int64_t& start, int64_t& end) const = 0;
+    // Client rectangles of the part of start .. end in view, one per row.
+    virtual std::vector<TRect> Bounds(int64_t start, int64_t end) const = 0;
+    // The byte offset a position stands on (the next row's first byte for a line feed).
+    virtual int64_t ByteAt(int64_t pos) const = 0;
+    // The position of the cell under a client point (the nearest row in view).
+    virtual int64_t PosAt(int x, int y) const = 0;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -210,6 +238,8 @@ public:
     virtual void HandleDpiChanged() {}
     // Fills view for the accessibility providers; false when there is nothing to report.
     virtual bool QueryAccessible(TAccessibleView& view) const { (void)view; return false; }
+    // The document as text, or nullptr when there is nothing to read (no window).
+    virtual const IAccessibleText* AccessibleText() const { return nullptr; }
 };
 
 // The control's own window.

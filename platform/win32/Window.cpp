@@ -6,6 +6,10 @@
 #include "Internal.h"
 #include "Window.h"
 
+#include <uiautomationcore.h>
+
+#include "UiaInterfaces.h"
+
 namespace veldan::win32 {
 
 namespace {
@@ -103,6 +107,7 @@ TWindowImpl::~TWindowImpl() {
     FDetached = true;
     Destroy();
     FAccessible.reset();
+    FAutomation.reset();
     FCanvas.Detach();
     FMeasure.Detach();
     FCore.RemoveWindow(this);
@@ -274,6 +279,7 @@ LRESULT TWindowImpl::OnSize() {
 LRESULT TWindowImpl::OnSetFocus() {
     FHandler.HandleFocusGained();
     RaiseFocusEvent(FHwnd);
+    if (FAutomation && FHwnd && GetFocus() == FHwnd) FAutomation->NotifyFocus();
     return 0;
 }
 
@@ -373,10 +379,27 @@ LRESULT TWindowImpl::OnNcDestroy(UINT msg, WPARAM wp, LPARAM lp) {
     // Clients that still hold the object get errors from now on; a re-created window makes
     // a new one.
     FAccessible.reset();
+    FAutomation.reset();
     return Default(msg, wp, lp);
 }
 
+IRawElementProviderSimple* TWindowImpl::AutomationRoot() {
+    if (!FHwnd) return nullptr;
+    if (!FAutomation)
+        FAutomation = std::make_unique<TUiaServer>(
+            FHwnd, FHandler, [this] { return FAccessibleName ? FAccessibleName() : std::wstring(); });
+    return FAutomation->Root();
+}
+
 LRESULT TWindowImpl::OnGetObject(UINT msg, WPARAM wp, LPARAM lp) {
+    if (LONG(lp) == LONG(uia::kRootObjectId)) {
+        if (IRawElementProviderSimple* root = AutomationRoot()) {
+            LRESULT r = FAutomation->Answer(wp, lp);
+            root->Release();
+            return r;
+        }
+        return Default(msg, wp, lp);
+    }
     if (LONG(lp) != LONG(OBJID_CLIENT)) return Default(msg, wp, lp);
     if (!FAccessible) FAccessible = std::make_unique<TAccessibleServer>(
             FHwnd, FHandler, [this] { return FAccessibleName ? FAccessibleName() : std::wstring(); });
@@ -390,7 +413,9 @@ LRESULT TWindowImpl::OnDpiChanged() {
 }
 
 void TWindowImpl::NotifyAccessible(unsigned changes) {
-    if (FHwnd && !FDetached) RaiseAccessibleEvents(FHwnd, changes);
+    if (!FHwnd || FDetached) return;
+    RaiseAccessibleEvents(FHwnd, changes);
+    if (FAutomation) FAutomation->Notify(changes);
 }
 
 // ---------------------------------------------------------------------------------------

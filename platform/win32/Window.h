@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Accessible.h"
+#include "Automation.h"
 #include "Internal.h"
 
 namespace veldan::win32 {
@@ -53,6 +54,8 @@ public:
     void SetAccessibleName(std::function<std::wstring()> name) override { FAccessibleName = std::move(name); }
     void NotifyAccessible(unsigned changes) override;
     int Dpi() const override;
+    // The UI Automation root (a new reference; made when needed), for in-process tests.
+    IRawElementProviderSimple* AutomationRoot();
 
     // For the platform: where the caret stands (client pixels); true while it exists.
     bool CaretPos(POINT& p) const;
@@ -129,6 +132,7 @@ private:
 
     // The MSAA object of the current window, made when a client first asks.
     std::unique_ptr<TAccessibleServer> FAccessible;
+    std::unique_ptr<TUiaServer> FAutomation;
     std::function<std::wstring()> FAccessibleName;
 };
 

@@ -194,6 +194,20 @@ TEST_F(Accessible, AnotherProcessReadsCaretAndSelectionAndHearsTheChanges) {
     EXPECT_EQ(r[8]["value"].rfind("<hr -", 0), 0u) << r[8]["value"];
 }
 
+TEST_F(Accessible, AnotherProcessFindsTheAutomationElementAndItsProperties) {
+    MakeLetters(100);
+    auto lines = RunClient("uia sync:blur uia", {{"blur", [&] {
+                                                   SetFocus(Host->Wnd);
+                                                   Ctl->SetEnabled(false);
+                                               }}});
+    std::vector<std::string> uia;
+    for (auto& l : lines)
+        if (l.rfind("uia=", 0) == 0) uia.push_back(l);
+    ASSERT_EQ(uia.size(), 2u);
+    EXPECT_EQ(uia[0], "uia=0|Hex editor|50030|true|true|true");
+    EXPECT_EQ(uia[1], "uia=0|Hex editor|50030|true|false|false");
+}
+
 TEST_F(Accessible, HostileCallsInProcessGetErrorCodes) {
     MakeLetters(40);
     IAccessible* acc = InProcess();

@@ -4,7 +4,8 @@
 //   acc_client HWND OUTFILE STEP...
 // Steps: read (one line of what it reads and the events so far), key:VK, shift:VK (with Shift
 // held), sync:NAME (sets event NAME-go, waits for NAME-done while its messages run), bad (the
-// answers to hostile calls). Exit code 0 when the object was reached, 1 when not.
+// answers to hostile calls), uia (what UI Automation's client reads: node lookup and simple
+// properties). Exit code 0 when the object was reached, 1 when not.
 #include <windows.h>
 #include <oleacc.h>
 
@@ -125,6 +126,33 @@ int main(int argc, char** argv) {
             Pump(250);
             CloseHandle(go);
             CloseHandle(done);
+        } else if (step == "uia") {
+            // Wine's automation client has node lookup and simple properties.
+            HMODULE core = LoadLibraryA("uiautomationcore.dll");
+            using TNode = HRESULT(WINAPI*)(HWND, void**);
+            using TProp = HRESULT(WINAPI*)(void*, int, VARIANT*);
+            using TRelease = BOOL(WINAPI*)(void*);
+            auto node = reinterpret_cast<TNode>(reinterpret_cast<void*>(GetProcAddress(core, "UiaNodeFromHandle")));
+            auto prop = reinterpret_cast<TProp>(reinterpret_cast<void*>(GetProcAddress(core, "UiaGetPropertyValue")));
+            auto release = reinterpret_cast<TRelease>(reinterpret_cast<void*>(GetProcAddress(core, "UiaNodeRelease")));
+            void* n = nullptr;
+            HRESULT nhr = node ? node(gTarget, &n) : E_NOTIMPL;
+            std::string line = "uia=" + std::to_string(long(nhr));
+            // Name, control type, keyboard focusable, keyboard focus, enabled.
+            for (int id : {30005, 30003, 30009, 30008, 30010}) {
+                VARIANT v;
+                VariantInit(&v);
+                HRESULT phr = (n && prop) ? prop(n, id, &v) : E_FAIL;
+                line += "|";
+                if (FAILED(phr)) line += "<hr " + std::to_string(long(phr)) + ">";
+                else if (v.vt == VT_BSTR) line += Narrow(v.bstrVal);
+                else if (v.vt == VT_I4) line += std::to_string(long(v.lVal));
+                else if (v.vt == VT_BOOL) line += v.boolVal ? "true" : "false";
+                else line += "<vt " + std::to_string(int(v.vt)) + ">";
+                VariantClear(&v);
+            }
+            if (n && release) release(n);
+            std::fprintf(out, "%s\n", line.c_str());
         } else if (step == "bad") {
             VARIANT child;
             VariantInit(&child);
