@@ -124,6 +124,8 @@ HWND TVeldanX::CreateControlWindow(HWND parking) {
     if (!FControl->FWindow || !FControl->FWindow->HasHandle()) FControl->CreateHandle();
     FWindow = dynamic_cast<win32::TWin32Window*>(FControl->FWindow.get());
     if (!FWindow) return nullptr;
+    // Screen readers call the control by the name its form gives it.
+    FWindow->SetAccessibleName([this] { return AmbientDisplayName(); });
     RECT r;
     GetClientRect(parking, &r);
     FWindow->SetBounds(0, 0, r.right - r.left, r.bottom - r.top);

@@ -115,6 +115,17 @@ public:
     void HandleContextMenu(int x, int y, bool fromKeyboard) override;                // menu.cpp
     void HandleFailure() override;                                                   // state.cpp
 
+    // --- accessibility and resolution (accessible.cpp) ----------------------------------
+    bool QueryAccessible(TAccessibleView& view) const override;
+    const IAccessibleText* AccessibleText() const override;
+    // Compares what assistive technologies were last told with the state now and tells the
+    // window what changed; run after every caret placement and selection change.
+    void NoteAccessibleChange();
+    // A size in pixels at 96 dpi, in the window's pixels.
+    int ScalePixels(int pixels) const;
+    int CaretWidth() const;
+    void HandleDpiChanged() override;  // layout.cpp
+
     // --- buffer (buffer.cpp) ------------------------------------------------------------
     // The primitives refuse arguments outside the buffer's limits (returning false and
     // changing nothing); an allocation failure also returns false with nothing changed.
@@ -434,6 +445,20 @@ public:
     bool FCtl3D = true;
     bool FDoubleBuffered = false;
     int16_t FCursor = 0;
+
+    // What the accessibility providers were last told.
+    struct TAccessSeen {
+        bool Valid = false;
+        int64_t Line = 0;
+        int32_t Caret = 0;
+        bool HexSide = true;
+        bool Selected = false;
+        int32_t SelStart = 0, SelEnd = 0;
+        int32_t DataSize = 0;
+        int32_t HistCurrent = 0, HistCount = 0, HistTop = 0;
+    };
+    TAccessSeen FAccessSeen;
+    mutable std::unique_ptr<IAccessibleText> FAccessibleText;  // made when first asked for
 };
 
 }  // namespace veldan

@@ -79,6 +79,7 @@ void TVeldan::PlaceCaret(int column, int row) {
         FWindow->SetCaretPos(Saturate32(x), Saturate32(y));
     }
     if (OnMoveCaret) OnMoveCaret(GetCurrentAdr());
+    NoteAccessibleChange();
 }
 
 void TVeldan::GotoAdr(int32_t X) {
@@ -205,6 +206,7 @@ void TVeldan::SetSelection(bool Sel, int32_t start, int32_t end) {
     FSelected = Sel;
     FSelStart = start;
     FSelEnd = end;
+    NoteAccessibleChange();
 }
 
 void TVeldan::SetSelectionState(bool Sel) { SetSelection(Sel, FSelStart, FSelEnd); }
@@ -236,7 +238,7 @@ void TVeldan::NormalizeSelection() {
 }
 
 void TVeldan::HandleFocusGained() {
-    if (FWindow) FWindow->CreateCaret(2, FLineHeight);
+    if (FWindow) FWindow->CreateCaret(CaretWidth(), FLineHeight);
     GotoCurrent();
     if (FWindow) FWindow->ShowCaret();
     if (OnGetFocus) OnGetFocus();

@@ -58,6 +58,11 @@ void TVeldan::UpdateLayout() {
     const int clientH = FWindow->ClientHeight();
     if (clientH == 0 || clientW == 0) return;
 
+    // The margins the control chooses itself follow the window's resolution (the fonts do
+    // through the canvas); HexGap and the positions the host gives stay its pixels.
+    FLeftMargin = ScalePixels(3);
+    FTopMargin = ScalePixels(2);
+
     // Measure on the platform's measuring canvas when it has one, so that laying out draws
     // nothing; otherwise inside a drawing bracket.
     if (ICanvas* m = FWindow->MeasureCanvas()) {
@@ -110,7 +115,7 @@ void TVeldan::UpdateLayout() {
     if (FWindow->Focused()) {
         FWindow->HideCaret();
         FWindow->DestroyCaret();
-        FWindow->CreateCaret(2, FLineHeight);
+        FWindow->CreateCaret(CaretWidth(), FLineHeight);
         FWindow->ShowCaret();
     }
 
@@ -142,6 +147,17 @@ void TVeldan::HandleResize() {
     horz.Mask = sifPage;
     horz.Page = FWindow->ClientWidth();
     SetHorzScrollInfo(horz, true);
+}
+
+void TVeldan::HandleDpiChanged() {
+    // The caret's byte and the top line stay where they were; everything measured in pixels
+    // is measured again.
+    const int32_t adr = GetCurrentAdr();
+    const int32_t top = GetTopOffset();
+    UpdateLayout();
+    SetTopOffset(ClampTopOffset(top));
+    GotoAdr(adr);
+    if (FWindow) FWindow->Invalidate();
 }
 
 int32_t TVeldan::AlignToLine(int32_t offset) const {

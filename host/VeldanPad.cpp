@@ -728,9 +728,24 @@ std::vector<std::wstring> ReadLines(const std::wstring& path, bool& ok) {
     return lines;
 }
 
+// Sharp at every display scale: per-monitor aware (version 2 where the system has it, as
+// Wine 8 has not), else system aware. A manifest beside the program may have said so first;
+// then the calls fail and change nothing.
+void DeclareDpiAwareness() {
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    using TSetContext = BOOL(WINAPI*)(HANDLE);
+    if (auto set = reinterpret_cast<TSetContext>(
+            reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDpiAwarenessContext")))) {
+        if (set(HANDLE(INT_PTR(-4))) || set(HANDLE(INT_PTR(-3))) || set(HANDLE(INT_PTR(-2)))) return;
+        if (GetLastError() == ERROR_ACCESS_DENIED) return;  // already declared
+    }
+    SetProcessDPIAware();
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    DeclareDpiAwareness();
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     std::wstring file, script, log, manifest;

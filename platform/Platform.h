@@ -142,6 +142,58 @@ struct TMenuItemView {
     bool Enabled = true;
 };
 
+// What an assistive technology is told about the control: a read-only snapshot the
+// accessibility providers take when a client asks.
+struct TAccessibleView {
+    int64_t CaretOffset = 0;
+    bool HexSide = true;        // the caret stands on the values (else on the characters)
+    bool InsertMode = false;
+    bool HasByte = false;       // false at the append position
+    uint8_t Byte = 0;
+    bool Selected = false;
+    int64_t SelStart = 0;       // ordered and clamped into the document
+    int64_t SelEnd = -1;
+    int64_t DataSize = 0;
+    bool ReadOnly = false;
+    std::string RowText;        // the caret's row as the screen shows it, columns by spaces
+    TRect Caret;                // client pixels
+};
+
+// What changed since the providers were last told (flags for IWindow::NotifyAccessible).
+enum : unsigned {
+    acBytes = 1,
+    acCaretLine = 2,
+    acSelection = 4,
+    acCaret = 8,  // the caret's offset or side, within its line too
+};
+
+// The document as text for the accessibility providers' text ranges: the rows as the control
+// shows them, one after the other, each of the same length (offset labels padded to the
+// widest, the last row padded with spaces) and ended by a line feed. Positions count
+// characters of that text; nothing of it is made but the part asked for.
+enum class TTextUnit { Character, Word, Line, Page, Document };
+
+class IAccessibleText {
+public:
+    virtual ~IAccessibleText() = default;
+    virtual int64_t Length() const = 0;
+    // The unit that holds pos (clamped into the text; the end belongs to the last unit).
+    virtual int64_t UnitStart(int64_t pos, TTextUnit unit) const = 0;
+    virtual int64_t UnitEnd(int64_t pos, TTextUnit unit) const = 0;
+    // At most maxChars characters (negative: all) of start .. end.
+    virtual std::string Text(int64_t start, int64_t end, int64_t maxChars) const = 0;
+    // The selected bytes' cells, or an empty range at the caret.
+    virtual void Selection(int64_t& start, int64_t& end) const = 0;
+    // The rows in view.
+    virtual void Visible(int64_t& start, int64_t& end) const = 0;
+    // Client rectangles of the part of start .. end in view, one per row.
+    virtual std::vector<TRect> Bounds(int64_t start, int64_t end) const = 0;
+    // The byte offset a position stands on (the next row's first byte for a line feed).
+    virtual int64_t ByteAt(int64_t pos) const = 0;
+    // The position of the cell under a client point (the nearest row in view).
+    virtual int64_t PosAt(int x, int y) const = 0;
+};
+
 // ---------------------------------------------------------------------------------------
 // Drawing surface: the screen (through IWindow::BeginDraw) or the printer.
 class ICanvas {
@@ -182,6 +234,12 @@ public:
     virtual void HandleContextMenu(int x, int y, bool fromKeyboard) = 0;
     // Something inside a handler failed in a way the platform caught (out of memory).
     virtual void HandleFailure() {}
+    // The window's resolution changed (IWindow::Dpi answers the new one).
+    virtual void HandleDpiChanged() {}
+    // Fills view for the accessibility providers; false when there is nothing to report.
+    virtual bool QueryAccessible(TAccessibleView& view) const { (void)view; return false; }
+    // The document as text, or nullptr when there is nothing to read (no window).
+    virtual const IAccessibleText* AccessibleText() const { return nullptr; }
 };
 
 // The control's own window.
@@ -235,6 +293,12 @@ public:
 
     // Client point to screen point (for the context menu).
     virtual void ClientToScreen(int& x, int& y) const = 0;
+
+    // The window's resolution in dots per inch (96 is 100 %): pixel sizes the control
+    // chooses itself scale by it.
+    virtual int Dpi() const { return 96; }
+    // Tells assistive technologies what changed (ac* flags).
+    virtual void NotifyAccessible(unsigned changes) { (void)changes; }
 };
 
 // A movable memory block for the clipboard, filled in place and then handed over.

@@ -106,7 +106,11 @@ public:
     void ShowScrollBar(TScrollBarKind bar, bool show) override;
     void ClientToScreen(int& x, int& y) const override;
 
+    int Dpi() const override { return DpiValue; }
+
     // --- test side ----------------------------------------------------------------------
+    // The resolution the window reports; a test that changes it sends the DPI notification.
+    int DpiValue = 96;
     // Outer size; the client area is that less the shown scroll bars. Fires the resize
     // notification when the client size changes (and the window exists).
     void SetSize(int width, int height);

@@ -1289,4 +1289,25 @@ STDMETHODIMP TActiveXControl::FindConnectionPoint(REFIID iid, IConnectionPoint**
     return S_OK;
 }
 
+
+// ---------------------------------------------------------------------------------------
+// Ambient properties.
+
+std::wstring TActiveXControl::AmbientDisplayName() {
+    if (!FClientSite) return {};
+    TComPtr<IDispatch> ambient;
+    if (FAILED(FClientSite->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(ambient.Put()))) || !ambient)
+        return {};
+    DISPPARAMS none{};
+    VARIANT v;
+    VariantInit(&v);
+    HRESULT hr = ambient->Invoke(DISPID_AMBIENT_DISPLAYNAME, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                                 &none, &v, nullptr, nullptr);
+    std::wstring name;
+    if (SUCCEEDED(hr) && VariantChangeType(&v, &v, 0, VT_BSTR) == S_OK && v.bstrVal)
+        name.assign(v.bstrVal, SysStringLen(v.bstrVal));
+    VariantClear(&v);
+    return name;
+}
+
 }  // namespace veldan::ole

@@ -226,6 +226,8 @@ protected:
     // Runs an entry point's body holding the object, so that no C++ exception leaves it.
     template <class F>
     HRESULT Entry(F&& f) noexcept;
+    // The name the container gives the control (its ambient DisplayName), or empty.
+    std::wstring AmbientDisplayName();
 
 private:
     // A property of the primary interface with both a get and a put, in interface order.

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,9 @@ public:
     // Whether the control is in its ordinary running state (IsRunning): the ActiveX layer
     // clears it while the control is streamed or shown in a designer. True by default.
     virtual void SetRunning(bool running) = 0;
+    // Where assistive technologies get the control's name from (the container's name for it);
+    // empty or unset: a generic one.
+    virtual void SetAccessibleName(std::function<std::wstring()> name) = 0;
 };
 
 }  // namespace veldan::win32

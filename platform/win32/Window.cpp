@@ -6,6 +6,10 @@
 #include "Internal.h"
 #include "Window.h"
 
+#include <uiautomationcore.h>
+
+#include "UiaInterfaces.h"
+
 namespace veldan::win32 {
 
 namespace {
@@ -13,6 +17,30 @@ namespace {
 // Signed client coordinates from a mouse message (negative while the mouse is captured).
 int XOf(LPARAM lp) { return int(short(LOWORD(lp))); }
 int YOf(LPARAM lp) { return int(short(HIWORD(lp))); }
+
+// Not in every SDK's headers for the Windows versions we build for.
+constexpr UINT kDpiChanged = 0x02E0;
+constexpr UINT kDpiChangedAfterParent = 0x02E3;
+
+template <class F>
+F User32(const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
+}
+
+// GetDpiForWindow where the system has it (Windows 10 1607 and later, Wine) and the window
+// is DPI aware; 0 otherwise. An unaware window takes the device's resolution: Windows
+// reports 96 there and stretches the window, Wine stretches nothing and reports the real one.
+UINT WindowDpi(HWND wnd) {
+    using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+    using TGetContext = HANDLE(WINAPI*)(HWND);
+    using TGetAwareness = int(WINAPI*)(HANDLE);
+    static const auto get = User32<TGetDpiForWindow>("GetDpiForWindow");
+    static const auto context = User32<TGetContext>("GetWindowDpiAwarenessContext");
+    static const auto awareness = User32<TGetAwareness>("GetAwarenessFromDpiAwarenessContext");
+    if (!get || !wnd) return 0;
+    if (context && awareness && awareness(context(wnd)) == 0) return 0;
+    return get(wnd);
+}
 
 int BarOf(TScrollBarKind bar) { return bar == TScrollBarKind::Vert ? SB_VERT : SB_HORZ; }
 
@@ -78,6 +106,8 @@ TWindowImpl::~TWindowImpl() {
     // window sends (focus lost) must not reach it any more.
     FDetached = true;
     Destroy();
+    FAccessible.reset();
+    FAutomation.reset();
     FCanvas.Detach();
     FMeasure.Detach();
     FCore.RemoveWindow(this);
@@ -167,6 +197,9 @@ LRESULT TWindowImpl::Proc(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_CONTEXTMENU: return OnContextMenu(msg, wp, lp);
         case WM_SETCURSOR: return OnSetCursor(msg, wp, lp);
         case WM_NCDESTROY: return OnNcDestroy(msg, wp, lp);
+        case WM_GETOBJECT: return OnGetObject(msg, wp, lp);
+        case kDpiChanged:
+        case kDpiChangedAfterParent: return OnDpiChanged();
         default: return Default(msg, wp, lp);
     }
 }
@@ -245,6 +278,8 @@ LRESULT TWindowImpl::OnSize() {
 
 LRESULT TWindowImpl::OnSetFocus() {
     FHandler.HandleFocusGained();
+    RaiseFocusEvent(FHwnd);
+    if (FAutomation && FHwnd && GetFocus() == FHwnd) FAutomation->NotifyFocus();
     return 0;
 }
 
@@ -341,7 +376,46 @@ LRESULT TWindowImpl::OnSetCursor(UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT TWindowImpl::OnNcDestroy(UINT msg, WPARAM wp, LPARAM lp) {
     FCaretOwned = false;
+    // Clients that still hold the object get errors from now on; a re-created window makes
+    // a new one.
+    FAccessible.reset();
+    FAutomation.reset();
     return Default(msg, wp, lp);
+}
+
+IRawElementProviderSimple* TWindowImpl::AutomationRoot() {
+    if (!FHwnd) return nullptr;
+    if (!FAutomation)
+        FAutomation = std::make_unique<TUiaServer>(
+            FHwnd, FHandler, [this] { return FAccessibleName ? FAccessibleName() : std::wstring(); });
+    return FAutomation->Root();
+}
+
+LRESULT TWindowImpl::OnGetObject(UINT msg, WPARAM wp, LPARAM lp) {
+    if (LONG(lp) == LONG(uia::kRootObjectId)) {
+        if (IRawElementProviderSimple* root = AutomationRoot()) {
+            LRESULT r = FAutomation->Answer(wp, lp);
+            root->Release();
+            return r;
+        }
+        return Default(msg, wp, lp);
+    }
+    if (LONG(lp) != LONG(OBJID_CLIENT)) return Default(msg, wp, lp);
+    if (!FAccessible) FAccessible = std::make_unique<TAccessibleServer>(
+            FHwnd, FHandler, [this] { return FAccessibleName ? FAccessibleName() : std::wstring(); });
+    return FAccessible->Answer(wp);
+}
+
+LRESULT TWindowImpl::OnDpiChanged() {
+    // The window is a child: its parent moves and sizes it, we only measure again.
+    FHandler.HandleDpiChanged();
+    return 0;
+}
+
+void TWindowImpl::NotifyAccessible(unsigned changes) {
+    if (!FHwnd || FDetached) return;
+    RaiseAccessibleEvents(FHwnd, changes);
+    if (FAutomation) FAutomation->Notify(changes);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -378,7 +452,7 @@ void TWindowImpl::StartBuffer() {
     int w = ClientWidth(), h = ClientHeight();
     void* before = FBufferBitmap.Get();
     if (!EnsureBuffer(w, h)) return;
-    FCanvas.Attach(FBufferDC.Get(), ScreenDpi());
+    FCanvas.Attach(FBufferDC.Get(), Dpi());
     RECT all{0, 0, std::max(w, 1), std::max(h, 1)};
     if (!FFrameValid || before != FBufferBitmap.Get() || w != FFrameW || h != FFrameH ||
         FBackground != FFrameBack) {
@@ -430,14 +504,13 @@ void TWindowImpl::CopyBuffer(HDC dc, const RECT& area) {
     SetViewportOrgEx(FBufferDC.Get(), old.x, old.y, nullptr);
 }
 
-int TWindowImpl::ScreenDpi() const {
-    static int dpi = [] {
-        HDC dc = GetDC(nullptr);
-        int d = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-        if (dc) ReleaseDC(nullptr, dc);
-        return d > 0 ? d : 96;
-    }();
-    return dpi;
+int TWindowImpl::Dpi() const {
+    if (UINT d = WindowDpi(FHwnd); d > 0) return int(d);
+    // Older systems: the screen's resolution, which is the window's there.
+    HDC dc = GetDC(FHwnd);
+    int d = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc) ReleaseDC(FHwnd, dc);
+    return d > 0 ? d : 96;
 }
 
 ICanvas& TWindowImpl::BeginDraw() {
@@ -449,8 +522,8 @@ ICanvas* TWindowImpl::MeasureCanvas() {
     if (!FMeasureDC) {
         FMeasureDC.Reset(CreateCompatibleDC(nullptr));
         if (!FMeasureDC) return nullptr;
-        FMeasure.Attach(FMeasureDC.Get(), ScreenDpi());
     }
+    FMeasure.Attach(FMeasureDC.Get(), Dpi());  // nothing to do while the resolution stays
     return &FMeasure;
 }
 

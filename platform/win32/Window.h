@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "Accessible.h"
+#include "Automation.h"
 #include "Internal.h"
 
 namespace veldan::win32 {
@@ -49,6 +51,11 @@ public:
     void SetBounds(int x, int y, int width, int height) override;
     void PaintTo(HDC dc, const RECT& bounds) override;
     void SetRunning(bool running) override { FRunning = running; }
+    void SetAccessibleName(std::function<std::wstring()> name) override { FAccessibleName = std::move(name); }
+    void NotifyAccessible(unsigned changes) override;
+    int Dpi() const override;
+    // The UI Automation root (a new reference; made when needed), for in-process tests.
+    IRawElementProviderSimple* AutomationRoot();
 
     // For the platform: where the caret stands (client pixels); true while it exists.
     bool CaretPos(POINT& p) const;
@@ -80,13 +87,14 @@ private:
     LRESULT OnContextMenu(UINT msg, WPARAM wp, LPARAM lp);
     LRESULT OnSetCursor(UINT msg, WPARAM wp, LPARAM lp);
     LRESULT OnNcDestroy(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT OnGetObject(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT OnDpiChanged();
 
     bool EnsureBuffer(int w, int h);
     void StartBuffer();
     void RenderToBuffer();
     void CopyBuffer(HDC dc, const RECT& area);
     void FinishFrame();
-    int ScreenDpi() const;
 
     TWin32Platform::TImpl& FCore;
     IWindowHandler& FHandler;
@@ -121,6 +129,11 @@ private:
     TOwnedDC FMeasureDC;
     TGdiCanvas FMeasure;
     bool FPainting = false;
+
+    // The MSAA object of the current window, made when a client first asks.
+    std::unique_ptr<TAccessibleServer> FAccessible;
+    std::unique_ptr<TUiaServer> FAutomation;
+    std::function<std::wstring()> FAccessibleName;
 };
 
 }  // namespace veldan::win32

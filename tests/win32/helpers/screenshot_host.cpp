@@ -73,16 +73,21 @@ int main(int argc, char** argv) {
     wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
     wc.lpszClassName = "VeldanScreenshotHost";
     RegisterClassExA(&wc);
+    // The host's own pixel sizes follow the display's resolution, as a form's do.
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    auto px = [dpi](int p) { return MulDiv(p, dpi > 0 ? dpi : 96, 96); };
     // No system menu: without a theme font its caption buttons would show as letters.
     const DWORD style = WS_CAPTION | WS_THICKFRAME | WS_VISIBLE | WS_CLIPCHILDREN;
-    RECT want{0, 0, 660, 330};
+    RECT want{0, 0, px(660), px(330)};
     AdjustWindowRectEx(&want, style, FALSE, 0);
     HWND host = CreateWindowExA(0, wc.lpszClassName, "VeldanX", style,
                                 40, 40, want.right - want.left, want.bottom - want.top, nullptr, nullptr,
                                 wc.hInstance, nullptr);
     auto plat = std::make_unique<win32::TWin32Platform>(host);
     auto ctl = std::make_unique<TVeldan>(*plat);
-    static_cast<win32::TWin32Window&>(ctl->Window()).SetBounds(8, 8, 644, 314);
+    static_cast<win32::TWin32Window&>(ctl->Window()).SetBounds(px(8), px(8), px(644), px(314));
     ctl->SetClientEdge(true);
     ctl->CreateHandle();
 
@@ -100,6 +105,7 @@ int main(int argc, char** argv) {
     ctl->SetHexColor(RGB(0, 0, 0));
     ctl->SetTextColor(RGB(0, 110, 0));
     ctl->SetHexGroup(4);
+    ctl->SetHexGap(int8_t(px(4)));
     SetFocus(static_cast<win32::TWin32Window&>(ctl->Window()).Handle());
     ctl->GotoAdr(8);
     ctl->SetSelection(true, 8, 26);

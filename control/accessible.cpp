@@ -1,0 +1,131 @@
+// What assistive technologies learn of the control: the snapshot they read and the changes
+// the window is told about.
+#include <algorithm>
+#include <cstdio>
+
+#include "Veldan.h"
+#include "accessibletext.h"
+
+namespace veldan {
+
+namespace {
+
+int64_t BplOf(uint8_t bytesPerLine) { return std::max<int64_t>(bytesPerLine, 1); }
+
+void AppendLabel(std::string& out, int64_t offset, TOffsetMode mode) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, mode == omDec ? "%08lld:" : "%06llX:", static_cast<long long>(offset));
+    out += buf;
+}
+
+void AppendValue(std::string& out, uint8_t b, THexMode mode) {
+    char buf[16];
+    if (mode == hmDec) {
+        std::snprintf(buf, sizeof buf, "%03u", unsigned(b));
+    } else if (mode == hmBin) {
+        for (int i = 0; i < 8; ++i) buf[i] = (b & (0x80 >> i)) ? '1' : '0';
+        buf[8] = 0;
+    } else {
+        std::snprintf(buf, sizeof buf, "%02X", unsigned(b));
+    }
+    out += buf;
+}
+
+}  // namespace
+
+bool TVeldan::QueryAccessible(TAccessibleView& v) const {
+    if (!FWindow || !FWindow->HasHandle()) return false;
+    const int64_t B = BplOf(FBytesPerLine);
+    const int64_t size = std::clamp<int64_t>(FDataSize, 0, FData.capacity());
+    v.CaretOffset = std::clamp<int64_t>(GetCurrentAdr(), 0, std::max<int64_t>(FDataSize, 0));
+    v.HexSide = IsHexSide();
+    v.InsertMode = InsertMode;
+    v.HasByte = v.CaretOffset < size && FData.data();
+    v.Byte = v.HasByte ? FData[int32_t(v.CaretOffset)] : 0;
+    v.DataSize = FDataSize;
+    v.ReadOnly = FReadOnly;
+    v.Selected = FSelected && FDataSize > 0;
+    if (v.Selected) {
+        v.SelStart = std::clamp<int64_t>(std::min(FSelStart, FSelEnd), 0, FDataSize - 1);
+        v.SelEnd = std::clamp<int64_t>(std::max(FSelStart, FSelEnd), 0, FDataSize - 1);
+    } else {
+        v.SelStart = 0;
+        v.SelEnd = -1;
+    }
+
+    // The caret's row, column by column as drawn; control characters read as dots.
+    const int64_t rowStart = int64_t(GetTopOffset()) + int64_t(FCaretRow) * B;
+    const int64_t rowEnd = std::min(rowStart + B, size);
+    std::string& t = v.RowText;
+    t.clear();
+    if (FOffsetVisible && rowStart <= FDataSize) AppendLabel(t, rowStart, FOffsetMode);
+    if (FHexVisible)
+        for (int64_t o = rowStart; o < rowEnd; ++o) {
+            if (!t.empty()) t += ' ';
+            AppendValue(t, FData[int32_t(o)], FHexMode);
+        }
+    if (FTextVisible && rowEnd > rowStart) {
+        if (!t.empty()) t += ' ';
+        for (int64_t o = rowStart; o < rowEnd; ++o) {
+            const uint8_t b = FData[int32_t(o)];
+            t += (b < 32 || b == 127) ? '.' : char(b);
+        }
+    }
+
+    const size_t col = size_t(std::clamp<int64_t>(FCaretCol, 0, int64_t(FColumnX.size()) - 1));
+    const int64_t x = int64_t(FColumnX[col]) - GetHorzScrollPos() - 1;
+    const int64_t y = int64_t(FTopMargin) + int64_t(FCaretRow) * FLineHeight;
+    auto px = [](int64_t p) { return int(std::clamp<int64_t>(p, INT32_MIN / 2, INT32_MAX / 2)); };
+    v.Caret = TRect{px(x), px(y), px(x + CaretWidth()), px(y + FLineHeight)};
+    return true;
+}
+
+const IAccessibleText* TVeldan::AccessibleText() const {
+    if (!FWindow || !FWindow->HasHandle()) return nullptr;
+    // Made on first use: a control nobody reads pays nothing.
+    if (!FAccessibleText) FAccessibleText = std::make_unique<TAccessibleText>(*this);
+    return FAccessibleText.get();
+}
+
+void TVeldan::NoteAccessibleChange() {
+    if (!FWindow || !FWindow->HasHandle()) return;
+    TAccessSeen now;
+    now.Valid = true;
+    now.Line = (int64_t(GetTopOffset()) + int64_t(FCaretRow) * BplOf(FBytesPerLine)) / BplOf(FBytesPerLine);
+    now.Caret = GetCurrentAdr();
+    now.HexSide = IsHexSide();
+    now.Selected = FSelected;
+    now.SelStart = FSelStart;
+    now.SelEnd = FSelEnd;
+    now.DataSize = FDataSize;
+    // Every edit the user makes records one history step first, undo and redo move it.
+    if (FHistory) {
+        now.HistCurrent = FHistory->FCurrent;
+        now.HistCount = FHistory->FCount;
+        now.HistTop = FHistory->FTop;
+    }
+    const TAccessSeen& was = FAccessSeen;
+    unsigned changes = 0;
+    if (was.Valid) {
+        if (now.DataSize != was.DataSize || now.HistCurrent != was.HistCurrent ||
+            now.HistCount != was.HistCount || now.HistTop != was.HistTop)
+            changes |= acBytes;
+        if (now.Line != was.Line) changes |= acCaretLine;
+        if (now.Caret != was.Caret || now.HexSide != was.HexSide) changes |= acCaret;
+        if (now.Selected != was.Selected ||
+            (now.Selected && (now.SelStart != was.SelStart || now.SelEnd != was.SelEnd)))
+            changes |= acSelection;
+    }
+    FAccessSeen = now;
+    if (changes) FWindow->NotifyAccessible(changes);
+}
+
+int TVeldan::ScalePixels(int pixels) const {
+    const int dpi = FWindow ? FWindow->Dpi() : 96;
+    if (dpi <= 0 || dpi == 96) return pixels;
+    return int((int64_t(pixels) * dpi + 48) / 96);
+}
+
+int TVeldan::CaretWidth() const { return ScalePixels(2); }
+
+}  // namespace veldan

@@ -1,0 +1,250 @@
+// The document as text for the accessibility providers: the rows as shown, in fixed-length
+// rows, made only for the part that is asked for.
+#include "accessibletext.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Veldan.h"
+
+namespace veldan {
+
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+int ValueWidth(THexMode m) { return m == hmDec ? 3 : m == hmBin ? 8 : 2; }
+
+void AppendValue(std::string& out, uint8_t b, THexMode mode) {
+    char buf[16];
+    if (mode == hmDec) {
+        std::snprintf(buf, sizeof buf, "%03u", unsigned(b));
+    } else if (mode == hmBin) {
+        for (int i = 0; i < 8; ++i) buf[i] = (b & (0x80 >> i)) ? '1' : '0';
+        buf[8] = 0;
+    } else {
+        std::snprintf(buf, sizeof buf, "%02X", unsigned(b));
+    }
+    out += buf;
+}
+
+}  // namespace
+
+TAccessibleText::TShape TAccessibleText::Shape() const {
+    TShape s;
+    s.Bpl = std::max<int64_t>(FV.FBytesPerLine, 1);
+    const int64_t size = std::max<int64_t>(FV.FDataSize, 0);
+    if (FV.FOffsetVisible) {
+        const bool dec = FV.FOffsetMode == omDec;
+        int digits = 0;
+        for (int64_t v = size; v > 0; v /= dec ? 10 : 16) ++digits;
+        s.LabelDigits = std::max(digits, dec ? 8 : 6);
+        s.Label = s.LabelDigits + 2;  // the colon and a space
+    }
+    if (FV.FHexVisible) s.Cell = ValueWidth(FV.FHexMode) + 1;
+    if (FV.FTextVisible) s.Chars = s.Bpl;
+    s.Row = s.Label + s.Cell * s.Bpl + s.Chars + 1;
+    s.Rows = size / s.Bpl + 1;  // the append position has its row
+    return s;
+}
+
+int64_t TAccessibleText::Length() const {
+    const TShape s = Shape();
+    return s.Row * s.Rows;
+}
+
+int64_t TAccessibleText::UnitStart(int64_t pos, TTextUnit unit) const {
+    const TShape s = Shape();
+    const int64_t len = s.Row * s.Rows;
+    pos = std::clamp<int64_t>(pos, 0, len - 1);
+    const int64_t row = pos / s.Row, col = pos % s.Row, base = row * s.Row;
+    switch (unit) {
+        case TTextUnit::Character: return pos;
+        case TTextUnit::Word: {
+            // The label, each value cell, each character: one byte cell is one word.
+            if (col < s.Label) return base;
+            int64_t c = col - s.Label;
+            if (c < s.Cell * s.Bpl) return base + s.Label + c / s.Cell * s.Cell;
+            c -= s.Cell * s.Bpl;
+            if (c < s.Chars) return base + s.Label + s.Cell * s.Bpl + c;
+            // The line feed ends the row's last word.
+            if (s.Chars > 0) return base + s.Row - 2;
+            if (s.Cell > 0) return base + s.Label + (s.Bpl - 1) * s.Cell;
+            return base;
+        }
+        case TTextUnit::Line: return base;
+        case TTextUnit::Page: {
+            const int64_t top = int64_t(FV.GetTopOffset()) / s.Bpl;
+            const int64_t v = std::max(FV.FVisibleLines, 1);
+            return std::max<int64_t>(0, top + FloorDiv(row - top, v) * v) * s.Row;
+        }
+        case TTextUnit::Document: return 0;
+    }
+    return pos;
+}
+
+int64_t TAccessibleText::UnitEnd(int64_t pos, TTextUnit unit) const {
+    const TShape s = Shape();
+    const int64_t len = s.Row * s.Rows;
+    pos = std::clamp<int64_t>(pos, 0, len - 1);
+    const int64_t start = UnitStart(pos, unit);
+    const int64_t row = pos / s.Row, base = row * s.Row, col = start - base;
+    switch (unit) {
+        case TTextUnit::Character: return pos + 1;
+        case TTextUnit::Word: {
+            if (col < s.Label) return s.Label > 0 ? base + s.Label : base + s.Row;
+            const int64_t c = col - s.Label;
+            int64_t end = c < s.Cell * s.Bpl ? start + s.Cell : start + 1;
+            // The row's last word takes the line feed.
+            if (end >= base + s.Row - 1) end = base + s.Row;
+            return end;
+        }
+        case TTextUnit::Line: return base + s.Row;
+        case TTextUnit::Page: {
+            const int64_t top = int64_t(FV.GetTopOffset()) / s.Bpl;
+            const int64_t v = std::max(FV.FVisibleLines, 1);
+            const int64_t endRow = top + (FloorDiv(row - top, v) + 1) * v;
+            return std::min(endRow, s.Rows) * s.Row;
+        }
+        case TTextUnit::Document: return len;
+    }
+    return pos + 1;
+}
+
+std::string TAccessibleText::RowText(int64_t row, const TShape& s) const {
+    std::string t;
+    t.reserve(size_t(s.Row));
+    const int64_t size = std::clamp<int64_t>(FV.FDataSize, 0, FV.FData.capacity());
+    const int64_t first = row * s.Bpl;
+    if (s.Label > 0) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, FV.FOffsetMode == omDec ? "%0*lld: " : "%0*llX: ", s.LabelDigits,
+                      static_cast<long long>(first));
+        t += buf;
+    }
+    if (s.Cell > 0)
+        for (int64_t k = 0; k < s.Bpl; ++k) {
+            if (first + k < size) AppendValue(t, FV.FData[int32_t(first + k)], FV.FHexMode);
+            else t.append(size_t(s.Cell - 1), ' ');
+            t += ' ';
+        }
+    if (s.Chars > 0)
+        for (int64_t k = 0; k < s.Bpl; ++k) {
+            if (first + k < size) {
+                const uint8_t b = FV.FData[int32_t(first + k)];
+                t += (b < 32 || b == 127) ? '.' : char(b);
+            } else {
+                t += ' ';
+            }
+        }
+    t += '\n';
+    return t;
+}
+
+std::string TAccessibleText::Text(int64_t start, int64_t end, int64_t maxChars) const {
+    const TShape s = Shape();
+    const int64_t len = s.Row * s.Rows;
+    start = std::clamp<int64_t>(start, 0, len);
+    end = std::clamp<int64_t>(end, start, len);
+    if (maxChars >= 0) end = std::min(end, start + maxChars);
+    std::string out;
+    out.reserve(size_t(std::min<int64_t>(end - start, 1 << 20)));
+    for (int64_t row = start / s.Row; row * s.Row < end; ++row) {
+        const std::string r = RowText(row, s);
+        const int64_t from = std::max(start - row * s.Row, int64_t(0));
+        const int64_t to = std::min(end - row * s.Row, s.Row);
+        out.append(r, size_t(from), size_t(to - from));
+    }
+    return out;
+}
+
+int64_t TAccessibleText::PosOfByte(int64_t offset, bool valuesSide) const {
+    const TShape s = Shape();
+    offset = std::clamp<int64_t>(offset, 0, std::max<int64_t>(FV.FDataSize, 0));
+    const int64_t row = offset / s.Bpl, k = offset % s.Bpl;
+    const bool values = (valuesSide && s.Cell > 0) || s.Chars == 0;
+    return row * s.Row + s.Label + (values ? k * s.Cell : s.Cell * s.Bpl + k);
+}
+
+int64_t TAccessibleText::ByteAt(int64_t pos) const {
+    const TShape s = Shape();
+    pos = std::clamp<int64_t>(pos, 0, s.Row * s.Rows);
+    const int64_t row = pos / s.Row, col = pos % s.Row;
+    int64_t k = 0;
+    if (col < s.Label) k = 0;
+    else if (col - s.Label < s.Cell * s.Bpl) k = (col - s.Label) / s.Cell;
+    else if (col - s.Label - s.Cell * s.Bpl < s.Chars) k = col - s.Label - s.Cell * s.Bpl;
+    else k = s.Bpl;  // the line feed: the next row's first byte
+    return std::min<int64_t>(row * s.Bpl + k, std::max<int64_t>(FV.FDataSize, 0));
+}
+
+int64_t TAccessibleText::PosAt(int x, int y) const {
+    const TShape s = Shape();
+    const int64_t topRow = int64_t(FV.GetTopOffset()) / s.Bpl;
+    const int64_t rows = std::max(FV.FVisibleLines, 1);
+    const int64_t dy = (int64_t(y) - FV.FTopMargin) / std::max(FV.FLineHeight, 1);
+    const int64_t row = std::min(topRow + std::clamp<int64_t>(dy, 0, rows - 1), s.Rows - 1);
+    const int64_t px = int64_t(x) + FV.GetHorzScrollPos();
+    int64_t slot = 0;
+    while (slot < 2 * s.Bpl && px >= FV.FColumnX[size_t(slot + 1)]) ++slot;
+    const int64_t base = row * s.Row;
+    if (slot == 0) return base;
+    if (slot <= s.Bpl) return base + s.Label + (s.Cell > 0 ? (slot - 1) * s.Cell : s.Cell * s.Bpl);
+    return base + s.Label + s.Cell * s.Bpl + std::min(slot - s.Bpl - 1, std::max<int64_t>(s.Chars - 1, 0));
+}
+
+void TAccessibleText::Selection(int64_t& start, int64_t& end) const {
+    const bool values = FV.IsHexSide();
+    if (FV.FSelected && FV.FDataSize > 0) {
+        const int64_t a = std::clamp<int64_t>(std::min(FV.FSelStart, FV.FSelEnd), 0, FV.FDataSize - 1);
+        const int64_t b = std::clamp<int64_t>(std::max(FV.FSelStart, FV.FSelEnd), 0, FV.FDataSize - 1);
+        const TShape s = Shape();
+        start = PosOfByte(a, values);
+        end = PosOfByte(b, values) + ((values && s.Cell > 0) || s.Chars == 0 ? std::max<int64_t>(s.Cell - 1, 1) : 1);
+        return;
+    }
+    start = end = PosOfByte(std::clamp<int64_t>(FV.GetCurrentAdr(), 0, std::max<int64_t>(FV.FDataSize, 0)), values);
+}
+
+void TAccessibleText::Visible(int64_t& start, int64_t& end) const {
+    const TShape s = Shape();
+    const int64_t top = int64_t(FV.GetTopOffset()) / s.Bpl;
+    start = std::min(top, s.Rows) * s.Row;
+    end = std::min(top + std::max(FV.FVisibleLines, 1), s.Rows) * s.Row;
+}
+
+std::vector<TRect> TAccessibleText::Bounds(int64_t start, int64_t end) const {
+    std::vector<TRect> rects;
+    const TShape s = Shape();
+    int64_t vs = 0, ve = 0;
+    Visible(vs, ve);
+    start = std::max(start, vs);
+    end = std::min(end, ve);
+    if (end <= start && !(start == end && start >= vs && start < ve)) return rects;
+    const int64_t B = s.Bpl, topRow = vs / s.Row, hpos = FV.GetHorzScrollPos();
+    // The screen slot a column of the row text is drawn in.
+    auto slotOf = [&](int64_t col) -> int64_t {
+        if (col < s.Label) return 0;
+        if (col - s.Label < s.Cell * B) return 1 + (col - s.Label) / s.Cell;
+        if (col - s.Label - s.Cell * B < s.Chars) return B + 1 + (col - s.Label - s.Cell * B);
+        return 2 * B + 1;
+    };
+    auto x = [&](int64_t slot) {
+        return int64_t(FV.FColumnX[size_t(std::clamp<int64_t>(slot, 0, int64_t(FV.FColumnX.size()) - 1))]) - hpos;
+    };
+    for (int64_t row = start / s.Row; row * s.Row < std::max(end, start + 1) && row * s.Row < ve; ++row) {
+        const int64_t from = std::max(start - row * s.Row, int64_t(0));
+        const int64_t to = std::min(std::max(end, start) - row * s.Row, s.Row);
+        const int64_t sa = slotOf(from), sb = to > from ? slotOf(to - 1) : sa;
+        const int64_t left = x(sa);
+        int64_t right = to > from ? x(sb + 1) : left;
+        if (sb == 2 * B + 1 || sb == 0) right = to > from ? x(sb == 0 ? 1 : sb) : left;
+        const int64_t y = int64_t(FV.FTopMargin) + (row - topRow) * FV.FLineHeight;
+        auto px = [](int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+        rects.push_back(TRect{px(left), px(y), px(std::max(left, right)), px(y + FV.FLineHeight)});
+    }
+    return rects;
+}
+
+
+}  // namespace veldan

@@ -1,0 +1,143 @@
+// The document as the text providers read it: fixed-length rows as shown, the units, and the
+// range arithmetic of a text pattern.
+#include "Fixture.h"
+#include "control/accessibletext.h"
+#include "platform/TextRange.h"
+
+using namespace veldan;
+using veldan::test::ControlTest;
+
+namespace {
+
+// 40 bytes 'A' + i, 8 bytes per line: rows "000000: 41 42 43 44 45 46 47 48 ABCDEFGH\n", 41
+// characters each; 6 rows (the append position has its own, 40 = 5 * 8).
+class AccessibleTextTest : public ControlTest {
+protected:
+    TVeldan& MakeText() {
+        TVeldan& v = Make(40);
+        for (int i = 0; i < 40; ++i) v.SetByteData(i, uint8_t('A' + i));
+        v.SetBytesPerLine(8);
+        return v;
+    }
+    const IAccessibleText& Text() { return *Ctl->AccessibleText(); }
+    static constexpr int64_t kRow = 8 + 8 * 3 + 8 + 1;  // label, values, characters, line feed
+};
+
+TEST_F(AccessibleTextTest, RowsAsShownMadeForTheRangeAskedFor) {
+    MakeText();
+    const IAccessibleText& t = Text();
+    EXPECT_EQ(t.Length(), 6 * kRow);
+    EXPECT_EQ(t.Text(0, kRow, -1), "000000: 41 42 43 44 45 46 47 48 ABCDEFGH\n");
+    EXPECT_EQ(t.Text(4 * kRow, 6 * kRow, -1),
+              "000020: 61 62 63 64 65 66 67 68 abcdefgh\n000028:" + std::string(33, ' ') + "\n");
+    EXPECT_EQ(t.Text(kRow + 8, kRow + 13, -1), "49 4A");
+    EXPECT_EQ(t.Text(kRow + 8, kRow + 40, 4), "49 4");  // maxLength
+    EXPECT_EQ(t.Text(-100, 3, -1), "000");             // clamped, never past the text
+    EXPECT_EQ(t.Text(6 * kRow, 7 * kRow, -1), "");
+
+    // A document of 16 MiB and more widens every label alike, so all rows keep one length.
+    Ctl->SetDataSize(0x1000000);
+    EXPECT_EQ(Text().Text(0, 9, -1), "0000000: ");
+}
+
+TEST_F(AccessibleTextTest, UnitsCharacterWordLinePageDocument) {
+    TVeldan& v = MakeText();
+    const IAccessibleText& t = Text();
+    const int64_t values = 8, chars = 8 + 24, row1 = kRow;
+    struct {
+        const char* What;
+        int64_t Pos;
+        TTextUnit Unit;
+        int64_t Start, End;
+    } cases[] = {
+        {"a character", row1 + 5, TTextUnit::Character, row1 + 5, row1 + 6},
+        {"the label is a word", row1 + 3, TTextUnit::Word, row1, row1 + values},
+        {"a value cell with its space", row1 + values + 4, TTextUnit::Word, row1 + values + 3, row1 + values + 6},
+        {"a character cell", row1 + chars + 2, TTextUnit::Word, row1 + chars + 2, row1 + chars + 3},
+        {"the last character takes the line feed", row1 + kRow - 1, TTextUnit::Word, row1 + kRow - 2, row1 + kRow},
+        {"a row", row1 + 17, TTextUnit::Line, row1, row1 + kRow},
+        {"the end belongs to the last row", 6 * kRow, TTextUnit::Line, 5 * kRow, 6 * kRow},
+        {"the document", 77, TTextUnit::Document, 0, 6 * kRow},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(t.UnitStart(c.Pos, c.Unit), c.Start) << c.What;
+        EXPECT_EQ(t.UnitEnd(c.Pos, c.Unit), c.End) << c.What;
+    }
+    // A page is the rows in view, counted from the top row: shrink the view to two rows.
+    Win->SetSize(600, v.FTopMargin + 2 * v.FLineHeight + 1);
+    v.SetTopOffset(8);  // row 1 on top
+    ASSERT_EQ(v.FVisibleLines, 2);
+    EXPECT_EQ(t.UnitStart(3 * kRow + 1, TTextUnit::Page), 3 * kRow);
+    EXPECT_EQ(t.UnitEnd(3 * kRow + 1, TTextUnit::Page), 5 * kRow);
+    EXPECT_EQ(t.UnitStart(5, TTextUnit::Page), 0);  // the part above the top row
+    EXPECT_EQ(t.UnitEnd(5, TTextUnit::Page), 1 * kRow);
+    int64_t vs = 0, ve = 0;
+    t.Visible(vs, ve);
+    EXPECT_EQ(vs, kRow);
+    EXPECT_EQ(ve, 3 * kRow);
+}
+
+TEST_F(AccessibleTextTest, RangeMovesExpandsAndEndpoints) {
+    MakeText();
+    const IAccessibleText& t = Text();
+    using namespace textrange;
+    TTextRange r{kRow + 10, kRow + 10};
+    Expand(t, r, TTextUnit::Word);
+    EXPECT_EQ(r, (TTextRange{kRow + 8, kRow + 11}));
+    // Move: a word range walks cell by cell; a degenerate one stays degenerate.
+    EXPECT_EQ(Move(t, r, TTextUnit::Word, 2), 2);
+    EXPECT_EQ(r, (TTextRange{kRow + 14, kRow + 17}));
+    TTextRange caret{kRow + 9, kRow + 9};
+    EXPECT_EQ(Move(t, caret, TTextUnit::Line, 1), 1);
+    EXPECT_EQ(caret, (TTextRange{2 * kRow, 2 * kRow}));
+    // Moves stop at the ends and say how far they got.
+    TTextRange line{kRow, 2 * kRow};
+    EXPECT_EQ(Move(t, line, TTextUnit::Line, -5), -1);
+    EXPECT_EQ(line, (TTextRange{0, kRow}));
+    EXPECT_EQ(Move(t, line, TTextUnit::Line, 100), 5);
+    EXPECT_EQ(line, (TTextRange{5 * kRow, 6 * kRow}));
+    // Endpoints: the end grows by rows; the start pushed past the end drags it along.
+    TTextRange e{kRow + 8, kRow + 11};
+    EXPECT_EQ(MoveEndpoint(t, e, false, TTextUnit::Line, 1), 1);
+    EXPECT_EQ(e, (TTextRange{kRow + 8, 2 * kRow}));
+    EXPECT_EQ(MoveEndpoint(t, e, true, TTextUnit::Line, 2), 2);
+    EXPECT_EQ(e, (TTextRange{3 * kRow, 3 * kRow}));
+    EXPECT_EQ(MoveEndpoint(t, e, true, TTextUnit::Character, -100000), -3 * kRow);
+    EXPECT_EQ(e.Start, 0);
+    // Hostile ranges are clamped into the text first.
+    TTextRange wild{-50, 1 << 30};
+    Clamp(t, wild);
+    EXPECT_EQ(wild, (TTextRange{0, 6 * kRow}));
+}
+
+TEST_F(AccessibleTextTest, SelectionCaretBytesAndBounds) {
+    TVeldan& v = MakeText();
+    const IAccessibleText& t = Text();
+    int64_t s = 0, e = 0;
+    v.GotoAdr(10);
+    t.Selection(s, e);
+    EXPECT_EQ(s, kRow + 8 + 2 * 3);  // an empty range at the caret's value cell
+    EXPECT_EQ(e, s);
+    v.SetSelection(true, 12, 9);
+    t.Selection(s, e);
+    EXPECT_EQ(t.Text(s, e, -1), "4A 4B 4C 4D");
+    EXPECT_EQ(t.ByteAt(s), 9);
+    EXPECT_EQ(t.ByteAt(kRow + kRow - 1), 16);  // a line feed stands before the next row
+    v.FCaretCol = 8 + 3;  // the character side
+    t.Selection(s, e);
+    EXPECT_EQ(t.Text(s, e, -1), "JKLM");
+
+    // One rectangle per row in view, from the first cell's left to the last one's right.
+    auto rects = t.Bounds(kRow + 8, kRow + 14);  // the first two value cells of row 1
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0], (TRect{v.FColumnX[1], v.FTopMargin + v.FLineHeight, v.FColumnX[3],
+                               v.FTopMargin + 2 * v.FLineHeight}));
+    EXPECT_EQ(t.Bounds(0, 3 * kRow).size(), 3u);
+    Win->SetSize(600, v.FTopMargin + 2 * v.FLineHeight + 1);
+    v.SetTopOffset(16);
+    ASSERT_EQ(v.GetTopOffset(), 16);
+    EXPECT_EQ(t.Bounds(0, kRow).size(), 0u);  // scrolled out of view
+    EXPECT_EQ(t.Bounds(0, 6 * kRow).size(), 2u);
+}
+
+}  // namespace
