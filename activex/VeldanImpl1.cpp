@@ -1,5 +1,6 @@
 // TVeldanX: IVeldanX by delegation to TVeldan, its events, window and font bindings.
 #include "VeldanImpl1.h"
+#include "VeldanXDispids.h"
 
 #include <new>
 #include <stdexcept>
@@ -194,29 +195,29 @@ static VARIANT LongArg(int32_t n) {
 
 void TVeldanX::DoUndoRedo(bool bEnableUndo, bool bEnableRedo) {
     VARIANT a[] = {BoolArg(bEnableUndo), BoolArg(bEnableRedo)};
-    Fire(1, a, 2);
+    Fire(DISPID_VXEVENT_OnUndoRedo, a, 2);
 }
 
 void TVeldanX::DoChangeSelection(bool Sel, int32_t StartSel, int32_t EndSel) {
     VARIANT a[] = {BoolArg(Sel), LongArg(StartSel), LongArg(EndSel)};
-    Fire(2, a, 3);
+    Fire(DISPID_VXEVENT_OnChangeSelection, a, 3);
 }
 
 void TVeldanX::DoMoveCaret(int32_t offset) {
     VARIANT a[] = {LongArg(offset)};
-    Fire(3, a, 1);
+    Fire(DISPID_VXEVENT_OnMoveCaret, a, 1);
 }
 
 void TVeldanX::DoChangeInputMode(bool bIns) {
     VARIANT a[] = {BoolArg(bIns)};
-    Fire(4, a, 1);
+    Fire(DISPID_VXEVENT_OnChangeInputMode, a, 1);
 }
 
-void TVeldanX::DoGetFocus() { Fire(5, nullptr, 0); }
-void TVeldanX::DoKillFocus() { Fire(6, nullptr, 0); }
-void TVeldanX::DoActivate() { Fire(7, nullptr, 0); }
-void TVeldanX::DoPasteEnable() { Fire(8, nullptr, 0); }
-void TVeldanX::DoClose() { Fire(9, nullptr, 0); }
+void TVeldanX::DoGetFocus() { Fire(DISPID_VXEVENT_OnGetFocus, nullptr, 0); }
+void TVeldanX::DoKillFocus() { Fire(DISPID_VXEVENT_OnKillFocus, nullptr, 0); }
+void TVeldanX::DoActivate() { Fire(DISPID_VXEVENT_OnActivate, nullptr, 0); }
+void TVeldanX::DoPasteEnable() { Fire(DISPID_VXEVENT_OnPasteEnable, nullptr, 0); }
+void TVeldanX::DoClose() { Fire(DISPID_VXEVENT_OnClose, nullptr, 0); }
 
 // --- delegation helpers -------------------------------------------------------------------------
 
@@ -347,7 +348,7 @@ STDMETHODIMP TVeldanX::get_FileName(BSTR* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_FileName(BSTR Value) {
-    return Put(87, [&] {
+    return Put(DISPID_VX_FileName, [&] {
         // A name that opens no file leaves document, name and history as they were.
         std::string name;
         if (!NameFromBstr(Value, name)) return;
@@ -380,22 +381,22 @@ HRESULT TVeldanX::PutFont(ole::TComPtr<ole::TFontAdapter>& slot, const TFont& (T
 }
 
 STDMETHODIMP TVeldanX::get_HexFont(IFontDisp** Value) {
-    return GetFont(FHexFontAdapter, &TVeldan::HexFont, &TVeldan::SetHexFont, 84, Value);
+    return GetFont(FHexFontAdapter, &TVeldan::HexFont, &TVeldan::SetHexFont, DISPID_VX_HexFont, Value);
 }
 STDMETHODIMP TVeldanX::put_HexFont(IFontDisp* Value) {
-    return PutFont(FHexFontAdapter, &TVeldan::HexFont, &TVeldan::SetHexFont, 84, Value);
+    return PutFont(FHexFontAdapter, &TVeldan::HexFont, &TVeldan::SetHexFont, DISPID_VX_HexFont, Value);
 }
 STDMETHODIMP TVeldanX::get_TextFont(IFontDisp** Value) {
-    return GetFont(FTextFontAdapter, &TVeldan::TextFont, &TVeldan::SetTextFont, 85, Value);
+    return GetFont(FTextFontAdapter, &TVeldan::TextFont, &TVeldan::SetTextFont, DISPID_VX_TextFont, Value);
 }
 STDMETHODIMP TVeldanX::put_TextFont(IFontDisp* Value) {
-    return PutFont(FTextFontAdapter, &TVeldan::TextFont, &TVeldan::SetTextFont, 85, Value);
+    return PutFont(FTextFontAdapter, &TVeldan::TextFont, &TVeldan::SetTextFont, DISPID_VX_TextFont, Value);
 }
 STDMETHODIMP TVeldanX::get_OffsetFont(IFontDisp** Value) {
-    return GetFont(FOffsetFontAdapter, &TVeldan::OffsetFont, &TVeldan::SetOffsetFont, 86, Value);
+    return GetFont(FOffsetFontAdapter, &TVeldan::OffsetFont, &TVeldan::SetOffsetFont, DISPID_VX_OffsetFont, Value);
 }
 STDMETHODIMP TVeldanX::put_OffsetFont(IFontDisp* Value) {
-    return PutFont(FOffsetFontAdapter, &TVeldan::OffsetFont, &TVeldan::SetOffsetFont, 86, Value);
+    return PutFont(FOffsetFontAdapter, &TVeldan::OffsetFont, &TVeldan::SetOffsetFont, DISPID_VX_OffsetFont, Value);
 }
 
 // --- IVeldanX: plain delegations ------------------------------------------------------------------
@@ -541,7 +542,7 @@ STDMETHODIMP TVeldanX::get_BevelInner(TxBevelCut* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelInner(TxBevelCut Value) {
-    return Put(47, [&] { E().SetBevelInner(EnumValue(Value, 4, L"BevelInner", L"bvNone, bvLowered, bvRaised, bvSpace")); });
+    return Put(DISPID_VX_BevelInner, [&] { E().SetBevelInner(EnumValue(Value, 4, L"BevelInner", L"bvNone, bvLowered, bvRaised, bvSpace")); });
 }
 
 STDMETHODIMP TVeldanX::get_BevelOuter(TxBevelCut* Value) {
@@ -549,7 +550,7 @@ STDMETHODIMP TVeldanX::get_BevelOuter(TxBevelCut* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelOuter(TxBevelCut Value) {
-    return Put(48, [&] { E().SetBevelOuter(EnumValue(Value, 4, L"BevelOuter", L"bvNone, bvLowered, bvRaised, bvSpace")); });
+    return Put(DISPID_VX_BevelOuter, [&] { E().SetBevelOuter(EnumValue(Value, 4, L"BevelOuter", L"bvNone, bvLowered, bvRaised, bvSpace")); });
 }
 
 STDMETHODIMP TVeldanX::get_BevelKind(TxBevelKind* Value) {
@@ -557,7 +558,7 @@ STDMETHODIMP TVeldanX::get_BevelKind(TxBevelKind* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelKind(TxBevelKind Value) {
-    return Put(49, [&] { E().SetBevelKind(EnumValue(Value, 4, L"BevelKind", L"bkNone, bkTile, bkSoft, bkFlat")); });
+    return Put(DISPID_VX_BevelKind, [&] { E().SetBevelKind(EnumValue(Value, 4, L"BevelKind", L"bkNone, bkTile, bkSoft, bkFlat")); });
 }
 
 STDMETHODIMP TVeldanX::get_Ctl3D(VARIANT_BOOL* Value) {
@@ -565,7 +566,7 @@ STDMETHODIMP TVeldanX::get_Ctl3D(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_Ctl3D(VARIANT_BOOL Value) {
-    return Put(50, [&] { E().SetCtl3D(Value != 0); });
+    return Put(DISPID_VX_Ctl3D, [&] { E().SetCtl3D(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MaxUndo(LONG* Value) {
@@ -573,7 +574,7 @@ STDMETHODIMP TVeldanX::get_MaxUndo(LONG* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MaxUndo(LONG Value) {
-    return Put(51, [&] { E().SetMaxUndo(Value); });
+    return Put(DISPID_VX_MaxUndo, [&] { E().SetMaxUndo(Value); });
 }
 
 STDMETHODIMP TVeldanX::get_WantTab(VARIANT_BOOL* Value) {
@@ -581,7 +582,7 @@ STDMETHODIMP TVeldanX::get_WantTab(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_WantTab(VARIANT_BOOL Value) {
-    return Put(52, [&] { E().SetWantTab(Value != 0); });
+    return Put(DISPID_VX_WantTab, [&] { E().SetWantTab(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_HighLightColor(OLE_COLOR* Value) {
@@ -589,7 +590,7 @@ STDMETHODIMP TVeldanX::get_HighLightColor(OLE_COLOR* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HighLightColor(OLE_COLOR Value) {
-    return Put(53, [&] { E().SetHighLightColor(TColor(Value)); });
+    return Put(DISPID_VX_HighLightColor, [&] { E().SetHighLightColor(TColor(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_HighLightTextColor(OLE_COLOR* Value) {
@@ -597,7 +598,7 @@ STDMETHODIMP TVeldanX::get_HighLightTextColor(OLE_COLOR* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HighLightTextColor(OLE_COLOR Value) {
-    return Put(54, [&] { E().SetHighLightTextColor(TColor(Value)); });
+    return Put(DISPID_VX_HighLightTextColor, [&] { E().SetHighLightTextColor(TColor(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_Border(VARIANT_BOOL* Value) {
@@ -605,7 +606,7 @@ STDMETHODIMP TVeldanX::get_Border(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_Border(VARIANT_BOOL Value) {
-    return Put(55, [&] { E().SetBorder(Value != 0); });
+    return Put(DISPID_VX_Border, [&] { E().SetBorder(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_ClientEdge(VARIANT_BOOL* Value) {
@@ -613,7 +614,7 @@ STDMETHODIMP TVeldanX::get_ClientEdge(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_ClientEdge(VARIANT_BOOL Value) {
-    return Put(56, [&] { E().SetClientEdge(Value != 0); });
+    return Put(DISPID_VX_ClientEdge, [&] { E().SetClientEdge(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_BGColor(OLE_COLOR* Value) {
@@ -621,7 +622,7 @@ STDMETHODIMP TVeldanX::get_BGColor(OLE_COLOR* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BGColor(OLE_COLOR Value) {
-    return Put(57, [&] { E().SetBGColor(TColor(Value)); });
+    return Put(DISPID_VX_BGColor, [&] { E().SetBGColor(TColor(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_VertScrollBar(VARIANT_BOOL* Value) {
@@ -629,7 +630,7 @@ STDMETHODIMP TVeldanX::get_VertScrollBar(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_VertScrollBar(VARIANT_BOOL Value) {
-    return Put(58, [&] { E().SetVertScrollBar(Value != 0); });
+    return Put(DISPID_VX_VertScrollBar, [&] { E().SetVertScrollBar(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_HorzScrollBar(VARIANT_BOOL* Value) {
@@ -637,7 +638,7 @@ STDMETHODIMP TVeldanX::get_HorzScrollBar(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HorzScrollBar(VARIANT_BOOL Value) {
-    return Put(59, [&] { E().SetHorzScrollBar(Value != 0); });
+    return Put(DISPID_VX_HorzScrollBar, [&] { E().SetHorzScrollBar(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuUndoRedo(VARIANT_BOOL* Value) {
@@ -645,7 +646,7 @@ STDMETHODIMP TVeldanX::get_MenuUndoRedo(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuUndoRedo(VARIANT_BOOL Value) {
-    return Put(60, [&] { E().SetMenuUndoRedo(Value != 0); });
+    return Put(DISPID_VX_MenuUndoRedo, [&] { E().SetMenuUndoRedo(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuCutCopyPaste(VARIANT_BOOL* Value) {
@@ -653,7 +654,7 @@ STDMETHODIMP TVeldanX::get_MenuCutCopyPaste(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuCutCopyPaste(VARIANT_BOOL Value) {
-    return Put(61, [&] { E().SetMenuCutCopyPaste(Value != 0); });
+    return Put(DISPID_VX_MenuCutCopyPaste, [&] { E().SetMenuCutCopyPaste(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuDelete(VARIANT_BOOL* Value) {
@@ -661,7 +662,7 @@ STDMETHODIMP TVeldanX::get_MenuDelete(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuDelete(VARIANT_BOOL Value) {
-    return Put(62, [&] { E().SetMenuDelete(Value != 0); });
+    return Put(DISPID_VX_MenuDelete, [&] { E().SetMenuDelete(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuBytesPerLine(VARIANT_BOOL* Value) {
@@ -669,7 +670,7 @@ STDMETHODIMP TVeldanX::get_MenuBytesPerLine(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuBytesPerLine(VARIANT_BOOL Value) {
-    return Put(63, [&] { E().SetMenuBytesPerLine(Value != 0); });
+    return Put(DISPID_VX_MenuBytesPerLine, [&] { E().SetMenuBytesPerLine(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuNew(VARIANT_BOOL* Value) {
@@ -677,7 +678,7 @@ STDMETHODIMP TVeldanX::get_MenuNew(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuNew(VARIANT_BOOL Value) {
-    return Put(64, [&] { E().SetMenuNew(Value != 0); });
+    return Put(DISPID_VX_MenuNew, [&] { E().SetMenuNew(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuOpen(VARIANT_BOOL* Value) {
@@ -685,7 +686,7 @@ STDMETHODIMP TVeldanX::get_MenuOpen(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuOpen(VARIANT_BOOL Value) {
-    return Put(65, [&] { E().SetMenuOpen(Value != 0); });
+    return Put(DISPID_VX_MenuOpen, [&] { E().SetMenuOpen(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuSave(VARIANT_BOOL* Value) {
@@ -693,7 +694,7 @@ STDMETHODIMP TVeldanX::get_MenuSave(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuSave(VARIANT_BOOL Value) {
-    return Put(66, [&] { E().SetMenuSave(Value != 0); });
+    return Put(DISPID_VX_MenuSave, [&] { E().SetMenuSave(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuSaveAs(VARIANT_BOOL* Value) {
@@ -701,7 +702,7 @@ STDMETHODIMP TVeldanX::get_MenuSaveAs(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuSaveAs(VARIANT_BOOL Value) {
-    return Put(67, [&] { E().SetMenuSaveAs(Value != 0); });
+    return Put(DISPID_VX_MenuSaveAs, [&] { E().SetMenuSaveAs(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuPrint(VARIANT_BOOL* Value) {
@@ -709,7 +710,7 @@ STDMETHODIMP TVeldanX::get_MenuPrint(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuPrint(VARIANT_BOOL Value) {
-    return Put(68, [&] { E().SetMenuPrint(Value != 0); });
+    return Put(DISPID_VX_MenuPrint, [&] { E().SetMenuPrint(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuClose(VARIANT_BOOL* Value) {
@@ -717,7 +718,7 @@ STDMETHODIMP TVeldanX::get_MenuClose(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuClose(VARIANT_BOOL Value) {
-    return Put(69, [&] { E().SetMenuClose(Value != 0); });
+    return Put(DISPID_VX_MenuClose, [&] { E().SetMenuClose(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_HexColor(OLE_COLOR* Value) {
@@ -725,7 +726,7 @@ STDMETHODIMP TVeldanX::get_HexColor(OLE_COLOR* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexColor(OLE_COLOR Value) {
-    return Put(70, [&] { E().SetHexColor(TColor(Value)); });
+    return Put(DISPID_VX_HexColor, [&] { E().SetHexColor(TColor(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_OffsetColor(OLE_COLOR* Value) {
@@ -733,7 +734,7 @@ STDMETHODIMP TVeldanX::get_OffsetColor(OLE_COLOR* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_OffsetColor(OLE_COLOR Value) {
-    return Put(71, [&] { E().SetOffsetColor(TColor(Value)); });
+    return Put(DISPID_VX_OffsetColor, [&] { E().SetOffsetColor(TColor(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_TextColor(OLE_COLOR* Value) {
@@ -741,7 +742,7 @@ STDMETHODIMP TVeldanX::get_TextColor(OLE_COLOR* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_TextColor(OLE_COLOR Value) {
-    return Put(72, [&] { E().SetTextColor(TColor(Value)); });
+    return Put(DISPID_VX_TextColor, [&] { E().SetTextColor(TColor(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_ReadOnly(VARIANT_BOOL* Value) {
@@ -749,7 +750,7 @@ STDMETHODIMP TVeldanX::get_ReadOnly(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_ReadOnly(VARIANT_BOOL Value) {
-    return Put(73, [&] { E().SetReadOnly(Value != 0); });
+    return Put(DISPID_VX_ReadOnly, [&] { E().SetReadOnly(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_OffsetMode(TxOffsetMode* Value) {
@@ -757,7 +758,7 @@ STDMETHODIMP TVeldanX::get_OffsetMode(TxOffsetMode* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_OffsetMode(TxOffsetMode Value) {
-    return Put(74, [&] { E().SetOffsetMode(EnumValue(Value, 2, L"OffsetMode", L"omHex, omDec")); });
+    return Put(DISPID_VX_OffsetMode, [&] { E().SetOffsetMode(EnumValue(Value, 2, L"OffsetMode", L"omHex, omDec")); });
 }
 
 STDMETHODIMP TVeldanX::get_HexMode(TxHexMode* Value) {
@@ -765,7 +766,7 @@ STDMETHODIMP TVeldanX::get_HexMode(TxHexMode* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexMode(TxHexMode Value) {
-    return Put(75, [&] { E().SetHexMode(EnumValue(Value, 3, L"HexMode", L"hmHex, hmDec, hmBin")); });
+    return Put(DISPID_VX_HexMode, [&] { E().SetHexMode(EnumValue(Value, 3, L"HexMode", L"hmHex, hmDec, hmBin")); });
 }
 
 STDMETHODIMP TVeldanX::get_TextAllChars(VARIANT_BOOL* Value) {
@@ -773,7 +774,7 @@ STDMETHODIMP TVeldanX::get_TextAllChars(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_TextAllChars(VARIANT_BOOL Value) {
-    return Put(76, [&] { E().SetTextAllChars(Value != 0); });
+    return Put(DISPID_VX_TextAllChars, [&] { E().SetTextAllChars(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_HexPos(SHORT* Value) {
@@ -781,7 +782,7 @@ STDMETHODIMP TVeldanX::get_HexPos(SHORT* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexPos(SHORT Value) {
-    return Put(77, [&] { E().SetHexPos(Low8(Value)); });
+    return Put(DISPID_VX_HexPos, [&] { E().SetHexPos(Low8(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_TextPos(SHORT* Value) {
@@ -789,7 +790,7 @@ STDMETHODIMP TVeldanX::get_TextPos(SHORT* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_TextPos(SHORT Value) {
-    return Put(78, [&] { E().SetTextPos(Low8(Value)); });
+    return Put(DISPID_VX_TextPos, [&] { E().SetTextPos(Low8(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_HexGroup(unsigned char* Value) {
@@ -797,7 +798,7 @@ STDMETHODIMP TVeldanX::get_HexGroup(unsigned char* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexGroup(unsigned char Value) {
-    return Put(79, [&] { E().SetHexGroup(Value); });
+    return Put(DISPID_VX_HexGroup, [&] { E().SetHexGroup(Value); });
 }
 
 STDMETHODIMP TVeldanX::get_HexGap(SHORT* Value) {
@@ -805,7 +806,7 @@ STDMETHODIMP TVeldanX::get_HexGap(SHORT* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexGap(SHORT Value) {
-    return Put(80, [&] { E().SetHexGap(Low8(Value)); });
+    return Put(DISPID_VX_HexGap, [&] { E().SetHexGap(Low8(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_OffsetVisible(VARIANT_BOOL* Value) {
@@ -813,7 +814,7 @@ STDMETHODIMP TVeldanX::get_OffsetVisible(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_OffsetVisible(VARIANT_BOOL Value) {
-    return Put(81, [&] { E().SetOffsetVisible(Value != 0); });
+    return Put(DISPID_VX_OffsetVisible, [&] { E().SetOffsetVisible(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_HexVisible(VARIANT_BOOL* Value) {
@@ -821,7 +822,7 @@ STDMETHODIMP TVeldanX::get_HexVisible(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexVisible(VARIANT_BOOL Value) {
-    return Put(82, [&] { E().SetHexVisible(Value != 0); });
+    return Put(DISPID_VX_HexVisible, [&] { E().SetHexVisible(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_TextVisible(VARIANT_BOOL* Value) {
@@ -829,7 +830,7 @@ STDMETHODIMP TVeldanX::get_TextVisible(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_TextVisible(VARIANT_BOOL Value) {
-    return Put(83, [&] { E().SetTextVisible(Value != 0); });
+    return Put(DISPID_VX_TextVisible, [&] { E().SetTextVisible(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_BytesPerLine(unsigned char* Value) {
@@ -837,7 +838,7 @@ STDMETHODIMP TVeldanX::get_BytesPerLine(unsigned char* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BytesPerLine(unsigned char Value) {
-    return Put(88, [&] { E().SetBytesPerLine(Value); });
+    return Put(DISPID_VX_BytesPerLine, [&] { E().SetBytesPerLine(Value); });
 }
 
 STDMETHODIMP TVeldanX::get_DoubleBuffered(VARIANT_BOOL* Value) {
@@ -845,7 +846,7 @@ STDMETHODIMP TVeldanX::get_DoubleBuffered(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_DoubleBuffered(VARIANT_BOOL Value) {
-    return Put(89, [&] { E().SetDoubleBuffered(Value != 0); });
+    return Put(DISPID_VX_DoubleBuffered, [&] { E().SetDoubleBuffered(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::DrawTextBiDiModeFlagsReadingOnly(LONG* Value) {
@@ -858,7 +859,7 @@ STDMETHODIMP TVeldanX::get_Enabled(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_Enabled(VARIANT_BOOL Value) {
-    return Put(-514, [&] { E().SetEnabled(Value != 0); });
+    return Put(DISPID_VX_Enabled, [&] { E().SetEnabled(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::InitiateAction() {
@@ -883,7 +884,7 @@ STDMETHODIMP TVeldanX::get_Visible(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_Visible(VARIANT_BOOL Value) {
-    return Put(99, [&] { E().SetVisible(Value != 0); });
+    return Put(DISPID_VX_Visible, [&] { E().SetVisible(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_Cursor(SHORT* Value) {
@@ -891,7 +892,7 @@ STDMETHODIMP TVeldanX::get_Cursor(SHORT* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_Cursor(SHORT Value) {
-    return Put(100, [&] { E().SetCursor(int16_t(Value)); });
+    return Put(DISPID_VX_Cursor, [&] { E().SetCursor(int16_t(Value)); });
 }
 
 }  // namespace veldan
