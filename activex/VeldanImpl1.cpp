@@ -1,5 +1,6 @@
 // TVeldanX: IVeldanX by delegation to TVeldan, its events, window and font bindings.
 #include "VeldanImpl1.h"
+#include "VeldanXDispids.h"
 
 #include <new>
 #include <stdexcept>
@@ -196,29 +197,29 @@ static VARIANT LongArg(int32_t n) {
 
 void TVeldanX::DoUndoRedo(bool bEnableUndo, bool bEnableRedo) {
     VARIANT a[] = {BoolArg(bEnableUndo), BoolArg(bEnableRedo)};
-    Fire(1, a, 2);
+    Fire(DISPID_VXEVENT_OnUndoRedo, a, 2);
 }
 
 void TVeldanX::DoChangeSelection(bool Sel, int32_t StartSel, int32_t EndSel) {
     VARIANT a[] = {BoolArg(Sel), LongArg(StartSel), LongArg(EndSel)};
-    Fire(2, a, 3);
+    Fire(DISPID_VXEVENT_OnChangeSelection, a, 3);
 }
 
 void TVeldanX::DoMoveCaret(int32_t offset) {
     VARIANT a[] = {LongArg(offset)};
-    Fire(3, a, 1);
+    Fire(DISPID_VXEVENT_OnMoveCaret, a, 1);
 }
 
 void TVeldanX::DoChangeInputMode(bool bIns) {
     VARIANT a[] = {BoolArg(bIns)};
-    Fire(4, a, 1);
+    Fire(DISPID_VXEVENT_OnChangeInputMode, a, 1);
 }
 
-void TVeldanX::DoGetFocus() { Fire(5, nullptr, 0); }
-void TVeldanX::DoKillFocus() { Fire(6, nullptr, 0); }
-void TVeldanX::DoActivate() { Fire(7, nullptr, 0); }
-void TVeldanX::DoPasteEnable() { Fire(8, nullptr, 0); }
-void TVeldanX::DoClose() { Fire(9, nullptr, 0); }
+void TVeldanX::DoGetFocus() { Fire(DISPID_VXEVENT_OnGetFocus, nullptr, 0); }
+void TVeldanX::DoKillFocus() { Fire(DISPID_VXEVENT_OnKillFocus, nullptr, 0); }
+void TVeldanX::DoActivate() { Fire(DISPID_VXEVENT_OnActivate, nullptr, 0); }
+void TVeldanX::DoPasteEnable() { Fire(DISPID_VXEVENT_OnPasteEnable, nullptr, 0); }
+void TVeldanX::DoClose() { Fire(DISPID_VXEVENT_OnClose, nullptr, 0); }
 
 // --- delegation helpers -------------------------------------------------------------------------
 
@@ -349,7 +350,7 @@ STDMETHODIMP TVeldanX::get_FileName(BSTR* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_FileName(BSTR Value) {
-    return Put(87, [&] {
+    return Put(DISPID_VX_FileName, [&] {
         // A name that opens no file leaves document, name and history as they were.
         std::string name;
         if (!NameFromBstr(Value, name)) return;
@@ -382,22 +383,22 @@ HRESULT TVeldanX::PutFont(ole::TComPtr<ole::TFontAdapter>& slot, const TFont& (T
 }
 
 STDMETHODIMP TVeldanX::get_HexFont(IFontDisp** Value) {
-    return GetFont(FHexFontAdapter, &TVeldan::HexFont, &TVeldan::SetHexFont, 84, Value);
+    return GetFont(FHexFontAdapter, &TVeldan::HexFont, &TVeldan::SetHexFont, DISPID_VX_HexFont, Value);
 }
 STDMETHODIMP TVeldanX::put_HexFont(IFontDisp* Value) {
-    return PutFont(FHexFontAdapter, &TVeldan::HexFont, &TVeldan::SetHexFont, 84, Value);
+    return PutFont(FHexFontAdapter, &TVeldan::HexFont, &TVeldan::SetHexFont, DISPID_VX_HexFont, Value);
 }
 STDMETHODIMP TVeldanX::get_TextFont(IFontDisp** Value) {
-    return GetFont(FTextFontAdapter, &TVeldan::TextFont, &TVeldan::SetTextFont, 85, Value);
+    return GetFont(FTextFontAdapter, &TVeldan::TextFont, &TVeldan::SetTextFont, DISPID_VX_TextFont, Value);
 }
 STDMETHODIMP TVeldanX::put_TextFont(IFontDisp* Value) {
-    return PutFont(FTextFontAdapter, &TVeldan::TextFont, &TVeldan::SetTextFont, 85, Value);
+    return PutFont(FTextFontAdapter, &TVeldan::TextFont, &TVeldan::SetTextFont, DISPID_VX_TextFont, Value);
 }
 STDMETHODIMP TVeldanX::get_OffsetFont(IFontDisp** Value) {
-    return GetFont(FOffsetFontAdapter, &TVeldan::OffsetFont, &TVeldan::SetOffsetFont, 86, Value);
+    return GetFont(FOffsetFontAdapter, &TVeldan::OffsetFont, &TVeldan::SetOffsetFont, DISPID_VX_OffsetFont, Value);
 }
 STDMETHODIMP TVeldanX::put_OffsetFont(IFontDisp* Value) {
-    return PutFont(FOffsetFontAdapter, &TVeldan::OffsetFont, &TVeldan::SetOffsetFont, 86, Value);
+    return PutFont(FOffsetFontAdapter, &TVeldan::OffsetFont, &TVeldan::SetOffsetFont, DISPID_VX_OffsetFont, Value);
 }
 
 // --- IVeldanX: plain delegations ------------------------------------------------------------------
@@ -543,7 +544,7 @@ STDMETHODIMP TVeldanX::get_BevelInner(TxBevelCut* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelInner(TxBevelCut Value) {
-    return Put(47, [&] { E().SetBevelInner(EnumValue(Value, 4, L"BevelInner", L"bvNone, bvLowered, bvRaised, bvSpace")); });
+    return Put(DISPID_VX_BevelInner, [&] { E().SetBevelInner(EnumValue(Value, 4, L"BevelInner", L"bvNone, bvLowered, bvRaised, bvSpace")); });
 }
 
 STDMETHODIMP TVeldanX::get_BevelOuter(TxBevelCut* Value) {
@@ -551,7 +552,7 @@ STDMETHODIMP TVeldanX::get_BevelOuter(TxBevelCut* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelOuter(TxBevelCut Value) {
-    return Put(48, [&] { E().SetBevelOuter(EnumValue(Value, 4, L"BevelOuter", L"bvNone, bvLowered, bvRaised, bvSpace")); });
+    return Put(DISPID_VX_BevelOuter, [&] { E().SetBevelOuter(EnumValue(Value, 4, L"BevelOuter", L"bvNone, bvLowered, bvRaised, bvSpace")); });
 }
 
 STDMETHODIMP TVeldanX::get_BevelKind(TxBevelKind* Value) {
@@ -559,7 +560,7 @@ STDMETHODIMP TVeldanX::get_BevelKind(TxBevelKind* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelKind(TxBevelKind Value) {
-    return Put(49, [&] { E().SetBevelKind(EnumValue(Value, 4, L"BevelKind", L"bkNone, bkTile, bkSoft, bkFlat")); });
+    return Put(DISPID_VX_BevelKind, [&] { E().SetBevelKind(EnumValue(Value, 4, L"BevelKind", L"bkNone, bkTile, bkSoft, bkFlat")); });
 }
 
 STDMETHODIMP TVeldanX::get_Ctl3D(VARIANT_BOOL* Value) {
@@ -567,7 +568,7 @@ STDMETHODIMP TVeldanX::get_Ctl3D(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_Ctl3D(VARIANT_BOOL Value) {
-    return Put(50, [&] { E().SetCtl3D(Value != 0); });
+    return Put(DISPID_VX_Ctl3D, [&] { E().SetCtl3D(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MaxUndo(LONG* Value) {
@@ -575,7 +576,7 @@ STDMETHODIMP TVeldanX::get_MaxUndo(LONG* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MaxUndo(LONG Value) {
-    return Put(51, [&] { E().SetMaxUndo(Value); });
+    return Put(DISPID_VX_MaxUndo, [&] { E().SetMaxUndo(Value); });
 }
 
 STDMETHODIMP TVeldanX::get_WantTab(VARIANT_BOOL* Value) {
@@ -583,7 +584,7 @@ STDMETHODIMP TVeldanX::get_WantTab(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_WantTab(VARIANT_BOOL Value) {
-    return Put(52, [&] { E().SetWantTab(Value != 0); });
+    return Put(DISPID_VX_WantTab, [&] { E().SetWantTab(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_HighLightColor(OLE_COLOR* Value) {
@@ -591,7 +592,7 @@ STDMETHODIMP TVeldanX::get_HighLightColor(OLE_COLOR* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HighLightColor(OLE_COLOR Value) {
-    return Put(53, [&] { E().SetHighLightColor(TColor(Value)); });
+    return Put(DISPID_VX_HighLightColor, [&] { E().SetHighLightColor(TColor(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_HighLightTextColor(OLE_COLOR* Value) {
@@ -599,7 +600,7 @@ STDMETHODIMP TVeldanX::get_HighLightTextColor(OLE_COLOR* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HighLightTextColor(OLE_COLOR Value) {
-    return Put(54, [&] { E().SetHighLightTextColor(TColor(Value)); });
+    return Put(DISPID_VX_HighLightTextColor, [&] { E().SetHighLightTextColor(TColor(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_Border(VARIANT_BOOL* Value) {
@@ -607,7 +608,7 @@ STDMETHODIMP TVeldanX::get_Border(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_Border(VARIANT_BOOL Value) {
-    return Put(55, [&] { E().SetBorder(Value != 0); });
+    return Put(DISPID_VX_Border, [&] { E().SetBorder(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_ClientEdge(VARIANT_BOOL* Value) {
@@ -615,7 +616,7 @@ STDMETHODIMP TVeldanX::get_ClientEdge(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_ClientEdge(VARIANT_BOOL Value) {
-    return Put(56, [&] { E().SetClientEdge(Value != 0); });
+    return Put(DISPID_VX_ClientEdge, [&] { E().SetClientEdge(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_BGColor(OLE_COLOR* Value) {
@@ -623,7 +624,7 @@ STDMETHODIMP TVeldanX::get_BGColor(OLE_COLOR* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BGColor(OLE_COLOR Value) {
-    return Put(57, [&] { E().SetBGColor(TColor(Value)); });
+    return Put(DISPID_VX_BGColor, [&] { E().SetBGColor(TColor(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_VertScrollBar(VARIANT_BOOL* Value) {
@@ -631,7 +632,7 @@ STDMETHODIMP TVeldanX::get_VertScrollBar(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_VertScrollBar(VARIANT_BOOL Value) {
-    return Put(58, [&] { E().SetVertScrollBar(Value != 0); });
+    return Put(DISPID_VX_VertScrollBar, [&] { E().SetVertScrollBar(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_HorzScrollBar(VARIANT_BOOL* Value) {
@@ -639,7 +640,7 @@ STDMETHODIMP TVeldanX::get_HorzScrollBar(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HorzScrollBar(VARIANT_BOOL Value) {
-    return Put(59, [&] { E().SetHorzScrollBar(Value != 0); });
+    return Put(DISPID_VX_HorzScrollBar, [&] { E().SetHorzScrollBar(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuUndoRedo(VARIANT_BOOL* Value) {
@@ -647,7 +648,7 @@ STDMETHODIMP TVeldanX::get_MenuUndoRedo(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuUndoRedo(VARIANT_BOOL Value) {
-    return Put(60, [&] { E().SetMenuUndoRedo(Value != 0); });
+    return Put(DISPID_VX_MenuUndoRedo, [&] { E().SetMenuUndoRedo(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuCutCopyPaste(VARIANT_BOOL* Value) {
@@ -655,7 +656,7 @@ STDMETHODIMP TVeldanX::get_MenuCutCopyPaste(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuCutCopyPaste(VARIANT_BOOL Value) {
-    return Put(61, [&] { E().SetMenuCutCopyPaste(Value != 0); });
+    return Put(DISPID_VX_MenuCutCopyPaste, [&] { E().SetMenuCutCopyPaste(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuDelete(VARIANT_BOOL* Value) {
@@ -663,7 +664,7 @@ STDMETHODIMP TVeldanX::get_MenuDelete(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuDelete(VARIANT_BOOL Value) {
-    return Put(62, [&] { E().SetMenuDelete(Value != 0); });
+    return Put(DISPID_VX_MenuDelete, [&] { E().SetMenuDelete(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuBytesPerLine(VARIANT_BOOL* Value) {
@@ -671,7 +672,7 @@ STDMETHODIMP TVeldanX::get_MenuBytesPerLine(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuBytesPerLine(VARIANT_BOOL Value) {
-    return Put(63, [&] { E().SetMenuBytesPerLine(Value != 0); });
+    return Put(DISPID_VX_MenuBytesPerLine, [&] { E().SetMenuBytesPerLine(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuNew(VARIANT_BOOL* Value) {
@@ -679,7 +680,7 @@ STDMETHODIMP TVeldanX::get_MenuNew(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuNew(VARIANT_BOOL Value) {
-    return Put(64, [&] { E().SetMenuNew(Value != 0); });
+    return Put(DISPID_VX_MenuNew, [&] { E().SetMenuNew(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuOpen(VARIANT_BOOL* Value) {
@@ -687,7 +688,7 @@ STDMETHODIMP TVeldanX::get_MenuOpen(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuOpen(VARIANT_BOOL Value) {
-    return Put(65, [&] { E().SetMenuOpen(Value != 0); });
+    return Put(DISPID_VX_MenuOpen, [&] { E().SetMenuOpen(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuSave(VARIANT_BOOL* Value) {
@@ -695,7 +696,7 @@ STDMETHODIMP TVeldanX::get_MenuSave(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuSave(VARIANT_BOOL Value) {
-    return Put(66, [&] { E().SetMenuSave(Value != 0); });
+    return Put(DISPID_VX_MenuSave, [&] { E().SetMenuSave(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuSaveAs(VARIANT_BOOL* Value) {
@@ -703,7 +704,7 @@ STDMETHODIMP TVeldanX::get_MenuSaveAs(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuSaveAs(VARIANT_BOOL Value) {
-    return Put(67, [&] { E().SetMenuSaveAs(Value != 0); });
+    return Put(DISPID_VX_MenuSaveAs, [&] { E().SetMenuSaveAs(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuPrint(VARIANT_BOOL* Value) {
@@ -711,7 +712,7 @@ STDMETHODIMP TVeldanX::get_MenuPrint(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuPrint(VARIANT_BOOL Value) {
-    return Put(68, [&] { E().SetMenuPrint(Value != 0); });
+    return Put(DISPID_VX_MenuPrint, [&] { E().SetMenuPrint(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_MenuClose(VARIANT_BOOL* Value) {
@@ -719,7 +720,7 @@ STDMETHODIMP TVeldanX::get_MenuClose(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MenuClose(VARIANT_BOOL Value) {
-    return Put(69, [&] { E().SetMenuClose(Value != 0); });
+    return Put(DISPID_VX_MenuClose, [&] { E().SetMenuClose(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_HexColor(OLE_COLOR* Value) {
@@ -727,7 +728,7 @@ STDMETHODIMP TVeldanX::get_HexColor(OLE_COLOR* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexColor(OLE_COLOR Value) {
-    return Put(70, [&] { E().SetHexColor(TColor(Value)); });
+    return Put(DISPID_VX_HexColor, [&] { E().SetHexColor(TColor(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_OffsetColor(OLE_COLOR* Value) {
@@ -735,7 +736,7 @@ STDMETHODIMP TVeldanX::get_OffsetColor(OLE_COLOR* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_OffsetColor(OLE_COLOR Value) {
-    return Put(71, [&] { E().SetOffsetColor(TColor(Value)); });
+    return Put(DISPID_VX_OffsetColor, [&] { E().SetOffsetColor(TColor(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_TextColor(OLE_COLOR* Value) {
@@ -743,7 +744,7 @@ STDMETHODIMP TVeldanX::get_TextColor(OLE_COLOR* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_TextColor(OLE_COLOR Value) {
-    return Put(72, [&] { E().SetTextColor(TColor(Value)); });
+    return Put(DISPID_VX_TextColor, [&] { E().SetTextColor(TColor(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_ReadOnly(VARIANT_BOOL* Value) {
@@ -751,7 +752,7 @@ STDMETHODIMP TVeldanX::get_ReadOnly(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_ReadOnly(VARIANT_BOOL Value) {
-    return Put(73, [&] { E().SetReadOnly(Value != 0); });
+    return Put(DISPID_VX_ReadOnly, [&] { E().SetReadOnly(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_OffsetMode(TxOffsetMode* Value) {
@@ -759,7 +760,7 @@ STDMETHODIMP TVeldanX::get_OffsetMode(TxOffsetMode* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_OffsetMode(TxOffsetMode Value) {
-    return Put(74, [&] { E().SetOffsetMode(EnumValue(Value, 2, L"OffsetMode", L"omHex, omDec")); });
+    return Put(DISPID_VX_OffsetMode, [&] { E().SetOffsetMode(EnumValue(Value, 2, L"OffsetMode", L"omHex, omDec")); });
 }
 
 STDMETHODIMP TVeldanX::get_HexMode(TxHexMode* Value) {
@@ -767,7 +768,7 @@ STDMETHODIMP TVeldanX::get_HexMode(TxHexMode* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexMode(TxHexMode Value) {
-    return Put(75, [&] { E().SetHexMode(EnumValue(Value, 3, L"HexMode", L"hmHex, hmDec, hmBin")); });
+    return Put(DISPID_VX_HexMode, [&] { E().SetHexMode(EnumValue(Value, 3, L"HexMode", L"hmHex, hmDec, hmBin")); });
 }
 
 STDMETHODIMP TVeldanX::get_TextAllChars(VARIANT_BOOL* Value) {
@@ -775,7 +776,7 @@ STDMETHODIMP TVeldanX::get_TextAllChars(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_TextAllChars(VARIANT_BOOL Value) {
-    return Put(76, [&] { E().SetTextAllChars(Value != 0); });
+    return Put(DISPID_VX_TextAllChars, [&] { E().SetTextAllChars(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_HexPos(SHORT* Value) {
@@ -783,7 +784,7 @@ STDMETHODIMP TVeldanX::get_HexPos(SHORT* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexPos(SHORT Value) {
-    return Put(77, [&] { E().SetHexPos(Low8(Value)); });
+    return Put(DISPID_VX_HexPos, [&] { E().SetHexPos(Low8(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_TextPos(SHORT* Value) {
@@ -791,7 +792,7 @@ STDMETHODIMP TVeldanX::get_TextPos(SHORT* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_TextPos(SHORT Value) {
-    return Put(78, [&] { E().SetTextPos(Low8(Value)); });
+    return Put(DISPID_VX_TextPos, [&] { E().SetTextPos(Low8(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_HexGroup(unsigned char* Value) {
@@ -799,7 +800,7 @@ STDMETHODIMP TVeldanX::get_HexGroup(unsigned char* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexGroup(unsigned char Value) {
-    return Put(79, [&] { E().SetHexGroup(Value); });
+    return Put(DISPID_VX_HexGroup, [&] { E().SetHexGroup(Value); });
 }
 
 STDMETHODIMP TVeldanX::get_HexGap(SHORT* Value) {
@@ -807,7 +808,7 @@ STDMETHODIMP TVeldanX::get_HexGap(SHORT* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexGap(SHORT Value) {
-    return Put(80, [&] { E().SetHexGap(Low8(Value)); });
+    return Put(DISPID_VX_HexGap, [&] { E().SetHexGap(Low8(Value)); });
 }
 
 STDMETHODIMP TVeldanX::get_OffsetVisible(VARIANT_BOOL* Value) {
@@ -815,7 +816,7 @@ STDMETHODIMP TVeldanX::get_OffsetVisible(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_OffsetVisible(VARIANT_BOOL Value) {
-    return Put(81, [&] { E().SetOffsetVisible(Value != 0); });
+    return Put(DISPID_VX_OffsetVisible, [&] { E().SetOffsetVisible(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_HexVisible(VARIANT_BOOL* Value) {
@@ -823,7 +824,7 @@ STDMETHODIMP TVeldanX::get_HexVisible(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexVisible(VARIANT_BOOL Value) {
-    return Put(82, [&] { E().SetHexVisible(Value != 0); });
+    return Put(DISPID_VX_HexVisible, [&] { E().SetHexVisible(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_TextVisible(VARIANT_BOOL* Value) {
@@ -831,7 +832,7 @@ STDMETHODIMP TVeldanX::get_TextVisible(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_TextVisible(VARIANT_BOOL Value) {
-    return Put(83, [&] { E().SetTextVisible(Value != 0); });
+    return Put(DISPID_VX_TextVisible, [&] { E().SetTextVisible(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_BytesPerLine(unsigned char* Value) {
@@ -839,7 +840,7 @@ STDMETHODIMP TVeldanX::get_BytesPerLine(unsigned char* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BytesPerLine(unsigned char Value) {
-    return Put(88, [&] { E().SetBytesPerLine(Value); });
+    return Put(DISPID_VX_BytesPerLine, [&] { E().SetBytesPerLine(Value); });
 }
 
 STDMETHODIMP TVeldanX::get_DoubleBuffered(VARIANT_BOOL* Value) {
@@ -847,7 +848,7 @@ STDMETHODIMP TVeldanX::get_DoubleBuffered(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_DoubleBuffered(VARIANT_BOOL Value) {
-    return Put(89, [&] { E().SetDoubleBuffered(Value != 0); });
+    return Put(DISPID_VX_DoubleBuffered, [&] { E().SetDoubleBuffered(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::DrawTextBiDiModeFlagsReadingOnly(LONG* Value) {
@@ -860,7 +861,7 @@ STDMETHODIMP TVeldanX::get_Enabled(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_Enabled(VARIANT_BOOL Value) {
-    return Put(-514, [&] { E().SetEnabled(Value != 0); });
+    return Put(DISPID_VX_Enabled, [&] { E().SetEnabled(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::InitiateAction() {
@@ -885,7 +886,7 @@ STDMETHODIMP TVeldanX::get_Visible(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_Visible(VARIANT_BOOL Value) {
-    return Put(99, [&] { E().SetVisible(Value != 0); });
+    return Put(DISPID_VX_Visible, [&] { E().SetVisible(Value != 0); });
 }
 
 STDMETHODIMP TVeldanX::get_Cursor(SHORT* Value) {
@@ -893,7 +894,7 @@ STDMETHODIMP TVeldanX::get_Cursor(SHORT* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_Cursor(SHORT Value) {
-    return Put(100, [&] { E().SetCursor(int16_t(Value)); });
+    return Put(DISPID_VX_Cursor, [&] { E().SetCursor(int16_t(Value)); });
 }
 
 }  // namespace veldan
