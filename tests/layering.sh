@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The include rules of the layers, checked on every test run: the core (control/, history/)
 # sees nothing of the project but its own headers and the seam platform/Platform.h, the
-# history nothing of the editor, each platform only itself and the seam, VeldanX Pad only
+# history nothing of the editor, each platform only itself and the seam (with the seam's shared text-range header), VeldanX Pad only
 # the generated header.
 #
 #   tests/layering.sh [ROOT]      check the tree at ROOT (default: this script's tree)
@@ -25,9 +25,12 @@ allowed() {
       case $to in history/*|platform/Platform.h) return 0 ;; esac ;;
     platform/Platform.h)
       return 1 ;;
+    platform/TextRange.h)
+      # The text-range arithmetic every platform's text provider shares: over the seam only.
+      case $to in platform/Platform.h) return 0 ;; esac ;;
     platform/*/*)
       layer=${from%/*}
-      case $to in "$layer"/*|platform/Platform.h) return 0 ;; esac ;;
+      case $to in "$layer"/*|platform/Platform.h|platform/TextRange.h) return 0 ;; esac ;;
     host/*)
       case $to in host/*) return 0 ;; esac ;;
   esac
