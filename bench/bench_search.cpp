@@ -3,6 +3,7 @@
 // Each case puts the only occurrence at the far end of the scan (the last bytes for a forward
 // search, the first bytes for a backward one), so the whole document is read. Figures are the
 // best of several runs; ratios are against baselines measured on the same buffer in this run.
+// Targets: every case at 10 GB/s or more, and every backward case at 0.9x its forward twin or more.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -119,10 +120,11 @@ void Run(const char* name, std::vector<uint8_t>& doc, bool text) {
     const void* volatile sink = nullptr;
     const double tMemchr = BestSeconds([&] { sink = std::memchr(doc.data(), absent, kSize); });
     std::printf("  memchr baseline: %.2f GB/s\n", GBs(tMemchr));
-    std::printf("  %-4s %-9s %-6s %10s %10s %12s %12s  %s\n", "m", "direction", "fold", "GB/s", "x memchr",
-                "std bmh GB/s", "x std bmh", ">= 10 GB/s");
+    std::printf("  %-4s %-9s %-6s %10s %10s %12s %12s  %-10s  %s\n", "m", "direction", "fold", "GB/s", "x memchr",
+                "std bmh GB/s", "x std bmh", ">= 10 GB/s", "backward >= 0.9x forward");
     std::mt19937 rng(99);
     for (size_t m : {size_t(1), size_t(4), size_t(16), size_t(64)}) {
+        double tForward[2] = {0, 0};  // by fold, for the backward rows
         for (bool forward : {true, false}) {
             const size_t pos = forward ? kSize - m : 0;
             std::string pat = Plant(doc, m, text, pos, rng);
@@ -163,8 +165,13 @@ void Run(const char* name, std::vector<uint8_t>& doc, bool text) {
                         else sink = &*std::search(Rev(b + kSize), Rev(b), rs);
                     });
                 }
-                std::printf("  %-4zu %-9s %-6s %10.2f %10.2f %12.2f %12.1f  %s\n", m, forward ? "forward" : "backward",
-                            fold ? "yes" : "no", GBs(t), tMemchr / t, GBs(tStd), tStd / t, GBs(t) >= 10 ? "yes" : "NO");
+                char vsForward[48] = "";
+                if (forward) tForward[fold] = t;
+                else std::snprintf(vsForward, sizeof vsForward, "%.2fx %s", tForward[fold] / t,
+                                   tForward[fold] / t >= 0.9 ? "ok" : "OVER");
+                std::printf("  %-4zu %-9s %-6s %10.2f %10.2f %12.2f %12.1f  %-10s  %s\n", m, forward ? "forward" : "backward",
+                            fold ? "yes" : "no", GBs(t), tMemchr / t, GBs(tStd), tStd / t, GBs(t) >= 10 ? "ok" : "OVER",
+                            vsForward);
             }
             std::memset(doc.data() + pos, text ? ' ' : 0x11, m);
         }

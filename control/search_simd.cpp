@@ -273,21 +273,26 @@ int64_t FirstAvx2(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
     return NaiveFirst(d, p, hi, t);
 }
 
+// Backward AVX2 scan: 64 blocks of 128 starts, 8 KiB per chunk.
+constexpr int64_t kChunkBlocks = 64;
+
 VELDAN_TARGET("avx2")
 int64_t LastAvx2(const uint8_t* d, int64_t hi, const TPat& t) {
     const __m256i v1 = _mm256_set1_epi8(char(t.B1)), m1 = _mm256_set1_epi8(char(t.Mask1));
     const __m256i v2 = _mm256_set1_epi8(char(t.B2)), m2 = _mm256_set1_epi8(char(t.Mask2));
-    // Chunks of up to 32 blocks are taken from the top down, but each is read upwards, which
-    // the memory streams far better; the highest occurrence of the first chunk holding one
-    // is the answer.
+    // Chunks of up to kChunkBlocks blocks are taken from the top down, but each is read
+    // upwards, which the memory streams far better; the highest occurrence of the first chunk
+    // holding one is the answer. While a chunk is read, the one below it is prefetched line by
+    // line, so that it is in the cache when its turn comes; two pages per chunk keep the
+    // hardware's own stream detection going within each.
     int64_t p = hi;
     while (p - 127 >= 0) {
-        const int64_t blocks = (p + 1) / 128 < 32 ? (p + 1) / 128 : 32;
+        const int64_t blocks = (p + 1) / 128 < kChunkBlocks ? (p + 1) / 128 : kChunkBlocks;
         const int64_t lo = p - blocks * 128 + 1;
         int64_t best = -1;
         for (int64_t s = lo; s < p; s += 128) {
             const uint8_t* q = d + s;
-            Prefetch(q, -2 * blocks * 128);  // two chunks below: the one after next
+            Prefetch(q, -blocks * 128);  // the same place in the next chunk down
             const uint64_t b0 = uint64_t(Block32(q, t, v1, m1, v2, m2)) | uint64_t(Block32(q + 32, t, v1, m1, v2, m2)) << 32;
             const uint64_t b1 = uint64_t(Block32(q + 64, t, v1, m1, v2, m2)) | uint64_t(Block32(q + 96, t, v1, m1, v2, m2)) << 32;
             if ((b0 | b1) == 0) continue;

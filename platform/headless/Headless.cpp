@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -11,6 +12,17 @@
 #include <io.h>
 #else
 #include <unistd.h>
+#endif
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELDAN_HEADLESS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELDAN_HEADLESS_ASAN 1
+#endif
 #endif
 
 namespace veldan::headless {
@@ -307,6 +319,39 @@ void THeadlessClipboard::Close() {
 void THeadlessClipboard::Clear() {
     if (FailOpen) return;
     Data.clear();
+}
+
+namespace {
+#if defined(__linux__) && !defined(VELDAN_HEADLESS_ASAN)
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kHugeFrom = size_t(4) << 20;  // smaller blocks come from the ordinary heap
+#endif
+}  // namespace
+
+void* AllocBlockBytes(size_t n) {
+#if defined(__linux__) && !defined(VELDAN_HEADLESS_ASAN)
+    // The sanitizers see the ordinary heap's blocks at their exact size, so only builds
+    // without them round a large block up to whole huge pages.
+    if (n >= kHugeFrom && n <= size_t(-1) - kHugePage) {
+        const size_t len = (n + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = std::aligned_alloc(kHugePage, len);
+        if (!p) throw std::bad_alloc();
+        madvise(p, len, MADV_HUGEPAGE);  // advice only: without it the pages are ordinary ones
+        return p;
+    }
+#endif
+    return ::operator new(n);
+}
+
+void FreeBlockBytes(void* p, size_t n) noexcept {
+#if defined(__linux__) && !defined(VELDAN_HEADLESS_ASAN)
+    if (n >= kHugeFrom && n <= size_t(-1) - kHugePage) {
+        std::free(p);
+        return;
+    }
+#endif
+    (void)n;
+    ::operator delete(p);
 }
 
 std::unique_ptr<IClipboardBlock> THeadlessClipboard::AllocBlock(size_t size) {

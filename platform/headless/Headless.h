@@ -3,10 +3,13 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../Platform.h"
@@ -175,12 +178,52 @@ private:
     bool FEnabled = true;
 };
 
+// Storage of clipboard blocks. As with the system's movable blocks, a new block's bytes are
+// left as they are (its writer fills every one), and a large block is asked for in huge pages
+// where the system has them: a dump of many megabytes then costs a few faults, not one a page.
+void* AllocBlockBytes(size_t n);
+void FreeBlockBytes(void* p, size_t n) noexcept;
+
+template <class T>
+struct TBlockAllocator {
+    using value_type = T;
+    TBlockAllocator() = default;
+    template <class U>
+    TBlockAllocator(const TBlockAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        if (n > size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(AllocBlockBytes(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { FreeBlockBytes(p, n * sizeof(T)); }
+    // Default-initialised, so that a sized block is not zero-filled first.
+    template <class U>
+    void construct(U* p) noexcept(noexcept(U())) { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) { ::new (static_cast<void*>(p)) U(std::forward<A>(a)...); }
+    template <class U>
+    bool operator==(const TBlockAllocator<U>&) const noexcept { return true; }
+    template <class U>
+    bool operator!=(const TBlockAllocator<U>&) const noexcept { return false; }
+};
+
+// The bytes of one clipboard format; assigned from and read as a std::vector<uint8_t>.
+class TBlockBytes : public std::vector<uint8_t, TBlockAllocator<uint8_t>> {
+    using Base = std::vector<uint8_t, TBlockAllocator<uint8_t>>;
+public:
+    using Base::Base;
+    TBlockBytes() = default;
+    TBlockBytes(const std::vector<uint8_t>& v) : Base(v.begin(), v.end()) {}
+    TBlockBytes& operator=(const std::vector<uint8_t>& v) { assign(v.begin(), v.end()); return *this; }
+    TBlockBytes& operator=(std::initializer_list<uint8_t> l) { assign(l.begin(), l.end()); return *this; }
+    operator std::vector<uint8_t>() const { return std::vector<uint8_t>(begin(), end()); }
+};
+
 class THeadlessBlock : public IClipboardBlock {
 public:
     explicit THeadlessBlock(size_t n) : Bytes(n) {}
     uint8_t* Data() override { return Bytes.data(); }
     size_t Size() const override { return Bytes.size(); }
-    std::vector<uint8_t> Bytes;
+    TBlockBytes Bytes;
 };
 
 // One clipboard per process, as on the real system.
@@ -199,7 +242,7 @@ public:
     void Reset() { Data.clear(); OpenLevel = 0; FailOpen = false; }
     void PutText(const std::string& text);  // as another program would put CF_TEXT
     std::optional<std::string> Text();      // CF_TEXT up to its zero byte
-    std::map<uint32_t, std::vector<uint8_t>> Data;
+    std::map<uint32_t, TBlockBytes> Data;
     int OpenLevel = 0;
     bool FailOpen = false;
     std::map<std::string, uint32_t> Formats;

@@ -1,6 +1,19 @@
 // SearchStr and ReplaceStr: the worked examples, failures, undo, and the fast scan proven
 // equal to a plain Horspool scan on random data.
+#include <memory>
 #include <random>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELDAN_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(VELDAN_TEST_ASAN)
+#define VELDAN_TEST_ASAN 1
+#endif
+#ifdef VELDAN_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "Fixture.h"
 #include "control/search_simd.h"
@@ -107,6 +120,61 @@ TEST_P(ScanLevels, OccurrencesAtBothEndsOfLongDocumentsAreFoundAndNothingBeyondI
                 EXPECT_EQ(FastScan(doc, pat, cs, false, int64_t(n)), int64_t(n - m)) << n << " " << m;
                 EXPECT_EQ(FastScan(doc, pat, cs, false, 0), 0) << n << " " << m;
             }
+        }
+    }
+}
+
+// The largest start p <= from at which pat occurs, by comparing every start: the plain truth.
+int64_t PlainLast(const uint8_t* d, int64_t n, const std::string& pat, bool fold, int64_t from) {
+    const int64_t m = int64_t(pat.size());
+    for (int64_t p = std::min(from, n - m); p >= 0; --p) {
+        int64_t k = 0;
+        while (k < m && (fold ? scan::Fold(d[p + k]) : d[p + k]) == uint8_t(pat[size_t(k)])) ++k;
+        if (k == m) return p;
+    }
+    return -1;
+}
+
+TEST_P(ScanLevels, BackwardScanAtEveryAlignmentAndTailEqualsThePlainScan) {
+    // Documents of two chunks of the vector scan and more, starting at every offset of a
+    // 32-byte line and ending at every tail length of a 128-byte block, each in a heap block
+    // of its exact end; the bytes before the start are poisoned where the sanitizer can, so
+    // a read before the document fails as well as one past its end.
+    std::mt19937 rng(77u + unsigned(GetParam()));
+    const std::string pats[] = {"Q", "Qz", "QzyX", std::string(17, 'Q') + "z", std::string("Qzy") + std::string(60, 'w') + "X"};
+    for (int64_t align = 0; align < 32; ++align) {
+        for (int64_t tail = 0; tail < 128; tail += (align % 4 == 0 ? 1 : 9)) {
+            const int64_t n = 2 * 8192 + 256 + tail;
+            std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(align + n)]);
+            uint8_t* d = block.get() + align;
+            for (int64_t i = 0; i < n; ++i) d[i] = uint8_t("wxyz"[rng() % 4]);
+            const std::string& pat = pats[size_t(align + tail) % std::size(pats)];
+            const int64_t m = int64_t(pat.size());
+            // Occurrences in capitals at the very start, near chunk and block boundaries
+            // counted from the end (where the backward scan cuts), and at random.
+            const int64_t spots[] = {0, n - m - 8192, n - m - 8192 + 1, n - m - 128, n - m - 31,
+                                     int64_t(rng() % uint64_t(n - m))};
+            const int64_t planted = 1 + int64_t(rng() % std::size(spots));
+            for (int64_t k = 0; k < planted; ++k)
+                for (int64_t i = 0; i < m; ++i) d[spots[k] + i] = uint8_t(pat[size_t(i)]);
+#ifdef VELDAN_TEST_ASAN
+            ASAN_POISON_MEMORY_REGION(block.get(), size_t(align));
+#endif
+            for (bool fold : {false, true}) {
+                std::string p = pat;
+                if (fold)
+                    for (char& ch : p) ch = char(scan::Fold(uint8_t(ch)));
+                const auto* pp = reinterpret_cast<const uint8_t*>(p.data());
+                for (int64_t from : {n - 1, n - m, spots[0], spots[1], spots[1] - 1, spots[3], spots[3] - 1,
+                                     spots[5], m - 1, int64_t(0), int64_t(rng() % uint64_t(n))}) {
+                    if (from < 0) continue;
+                    ASSERT_EQ(scan::FindLast(d, n, pp, m, fold, from), PlainLast(d, n, p, fold, from))
+                        << "align=" << align << " tail=" << tail << " m=" << m << " from=" << from << " fold=" << fold;
+                }
+            }
+#ifdef VELDAN_TEST_ASAN
+            ASAN_UNPOISON_MEMORY_REGION(block.get(), size_t(align));
+#endif
         }
     }
 }
