@@ -99,6 +99,15 @@ HACCEL BuildAccelerators() {
     return CreateAcceleratorTableW(keys, static_cast<int>(sizeof keys / sizeof keys[0]));
 }
 
+// The screen's resolution: the window's first size is chosen for 96 dpi and scaled by it, so
+// that the control's rows and the status bar's texts fit at every display scale.
+int ScreenDpi() {
+    HDC dc = GetDC(nullptr);
+    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc) ReleaseDC(nullptr, dc);
+    return dpi > 0 ? dpi : 96;
+}
+
 }  // namespace
 
 TPad::TPad(HINSTANCE instance, const std::wstring& regfreeManifest)
@@ -136,7 +145,8 @@ bool TPad::Create(int show) {
 
     FAccel = BuildAccelerators();
     FWnd = CreateWindowExW(0, kWindowClass, kAppName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                           CW_USEDEFAULT, CW_USEDEFAULT, 820, 560, nullptr, BuildMenu(), FInstance, this);
+                           CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(820, ScreenDpi(), 96),
+                           MulDiv(560, ScreenDpi(), 96), nullptr, BuildMenu(), FInstance, this);
     if (!FWnd) return false;
     FStatus = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
                               FWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStatusId)), FInstance, nullptr);
@@ -265,6 +275,13 @@ LRESULT CALLBACK TPad::WndProcThunk(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 LRESULT TPad::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_SIZE: Layout(); return 0;
+    case WM_DPICHANGED: {
+        // Moved to a screen of another scale: take the size the system proposes for it.
+        const RECT* r = reinterpret_cast<const RECT*>(lp);
+        if (r) SetWindowPos(FWnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                            SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     case WM_SETFOCUS: if (HWND c = ControlWindow()) SetFocus(c); return 0;
     case WM_COMMAND: Command(LOWORD(wp)); return 0;
     case WM_INITMENUPOPUP: UpdateMenu(reinterpret_cast<HMENU>(wp)); return 0;
