@@ -81,6 +81,8 @@ enum TMenuIndex : int {
     miCount
 };
 
+enum class TKeyCommand : uint8_t;  // a command of the key table (keyboard.cpp)
+
 class TVeldan : public IWindowHandler {
 public:
     explicit TVeldan(IPlatform& platform);
@@ -102,9 +104,10 @@ public:
     void HandleResize() override;                                                    // layout.cpp
     void HandleFocusGained() override;                                               // caret.cpp
     void HandleFocusLost() override;                                                 // caret.cpp
-    void HandleKeyDown(uint16_t key, TShiftState shift) override;                    // keyboard.cpp
+    void HandleKeyDown(TKey key, TShiftState shift) override;                        // keyboard.cpp
     void HandleKeyPress(char key) override;                                          // entry.cpp
     uint32_t HandleDialogCode(uint32_t defaultCode) override;                        // keyboard.cpp
+    bool WantsKey(TKey key, TShiftState shift) const override;                       // keyboard.cpp
     void HandleMouseDown(TMouseButton button, TShiftState shift, int x, int y) override;  // mouse.cpp
     void HandleMouseMove(TShiftState shift, int x, int y) override;                  // mouse.cpp
     void HandleMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;    // mouse.cpp
@@ -186,6 +189,9 @@ public:
 
     // --- keyboard (keyboard.cpp) --------------------------------------------------------
     static bool ToggleInsertMode();
+    // One command of the key table, cur being the caret offset when the key came; extending
+    // when a Shift key grows the selection (which repaints at the end).
+    void RunKeyCommand(TKeyCommand command, int64_t cur, bool extending);
 
     // --- byte entry (entry.cpp) ---------------------------------------------------------
     void EnterValue(uint8_t Value, bool ReplaceSelection);

@@ -5,18 +5,80 @@
 
 namespace veldan {
 
-namespace {
-
-enum : uint16_t {
-    vkBack = 8, vkTab = 9, vkReturn = 13, vkPrior = 33, vkNext = 34, vkEnd = 35, vkHome = 36,
-    vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40, vkInsert = 45, vkDelete = 46,
-    vkY = 89, vkZ = 90,
+// What a row of the key table does (the table itself is below).
+enum class TKeyCommand : uint8_t {
+    DeleteBack,          // the selection, or else the byte before the caret
+    SwitchSide,          // value side and character side, on the same byte
+    BytePrev, ByteNext,  // one byte, by offset
+    CellPrev, CellNext,  // one cell, as PrevCell and NextCell step
+    LineUp, LineDown, LineStart, LineEnd,
+    PagePrev, PageNext,
+    Begin, End,
+    ToggleInsert,
+    Delete, Copy, Paste, Undo, Redo,
 };
+
+namespace {
 
 // Offsets computed from the caret can leave the 32-bit range near its ends; GotoAdr clamps the
 // rest.
 int32_t Clamp32(int64_t v) {
     return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int32_t(v);
+}
+
+constexpr TShiftState kPlain{}, kShift{true, false, false}, kCtrl{false, true, false};
+
+// How a Shift key starts a selection when none is active: a forward key from the caret's
+// byte, a backward key from the byte before it.
+enum class TGrow : uint8_t { No, Backward, Forward };
+
+struct TKeyBinding {
+    TKey Key;
+    TShiftState Shift;
+    TKeyCommand Command;
+    TGrow Grow = TGrow::No;
+};
+
+// The key table. With no modifier the digit count restarts before the command and an active
+// selection is dropped after it; a growing Shift key extends the selection from its anchor;
+// the other rows run their command alone. Any key or modifier state not listed (Alt with
+// anything, Shift with Ctrl) does nothing here.
+constexpr TKeyBinding kKeyTable[] = {
+    {TKey::Backspace, kPlain, TKeyCommand::DeleteBack},
+    {TKey::Tab, kPlain, TKeyCommand::SwitchSide},
+    {TKey::Enter, kPlain, TKeyCommand::ByteNext},
+    {TKey::PageUp, kPlain, TKeyCommand::PagePrev},
+    {TKey::PageDown, kPlain, TKeyCommand::PageNext},
+    {TKey::End, kPlain, TKeyCommand::LineEnd},
+    {TKey::Home, kPlain, TKeyCommand::LineStart},
+    {TKey::Left, kPlain, TKeyCommand::BytePrev},
+    {TKey::Up, kPlain, TKeyCommand::LineUp},
+    {TKey::Right, kPlain, TKeyCommand::ByteNext},
+    {TKey::Down, kPlain, TKeyCommand::LineDown},
+    {TKey::Insert, kPlain, TKeyCommand::ToggleInsert},
+    {TKey::Delete, kPlain, TKeyCommand::Delete},
+
+    {TKey::Left, kShift, TKeyCommand::CellPrev, TGrow::Backward},
+    {TKey::Right, kShift, TKeyCommand::CellNext, TGrow::Forward},
+    {TKey::Up, kShift, TKeyCommand::LineUp, TGrow::Backward},
+    {TKey::Down, kShift, TKeyCommand::LineDown, TGrow::Forward},
+    {TKey::PageUp, kShift, TKeyCommand::PagePrev, TGrow::Backward},
+    {TKey::PageDown, kShift, TKeyCommand::PageNext, TGrow::Forward},
+    {TKey::Home, kShift, TKeyCommand::LineStart, TGrow::Backward},
+    {TKey::End, kShift, TKeyCommand::LineEnd, TGrow::Forward},
+    {TKey::Insert, kShift, TKeyCommand::Paste},
+
+    {TKey::Home, kCtrl, TKeyCommand::Begin},
+    {TKey::End, kCtrl, TKeyCommand::End},
+    {TKey::Insert, kCtrl, TKeyCommand::Copy},
+    {TKey::Y, kCtrl, TKeyCommand::Redo},
+    {TKey::Z, kCtrl, TKeyCommand::Undo},
+};
+
+const TKeyBinding* FindBinding(TKey key, TShiftState shift) {
+    for (const TKeyBinding& b : kKeyTable)
+        if (b.Key == key && b.Shift == shift) return &b;
+    return nullptr;
 }
 
 }  // namespace
@@ -32,56 +94,25 @@ uint32_t TVeldan::HandleDialogCode(uint32_t defaultCode) {
     return code;
 }
 
-void TVeldan::HandleKeyDown(uint16_t key, TShiftState shift) {
-    const int64_t bpl = FBytesPerLine;
-    const bool plain = !shift.Shift && !shift.Ctrl && !shift.Alt;
-    const bool shiftOnly = shift.Shift && !shift.Ctrl && !shift.Alt;
-    const bool ctrlOnly = shift.Ctrl && !shift.Shift && !shift.Alt;
-    auto lineStart = [this](int64_t cur) { return int64_t(AlignToLine(Clamp32(cur < 0 ? 0 : cur))); };
+bool TVeldan::WantsKey(TKey key, TShiftState shift) const {
+    // Tab is the host's dialog navigation unless WantTab; Enter and Escape stay its default
+    // and cancel buttons, as the control does not ask for every key.
+    if (key == TKey::Tab) return FWantTab;
+    if (key == TKey::Enter || key == TKey::Escape) return false;
+    // A key the table has without modifiers is the control's under every modifier, so that a
+    // container does not take Shift+arrows or Ctrl+Home for its own navigation.
+    if (FindBinding(key, kPlain)) return true;
+    // With Ctrl: the table's Ctrl rows, and the control characters such keys type.
+    return shift.Ctrl;
+}
 
-    if (plain) {
-        switch (key) {
-            case vkBack: case vkTab: case vkReturn: case vkPrior: case vkNext: case vkEnd:
-            case vkHome: case vkLeft: case vkUp: case vkRight: case vkDown: case vkInsert:
-            case vkDelete:
-                break;
-            default:
-                return;
-        }
+void TVeldan::HandleKeyDown(TKey key, TShiftState shift) {
+    const TKeyBinding* b = FindBinding(key, shift);
+    if (!b) return;
+
+    if (b->Shift == kPlain) {
         FDigitPos = 0;
-        const int64_t cur = GetCurrentAdr();
-        switch (key) {
-            case vkBack:
-                if (FSelected) {
-                    Delete();
-                } else if (cur > 0) {
-                    PrevCell();
-                    Delete();
-                }
-                break;
-            case vkTab:
-                if (IsHexSide()) FCaretCol += int(bpl);
-                else FCaretCol -= int(bpl);
-                GotoCurrent();
-                break;
-            case vkReturn: GotoAdr(Clamp32(cur + 1)); break;
-            case vkPrior: ScrollPagePrev(true); break;
-            case vkNext: ScrollPageNext(true); break;
-            case vkEnd: GotoAdr(Clamp32(lineStart(cur) + bpl - 1)); break;
-            case vkHome: GotoAdr(Clamp32(lineStart(cur))); break;
-            case vkLeft: GotoAdr(Clamp32(cur - 1)); break;
-            case vkUp: GotoAdr(Clamp32(cur - bpl)); break;
-            case vkRight: GotoAdr(Clamp32(cur + 1)); break;
-            case vkDown: GotoAdr(Clamp32(cur + bpl)); break;
-            case vkInsert: {
-                // The mode is shared by every control; the one whose key it was tells its host.
-                const bool ins = ToggleInsertMode();
-                if (OnChangeInputMode) OnChangeInputMode(ins);
-                break;
-            }
-            case vkDelete: Delete(); break;
-            default: break;
-        }
+        RunKeyCommand(b->Command, GetCurrentAdr(), false);
         if (FSelected) {
             ClearSelection();
             DrawGrid();
@@ -89,62 +120,81 @@ void TVeldan::HandleKeyDown(uint16_t key, TShiftState shift) {
         return;
     }
 
-    if (shiftOnly) {
-        bool forward;
-        switch (key) {
-            case vkLeft: case vkUp: case vkPrior: case vkHome: forward = false; break;
-            case vkRight: case vkDown: case vkNext: case vkEnd: forward = true; break;
-            case vkInsert: Paste(); return;
-            default: return;
-        }
-        const int64_t cur = GetCurrentAdr();
-        if (!FSelected) {
-            FSelAnchor = Clamp32(cur);
-            FSelStart = Clamp32(forward ? cur : cur - 1);
-            SetSelectionState(true);
-        }
-        switch (key) {
-            case vkLeft: PrevCell(); break;
-            case vkRight: NextCell(); break;
-            case vkUp: GotoAdr(Clamp32(cur - bpl)); break;
-            case vkDown: GotoAdr(Clamp32(cur + bpl)); break;
-            case vkPrior: ScrollPagePrev(false); break;
-            case vkNext: ScrollPageNext(false); break;
-            case vkHome: GotoAdr(Clamp32(lineStart(cur))); break;
-            case vkEnd: GotoAdr(Clamp32(lineStart(cur) + bpl - 1)); break;
-            default: break;
-        }
-        const int64_t c = GetCurrentAdr();
-        const int64_t a = FSelAnchor;
-        if (c > a) {
-            FSelEnd = Clamp32(c - 1);
-        } else if (c < a) {
-            FSelEnd = Clamp32(c);
-        } else {
-            // Back on the anchor: the selection goes off. The one-cell keys switch it off
-            // before the end is written, the others after, so their event carries it.
-            const int32_t endOnAnchor = Clamp32(forward ? a - 1 : a);
-            if (key == vkLeft || key == vkRight) {
-                ClearSelection();
-                FSelEnd = endOnAnchor;
-            } else {
-                FSelEnd = endOnAnchor;
-                ClearSelection();
-            }
-        }
-        DrawGrid();
+    if (b->Grow == TGrow::No) {
+        RunKeyCommand(b->Command, GetCurrentAdr(), false);
         return;
     }
 
-    if (ctrlOnly) {
-        switch (key) {
-            case vkHome: GotoBegin(); break;
-            case vkEnd: GotoEnd(); break;
-            case vkInsert: Copy(); break;
-            case vkY: Redo(); break;
-            case vkZ: Undo(); break;
-            default: break;
+    const bool forward = b->Grow == TGrow::Forward;
+    const int64_t cur = GetCurrentAdr();
+    if (!FSelected) {
+        FSelAnchor = Clamp32(cur);
+        FSelStart = Clamp32(forward ? cur : cur - 1);
+        SetSelectionState(true);
+    }
+    RunKeyCommand(b->Command, cur, true);
+    const int64_t c = GetCurrentAdr();
+    const int64_t a = FSelAnchor;
+    if (c > a) {
+        FSelEnd = Clamp32(c - 1);
+    } else if (c < a) {
+        FSelEnd = Clamp32(c);
+    } else {
+        // Back on the anchor: the selection goes off. The one-cell moves switch it off before
+        // the end is written, the others after, so their event carries it.
+        const int32_t endOnAnchor = Clamp32(forward ? a - 1 : a);
+        if (b->Command == TKeyCommand::CellPrev || b->Command == TKeyCommand::CellNext) {
+            ClearSelection();
+            FSelEnd = endOnAnchor;
+        } else {
+            FSelEnd = endOnAnchor;
+            ClearSelection();
         }
+    }
+    DrawGrid();
+}
+
+void TVeldan::RunKeyCommand(TKeyCommand command, int64_t cur, bool extending) {
+    const int64_t bpl = FBytesPerLine;
+    auto lineStart = [this](int64_t at) { return int64_t(AlignToLine(Clamp32(at < 0 ? 0 : at))); };
+    switch (command) {
+        case TKeyCommand::DeleteBack:
+            if (FSelected) {
+                Delete();
+            } else if (cur > 0) {
+                PrevCell();
+                Delete();
+            }
+            break;
+        case TKeyCommand::SwitchSide:
+            if (IsHexSide()) FCaretCol += int(bpl);
+            else FCaretCol -= int(bpl);
+            GotoCurrent();
+            break;
+        case TKeyCommand::BytePrev: GotoAdr(Clamp32(cur - 1)); break;
+        case TKeyCommand::ByteNext: GotoAdr(Clamp32(cur + 1)); break;
+        case TKeyCommand::CellPrev: PrevCell(); break;
+        case TKeyCommand::CellNext: NextCell(); break;
+        case TKeyCommand::LineUp: GotoAdr(Clamp32(cur - bpl)); break;
+        case TKeyCommand::LineDown: GotoAdr(Clamp32(cur + bpl)); break;
+        case TKeyCommand::LineStart: GotoAdr(Clamp32(lineStart(cur))); break;
+        case TKeyCommand::LineEnd: GotoAdr(Clamp32(lineStart(cur) + bpl - 1)); break;
+        // A growing selection repaints once it is set, not on the way.
+        case TKeyCommand::PagePrev: ScrollPagePrev(!extending); break;
+        case TKeyCommand::PageNext: ScrollPageNext(!extending); break;
+        case TKeyCommand::Begin: GotoBegin(); break;
+        case TKeyCommand::End: GotoEnd(); break;
+        case TKeyCommand::ToggleInsert: {
+            // The mode is shared by every control; the one whose key it was tells its host.
+            const bool ins = ToggleInsertMode();
+            if (OnChangeInputMode) OnChangeInputMode(ins);
+            break;
+        }
+        case TKeyCommand::Delete: Delete(); break;
+        case TKeyCommand::Copy: Copy(); break;
+        case TKeyCommand::Paste: Paste(); break;
+        case TKeyCommand::Undo: Undo(); break;
+        case TKeyCommand::Redo: Redo(); break;
     }
 }
 

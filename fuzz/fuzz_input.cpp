@@ -62,8 +62,11 @@ struct TRun {
     }
 
     void Step() {
-        static const uint16_t keys[] = {8, 9, 13, 27, 32, 33, 34, 35, 36, 37, 38, 39, 40, 45, 46,
-                                        '0', '7', 'A', 'C', 'F', 'V', 'X', 'Y', 'Z', 112};
+        static const TKey keys[] = {TKey::Backspace, TKey::Tab, TKey::Enter, TKey::Escape, TKey::Space,
+                                    TKey::PageUp, TKey::PageDown, TKey::End, TKey::Home, TKey::Left,
+                                    TKey::Up, TKey::Right, TKey::Down, TKey::Insert, TKey::Delete,
+                                    TKey::D0, TKey::D7, TKey::A, TKey::C, TKey::F, TKey::V, TKey::X,
+                                    TKey::Y, TKey::Z, TKey::Other};
         headless::TUser user(Win);
         auto x = [&] { return In.ConsumeIntegralInRange(-60, 700); };
         auto y = [&] { return In.ConsumeIntegralInRange(-60, 500); };
@@ -71,7 +74,7 @@ struct TRun {
         switch (In.ConsumeIntegralInRange(0, 40)) {
             case 0: case 1: case 2: case 3:
                 user.Key(In.ConsumeBool() ? keys[In.ConsumeIntegralInRange<size_t>(0, std::size(keys) - 1)]
-                                          : In.ConsumeIntegral<uint16_t>(),
+                                          : TKey(In.ConsumeIntegralInRange(0, kKeyCount - 1)),
                          Shift());
                 break;
             case 4: case 5: V.HandleKeyPress(char(In.ConsumeIntegral<uint8_t>())); break;

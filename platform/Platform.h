@@ -58,6 +58,21 @@ struct TShiftState {
     bool operator==(const TShiftState&) const = default;
 };
 
+// The keys the control tells apart, whatever number the window system gives them; the window
+// translates its own codes once, and every other key arrives as Other. Digits and letters are
+// the keys of the main block (a letter key whatever the Shift state).
+enum class TKey : uint8_t {
+    Other,
+    Backspace, Tab, Enter, Escape, Space,
+    PageUp, PageDown, End, Home, Left, Up, Right, Down, Insert, Delete,
+    D0, D1, D2, D3, D4, D5, D6, D7, D8, D9,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+};
+constexpr int kKeyCount = int(TKey::Z) + 1;
+
+constexpr TKey DigitKey(int digit) { return TKey(int(TKey::D0) + digit); }  // 0 to 9
+constexpr TKey LetterKey(char upper) { return TKey(int(TKey::A) + (upper - 'A')); }  // 'A' to 'Z'
+
 enum class TMouseButton { Left, Right, Middle };
 
 // Scroll bars and their records.
@@ -219,9 +234,14 @@ public:
     virtual void HandleResize() = 0;
     virtual void HandleFocusGained() = 0;
     virtual void HandleFocusLost() = 0;
-    virtual void HandleKeyDown(uint16_t key, TShiftState shift) = 0;
+    // A key press or automatic repeat. Never consumed: the platform goes on to the key's
+    // character, which arrives through HandleKeyPress.
+    virtual void HandleKeyDown(TKey key, TShiftState shift) = 0;
     virtual void HandleKeyPress(char key) = 0;
     virtual uint32_t HandleDialogCode(uint32_t defaultCode) = 0;
+    // Whether the key, with these modifiers, is the control's before its container's own key
+    // handling (accelerators, dialog navigation) sees it.
+    virtual bool WantsKey(TKey key, TShiftState shift) const { (void)key; (void)shift; return false; }
     virtual void HandleMouseDown(TMouseButton button, TShiftState shift, int x, int y) = 0;
     virtual void HandleMouseMove(TShiftState shift, int x, int y) = 0;
     virtual void HandleMouseUp(TMouseButton button, TShiftState shift, int x, int y) = 0;

@@ -621,31 +621,33 @@ TColor THeadlessPlatform::SysColor(TSysColor which) {
 // ---------------------------------------------------------------------------------------
 namespace {
 // The character a key produces, as the system's keyboard translation gives it.
-int CharOfKey(uint16_t vk, TShiftState s) {
+int CharOfKey(TKey key, TShiftState s) {
+    const bool letter = key >= TKey::A && key <= TKey::Z;
+    const bool digit = key >= TKey::D0 && key <= TKey::D9;
     if (s.Alt) return -1;
     if (s.Ctrl) {
-        if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 1;
+        if (letter) return int(key) - int(TKey::A) + 1;
         return -1;
     }
-    switch (vk) {
-        case 8: return 8;
-        case 9: return 9;
-        case 13: return 13;
-        case 27: return 27;
-        case 32: return 32;
+    switch (key) {
+        case TKey::Backspace: return '\b';
+        case TKey::Tab: return '\t';
+        case TKey::Enter: return '\r';
+        case TKey::Escape: return '\x1b';
+        case TKey::Space: return ' ';
         default: break;
     }
-    if (vk >= '0' && vk <= '9') return s.Shift ? -1 : vk;
-    if (vk >= 'A' && vk <= 'Z') return s.Shift ? vk : vk + 32;
+    if (digit) return s.Shift ? -1 : '0' + (int(key) - int(TKey::D0));
+    if (letter) return (s.Shift ? 'A' : 'a') + (int(key) - int(TKey::A));
     return -1;
 }
 }  // namespace
 
-void TUser::Key(uint16_t vk, TShiftState shift) {
+void TUser::Key(TKey key, TShiftState shift) {
     IWindowHandler& h = FWin.Handler();
-    if (vk == 9 && !(h.HandleDialogCode(0) & (dlgcWantTab | dlgcWantAllKeys))) return;
-    h.HandleKeyDown(vk, shift);
-    int c = CharOfKey(vk, shift);
+    if (key == TKey::Tab && !(h.HandleDialogCode(0) & (dlgcWantTab | dlgcWantAllKeys))) return;
+    h.HandleKeyDown(key, shift);
+    int c = CharOfKey(key, shift);
     if (c >= 0) h.HandleKeyPress(char(c));
 }
 
@@ -654,9 +656,9 @@ void TUser::Type(const std::string& chars) {
     for (char ch : chars) {
         unsigned char u = static_cast<unsigned char>(ch);
         // Letters and digits arrive with their key first; other characters as typed.
-        if (u >= 'a' && u <= 'z') h.HandleKeyDown(uint16_t(u - 32), {});
-        else if (u >= 'A' && u <= 'Z') h.HandleKeyDown(u, TShiftState{true, false, false});
-        else if (u >= '0' && u <= '9') h.HandleKeyDown(u, {});
+        if (u >= 'a' && u <= 'z') h.HandleKeyDown(LetterKey(char(u - 32)), {});
+        else if (u >= 'A' && u <= 'Z') h.HandleKeyDown(LetterKey(char(u)), TShiftState{true, false, false});
+        else if (u >= '0' && u <= '9') h.HandleKeyDown(DigitKey(u - '0'), {});
         h.HandleKeyPress(ch);
     }
 }

@@ -359,7 +359,7 @@ public:
     explicit TUser(THeadlessWindow& w) : FWin(w) {}
     // Key down, then the character the key produces (if any). Tab reaches the control only
     // when its dialog code asks for it.
-    void Key(uint16_t vk, TShiftState shift = {});
+    void Key(TKey key, TShiftState shift = {});
     void Type(const std::string& chars);  // one character key per byte
     void Click(int x, int y, TMouseButton b = TMouseButton::Left, TShiftState shift = {});
     void Press(int x, int y, TMouseButton b = TMouseButton::Left, TShiftState shift = {});

@@ -668,26 +668,10 @@ STDMETHODIMP TActiveXControl::TranslateAccelerator(LPMSG msg) {
     HWND wnd = ControlHandle();
     if (wnd && (msg->hwnd == wnd || IsChild(wnd, msg->hwnd)) &&
         (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP)) {
-        // Keys a dialog-style container would take for itself (arrows, Tab, paging, editing
-        // keys) go to the control when its dialog code asks for them.
-        LRESULT code = SendMessageW(wnd, WM_GETDLGCODE, msg->wParam, LPARAM(msg));
-        bool want = false;
-        switch (msg->wParam) {
-        case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:
-        case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END:
-            want = (code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS)) != 0;
-            break;
-        case VK_TAB: want = (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) != 0; break;
-        case VK_DELETE: case VK_INSERT: case VK_BACK:
-            want = (code & (DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS)) != 0;
-            break;
-        case VK_RETURN: case VK_ESCAPE: want = (code & DLGC_WANTALLKEYS) != 0; break;
-        default:
-            // Control-key shortcuts (copy, paste, undo, ...) are the control's own.
-            want = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-            break;
-        }
-        if (want) {
+        // Asked about this very message, the control's window answers from the control's key
+        // table whether the key goes to the control before the container's own handling
+        // (accelerators, dialog navigation).
+        if (SendMessageW(wnd, WM_GETDLGCODE, msg->wParam, LPARAM(msg)) & DLGC_WANTMESSAGE) {
             TranslateMessage(msg);
             DispatchMessageW(msg);
             return S_OK;

@@ -18,6 +18,10 @@ namespace veldan::win32 {
 bool Utf8ToWide(std::string_view s, std::wstring& out);
 bool WideToUtf8(std::wstring_view s, std::string& out);
 
+// The window system's virtual-key code as the key the control knows; the one place the
+// codes are read.
+TKey KeyOfVirtualKey(WPARAM vk);
+
 class TWin32Window;
 
 // One per control (or per process; it is cheap). Windows it creates are children of the

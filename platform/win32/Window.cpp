@@ -44,6 +44,7 @@ UINT WindowDpi(HWND wnd) {
 
 int BarOf(TScrollBarKind bar) { return bar == TScrollBarKind::Vert ? SB_VERT : SB_HORZ; }
 
+// The modifiers held with the key message being handled (the thread's key state).
 TShiftState KeyShift(bool alt) {
     TShiftState s;
     s.Shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
@@ -95,6 +96,31 @@ int32_t FitPage(int32_t min, int32_t max, int32_t page) {
 }
 
 }  // namespace
+
+TKey KeyOfVirtualKey(WPARAM vk) {
+    switch (vk) {
+        case VK_BACK: return TKey::Backspace;
+        case VK_TAB: return TKey::Tab;
+        case VK_RETURN: return TKey::Enter;
+        case VK_ESCAPE: return TKey::Escape;
+        case VK_SPACE: return TKey::Space;
+        case VK_PRIOR: return TKey::PageUp;
+        case VK_NEXT: return TKey::PageDown;
+        case VK_END: return TKey::End;
+        case VK_HOME: return TKey::Home;
+        case VK_LEFT: return TKey::Left;
+        case VK_UP: return TKey::Up;
+        case VK_RIGHT: return TKey::Right;
+        case VK_DOWN: return TKey::Down;
+        case VK_INSERT: return TKey::Insert;
+        case VK_DELETE: return TKey::Delete;
+        default: break;
+    }
+    // The digit and letter keys are numbered by their characters.
+    if (vk >= '0' && vk <= '9') return DigitKey(int(vk - '0'));
+    if (vk >= 'A' && vk <= 'Z') return LetterKey(char(vk));
+    return TKey::Other;
+}
 
 TWindowImpl::TWindowImpl(TWin32Platform::TImpl& core, IWindowHandler& handler)
     : FCore(core), FHandler(handler) {
@@ -289,7 +315,7 @@ LRESULT TWindowImpl::OnKillFocus() {
 }
 
 LRESULT TWindowImpl::OnKeyDown(UINT msg, WPARAM wp, LPARAM lp, bool alt) {
-    FHandler.HandleKeyDown(uint16_t(wp), KeyShift(alt));
+    FHandler.HandleKeyDown(KeyOfVirtualKey(wp), KeyShift(alt));
     // Never consumed: the system goes on (Alt+F4, menu keys) and the host's message loop
     // still translates the key into its character.
     return Default(msg, wp, lp);
@@ -302,7 +328,14 @@ LRESULT TWindowImpl::OnChar(WPARAM wp) {
 }
 
 LRESULT TWindowImpl::OnGetDlgCode(WPARAM wp, LPARAM lp) {
-    return LRESULT(FHandler.HandleDialogCode(uint32_t(Default(WM_GETDLGCODE, wp, lp))));
+    LRESULT code = LRESULT(FHandler.HandleDialogCode(uint32_t(Default(WM_GETDLGCODE, wp, lp))));
+    // Asked about one key message (a container's accelerator step, as TranslateAccelerator
+    // asks): the message is the control's when its key table wants the key.
+    const MSG* m = reinterpret_cast<const MSG*>(lp);
+    if (m && (m->message == WM_KEYDOWN || m->message == WM_KEYUP) &&
+        FHandler.WantsKey(KeyOfVirtualKey(m->wParam), KeyShift(false)))
+        code |= DLGC_WANTMESSAGE;
+    return code;
 }
 
 LRESULT TWindowImpl::OnMouseDown(TMouseButton b, WPARAM wp, LPARAM lp) {

@@ -155,6 +155,75 @@ TEST_F(EmbedTest, KeysTypedIntoTheContainerEditTheDocument) {
     EXPECT_EQ(active->TranslateAccelerator(nullptr), E_POINTER);
 }
 
+// The whole set of keys the container's accelerator step hands to the control, for every
+// virtual key under each modifier state, with WantTab on and off: navigation, paging and the
+// editing keys (Backspace, Insert, Delete) under any modifiers; Tab while WantTab; with Ctrl
+// every key but Enter, Escape and Tab; Enter and Escape never. Key-ups are offered, so that
+// what is handed on runs no command.
+TEST_F(EmbedTest, TheContainersAcceleratorStepHandsTheControlItsKeys) {
+    Ptr<IOleInPlaceActiveObject> active;
+    ASSERT_EQ(X->QueryInterface(IID_IOleInPlaceActiveObject, active.PutVoid()), S_OK);
+    auto hold = [](bool shift, bool ctrl, bool alt) {
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        state[VK_SHIFT] = state[VK_LSHIFT] = shift ? 0x80 : 0;
+        state[VK_CONTROL] = state[VK_LCONTROL] = ctrl ? 0x80 : 0;
+        state[VK_MENU] = state[VK_LMENU] = alt ? 0x80 : 0;
+        SetKeyboardState(state);
+    };
+    const bool states[][3] = {{false, false, false}, {true, false, false}, {false, true, false},
+                              {false, false, true},  {true, true, false},  {false, true, true}};
+    int handed = 0;
+    for (bool wantTab : {true, false}) {
+        ASSERT_EQ(X->put_WantTab(wantTab ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+        for (const auto& s : states) {
+            hold(s[0], s[1], s[2]);
+            for (WPARAM vk = 1; vk < 256; ++vk) {
+                bool want;
+                switch (vk) {
+                    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:
+                    case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END:
+                    case VK_BACK: case VK_INSERT: case VK_DELETE: want = true; break;
+                    case VK_TAB: want = wantTab; break;
+                    case VK_RETURN: case VK_ESCAPE: want = false; break;
+                    default: want = s[1]; break;
+                }
+                MSG up{};
+                up.hwnd = Wnd;
+                up.message = WM_KEYUP;
+                up.wParam = vk;
+                up.lParam = LPARAM(0xC0000001);
+                const HRESULT hr = active->TranslateAccelerator(&up);
+                EXPECT_EQ(hr, want ? S_OK : S_FALSE)
+                    << "virtual key " << vk << " shift " << s[0] << " ctrl " << s[1] << " alt " << s[2]
+                    << " WantTab " << wantTab;
+                handed += hr == S_OK;
+            }
+        }
+    }
+    hold(false, false, false);
+    EXPECT_GT(handed, 0);
+    // Key-downs follow the same table; the ones handed on run their command.
+    hold(false, true, false);
+    MSG end{};
+    end.hwnd = Wnd;
+    end.message = WM_KEYDOWN;
+    end.wParam = VK_END;
+    end.lParam = 1;
+    ASSERT_EQ(X->SetDataSize(31), S_OK);
+    X->GotoBegin();
+    EXPECT_EQ(active->TranslateAccelerator(&end), S_OK);
+    Pump(20);
+    LONG at = -1, size = -1;
+    X->GetCurrentAdr(&at);
+    X->get_DataSize(&size);
+    EXPECT_EQ(at, size) << "Ctrl+End went to the control";
+    MSG enter = end;
+    enter.wParam = VK_RETURN;
+    EXPECT_EQ(active->TranslateAccelerator(&enter), S_FALSE);
+    hold(false, false, false);
+}
+
 TEST_F(EmbedTest, PaintsItsColoursOnScreenAndThroughIViewObject) {
     const COLORREF back = RGB(255, 255, 0), hex = RGB(0, 0, 255);
     X->SetDataSize(63);

@@ -157,7 +157,7 @@ TEST_F(EntryTest, ADigitAfterACaretMoveCombinesWithTheNewByte) {
         Start("xyz", 2);
         Ctl->SetByteData(0, c.byte0);
         Type("1");
-        headless::TUser(*Win).Key(36, TShiftState{false, true, false});  // Ctrl+Home keeps the count
+        headless::TUser(*Win).Key(TKey::Home, TShiftState{false, true, false});  // Ctrl+Home keeps the count
         Type("5");
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Text().substr(0, 1), c.after0);
@@ -169,7 +169,7 @@ TEST_F(EntryTest, ADigitAfterACaretMoveCombinesWithTheNewByte) {
 TEST_F(EntryTest, AFurtherDigitOnTheAppendPositionAppendsANewByte) {
     Start("AB", 0);
     Type("1");
-    headless::TUser(*Win).Key(35, TShiftState{false, true, false});  // Ctrl+End: caret on 2
+    headless::TUser(*Win).Key(TKey::End, TShiftState{false, true, false});  // Ctrl+End: caret on 2
     ASSERT_EQ(Ctl->FDigitPos, 1);
     Type("7");
     EXPECT_EQ(Text(), "\x01" "B\x07");

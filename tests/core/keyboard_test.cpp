@@ -1,5 +1,19 @@
 // Keyboard commands: the key table per modifier state, selection by keys, insert mode and Tab.
+#include <ostream>
+
 #include "Fixture.h"
+
+namespace veldan {
+// Failure messages name the key.
+static std::ostream& operator<<(std::ostream& os, TKey key) {
+    static const char* const names[] = {
+        "Other", "Backspace", "Tab", "Enter", "Escape", "Space", "PageUp", "PageDown", "End",
+        "Home", "Left", "Up", "Right", "Down", "Insert", "Delete"};
+    if (key >= TKey::D0 && key <= TKey::D9) return os << char('0' + (int(key) - int(TKey::D0)));
+    if (key >= TKey::A && key <= TKey::Z) return os << char('A' + (int(key) - int(TKey::A)));
+    return os << names[int(key)];
+}
+}  // namespace veldan
 
 namespace veldan::test {
 namespace {
@@ -7,19 +21,19 @@ namespace {
 constexpr TShiftState kNone{}, kShift{true, false, false}, kCtrl{false, true, false};
 constexpr TShiftState kAlt{false, false, true}, kCtrlShift{true, true, false};
 
-enum : uint16_t {
-    Back = 8, Tab = 9, Enter = 13, Esc = 27, PgUp = 33, PgDn = 34, End = 35, Home = 36, Left = 37,
-    Up = 38, Right = 39, Down = 40, Ins = 45, Del = 46,
-};
+constexpr TKey Back = TKey::Backspace, Tab = TKey::Tab, Enter = TKey::Enter, Esc = TKey::Escape;
+constexpr TKey PgUp = TKey::PageUp, PgDn = TKey::PageDown, End = TKey::End, Home = TKey::Home;
+constexpr TKey Left = TKey::Left, Up = TKey::Up, Right = TKey::Right, Down = TKey::Down;
+constexpr TKey Ins = TKey::Insert, Del = TKey::Delete;
 
 class KeyboardTest : public ControlTest {
 protected:
-    void Press(uint16_t vk, TShiftState s = {}) { headless::TUser(*Win).Key(vk, s); }
+    void Press(TKey key, TShiftState s = {}) { headless::TUser(*Win).Key(key, s); }
 };
 
 TEST_F(KeyboardTest, PlainNavigationKeys) {
     // 100 bytes, 16 a line, all on screen.
-    const struct { uint16_t key; int32_t from, to; } cases[] = {
+    const struct { TKey key; int32_t from, to; } cases[] = {
         {Left, 10, 9}, {Left, 0, 0}, {Right, 10, 11}, {Right, 100, 100}, {Up, 20, 4}, {Up, 5, 0},
         {Down, 10, 26}, {Down, 90, 100}, {Enter, 10, 11}, {Enter, 100, 100}, {Home, 21, 16},
         {Home, 16, 16}, {End, 21, 31}, {End, 97, 100}, {PgUp, 50, 0}, {PgDn, 50, 100},
@@ -35,7 +49,7 @@ TEST_F(KeyboardTest, PlainNavigationKeys) {
 }
 
 TEST_F(KeyboardTest, EveryPlainActingKeyDropsTheSelection) {
-    for (uint16_t key : {Back, Tab, Enter, PgUp, PgDn, End, Home, Left, Up, Right, Down, Ins, Del}) {
+    for (TKey key : {Back, Tab, Enter, PgUp, PgDn, End, Home, Left, Up, Right, Down, Ins, Del}) {
         Make(100);
         Ctl->SetReadOnly(true);  // Backspace and Delete then only clear the selection
         Ctl->GotoAdr(50);
@@ -49,10 +63,10 @@ TEST_F(KeyboardTest, EveryPlainActingKeyDropsTheSelection) {
 }
 
 TEST_F(KeyboardTest, KeysOutsideTheTableDoNothing) {
-    const struct { uint16_t key; TShiftState s; } cases[] = {
-        {'A', kNone}, {Esc, kNone}, {112, kNone}, {Left, kAlt}, {End, kCtrlShift}, {'C', kCtrl},
-        {'X', kCtrl}, {'V', kCtrl}, {'A', kCtrl}, {Del, kShift}, {Tab, kShift}, {Left, kCtrl},
-        {Del, kCtrl}, {Home, kAlt},
+    const struct { TKey key; TShiftState s; } cases[] = {
+        {TKey::A, kNone}, {Esc, kNone}, {TKey::Other, kNone}, {Left, kAlt}, {End, kCtrlShift},
+        {TKey::C, kCtrl}, {TKey::X, kCtrl}, {TKey::V, kCtrl}, {TKey::A, kCtrl}, {Del, kShift},
+        {Tab, kShift}, {Left, kCtrl}, {Del, kCtrl}, {Home, kAlt},
     };
     for (const auto& c : cases) {
         Make(100);
@@ -70,7 +84,7 @@ TEST_F(KeyboardTest, KeysOutsideTheTableDoNothing) {
 }
 
 TEST_F(KeyboardTest, BackspaceAndDelete) {
-    const struct { const char* what; uint16_t key; int32_t caret; bool sel; const char* after; int32_t caretAfter; } cases[] = {
+    const struct { const char* what; TKey key; int32_t caret; bool sel; const char* after; int32_t caretAfter; } cases[] = {
         {"backspace removes the byte before the caret", Back, 3, false, "01345", 2},
         {"backspace at 0", Back, 0, false, "012345", 0},
         {"backspace with a selection", Back, 5, true, "0345", 1},
@@ -129,6 +143,35 @@ TEST_F(KeyboardTest, DialogCodeAsksForArrowsCharsAndTabWhenWanted) {
     EXPECT_TRUE(Ctl->IsHexSide());
 }
 
+// What a container hands to the control before its own key handling: the keys the table has
+// without modifiers, under any modifiers, but Enter (the host's default button) and Tab only
+// when WantTab; with Ctrl every key but Enter, Escape and (WantTab False) Tab.
+TEST_F(KeyboardTest, WantsTheTablesKeysAndCtrlKeys) {
+    const TShiftState states[] = {kNone, kShift, kCtrl, kAlt, kCtrlShift, {false, true, true}};
+    const TKey always[] = {Back, PgUp, PgDn, End, Home, Left, Up, Right, Down, Ins, Del};
+    for (bool wantTab : {true, false}) {
+        Make();
+        Ctl->SetWantTab(wantTab);
+        for (int k = 0; k < kKeyCount; ++k) {
+            const TKey key = TKey(k);
+            for (const TShiftState& s : states) {
+                bool want = s.Ctrl && key != Enter && key != Esc;
+                for (TKey a : always) want = want || key == a;
+                if (key == Tab) want = wantTab;
+                EXPECT_EQ(Ctl->WantsKey(key, s), want)
+                    << "key " << key << " shift " << s.Shift << " ctrl " << s.Ctrl << " alt " << s.Alt
+                    << " WantTab " << wantTab;
+            }
+        }
+    }
+    Make();
+    EXPECT_FALSE(Ctl->WantsKey(TKey::Q, kNone));
+    EXPECT_FALSE(Ctl->WantsKey(TKey::Z, kShift));
+    EXPECT_TRUE(Ctl->WantsKey(TKey::Z, kCtrl));
+    EXPECT_TRUE(Ctl->WantsKey(TKey::Other, kCtrl));
+    EXPECT_FALSE(Ctl->WantsKey(Enter, kNone)) << "the table's Enter row is not asked for";
+}
+
 TEST_F(KeyboardTest, InsertTogglesTheSharedModeAndAnnouncesIt) {
     Make(100);
     Ctl->SetSelection(true, 1, 2);
@@ -147,7 +190,7 @@ TEST_F(KeyboardTest, InsertTogglesTheSharedModeAndAnnouncesIt) {
 // Selections by Shift keys: start and end per the extension rule.
 TEST_F(KeyboardTest, ShiftKeysExtendTheSelection) {
     const struct {
-        const char* what; int32_t from; std::vector<uint16_t> keys; bool sel; int32_t start, end, caret;
+        const char* what; int32_t from; std::vector<TKey> keys; bool sel; int32_t start, end, caret;
     } cases[] = {
         {"right twice", 10, {Right, Right}, true, 10, 11, 12},
         {"right twice, left twice switches off", 10, {Right, Right, Left, Left}, false, 10, 10, 10},
@@ -164,7 +207,7 @@ TEST_F(KeyboardTest, ShiftKeysExtendTheSelection) {
         Make(100);
         Ctl->GotoAdr(c.from);
         Ctl->FDigitPos = 1;
-        for (uint16_t k : c.keys) Press(k, kShift);
+        for (TKey k : c.keys) Press(k, kShift);
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Ctl->FSelected, c.sel);
         EXPECT_EQ(Ctl->FSelStart, c.start);
@@ -226,9 +269,9 @@ TEST_F(KeyboardTest, ShiftInsertPastesAndCtrlKeysActWithoutTouchingTheSelection)
     EXPECT_TRUE(Ctl->FSelected);
     EXPECT_EQ(Ctl->FDigitPos, 1);
 
-    Press('Z', kCtrl);  // undoes the paste
+    Press(TKey::Z, kCtrl);  // undoes the paste
     EXPECT_EQ(Text(), "012345");
-    Press('Y', kCtrl);
+    Press(TKey::Y, kCtrl);
     EXPECT_EQ(Text(), "01ab2345");
     EXPECT_TRUE(Ctl->FSelected);
 }
@@ -236,13 +279,13 @@ TEST_F(KeyboardTest, ShiftInsertPastesAndCtrlKeysActWithoutTouchingTheSelection)
 TEST_F(KeyboardTest, CharactersOfCommandKeysBeepOnlyOnTheValueSide) {
     Make(100);
     Ctl->GotoAdr(5);
-    const std::pair<uint16_t, TShiftState> keys[] = {{Back, kNone}, {Enter, kNone}, {Esc, kNone}, {'Z', kCtrl}, {'Y', kCtrl}};
+    const std::pair<TKey, TShiftState> keys[] = {{Back, kNone}, {Enter, kNone}, {Esc, kNone}, {TKey::Z, kCtrl}, {TKey::Y, kCtrl}};
     for (const auto& [key, s] : keys) Press(key, s);
     EXPECT_EQ(Plat.Beeps, 5);
     Plat.Beeps = 0;
     Ctl->FCaretCol = 17;
     Ctl->GotoAdr(5);
-    for (uint16_t key : {Back, Enter, Esc}) Press(key);
+    for (TKey key : {Back, Enter, Esc}) Press(key);
     EXPECT_EQ(Plat.Beeps, 0);
     EXPECT_EQ(Ctl->DataSize(), 98) << "each Backspace removed one byte";
 }

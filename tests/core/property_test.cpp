@@ -48,7 +48,7 @@ TEST_F(UndoPropertyTest, UndoingEverythingRestoresAndRedoingEverythingReplays) {
                 }
                 case 3: Ctl->ClearSelection(); Ctl->GotoAdr(pick(n + 1)); Ctl->Delete(); done.push_back("delete"); break;
                 case 4: if (n > 0) { Ctl->SetSelection(true, pick(n), pick(n)); Ctl->Cut(); done.push_back("cut"); } break;
-                case 5: Ctl->ClearSelection(); Ctl->GotoAdr(pick(n + 1)); user.Key(8); done.push_back("backspace"); break;
+                case 5: Ctl->ClearSelection(); Ctl->GotoAdr(pick(n + 1)); user.Key(TKey::Backspace); done.push_back("backspace"); break;
                 case 6: Ctl->GotoAdr(pick(n + 1)); Ctl->ReplaceStr(std::string(1, alphabet[size_t(pick(4))]), pick(2) == 0, pick(2) == 0, pick(2) ? "Z" : "zz"); done.push_back("replace"); break;
                 case 7: if (n > 0) { Ctl->FCaretCol = 1; Ctl->SetSelection(true, pick(n), pick(n)); Ctl->EnterValue(uint8_t(pick(16)), true); done.push_back("replace selection"); } break;
                 default: Ctl->FCaretCol = 1; Ctl->GotoAdr(pick(n + 1)); user.Type("7f"); done.push_back("two digits"); break;

@@ -11,7 +11,7 @@ public:
     void HandleResize() override { ++Resizes; }
     void HandleFocusGained() override {}
     void HandleFocusLost() override {}
-    void HandleKeyDown(uint16_t, TShiftState) override {}
+    void HandleKeyDown(TKey, TShiftState) override {}
     void HandleKeyPress(char) override {}
     uint32_t HandleDialogCode(uint32_t d) override { return d; }
     void HandleMouseDown(TMouseButton, TShiftState, int, int) override {}
