@@ -204,7 +204,6 @@ public:
     void Cut();
     void Paste();
     void Delete();
-    void DeleteSelection();
     void CopyToText();
     void EnablePaste();
     static void WriteHexPair(uint8_t b, char* dest);

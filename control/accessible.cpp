@@ -1,34 +1,19 @@
 // What assistive technologies learn of the control: the snapshot they read and the changes
 // the window is told about.
 #include <algorithm>
-#include <cstdio>
 
 #include "Veldan.h"
 #include "accessibletext.h"
+#include "format.h"
+#include "numeric.h"
 
 namespace veldan {
 
 namespace {
 
-int64_t BplOf(uint8_t bytesPerLine) { return std::max<int64_t>(bytesPerLine, 1); }
-
 void AppendLabel(std::string& out, int64_t offset, TOffsetMode mode) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, mode == omDec ? "%08lld:" : "%06llX:", static_cast<long long>(offset));
-    out += buf;
-}
-
-void AppendValue(std::string& out, uint8_t b, THexMode mode) {
-    char buf[16];
-    if (mode == hmDec) {
-        std::snprintf(buf, sizeof buf, "%03u", unsigned(b));
-    } else if (mode == hmBin) {
-        for (int i = 0; i < 8; ++i) buf[i] = (b & (0x80 >> i)) ? '1' : '0';
-        buf[8] = 0;
-    } else {
-        std::snprintf(buf, sizeof buf, "%02X", unsigned(b));
-    }
-    out += buf;
+    char buf[kOffsetLabelCapacity];
+    out.append(buf, WriteOffsetLabel(buf, offset, mode != omDec));
 }
 
 }  // namespace
@@ -62,21 +47,21 @@ bool TVeldan::QueryAccessible(TAccessibleView& v) const {
     if (FHexVisible)
         for (int64_t o = rowStart; o < rowEnd; ++o) {
             if (!t.empty()) t += ' ';
-            AppendValue(t, FData[int32_t(o)], FHexMode);
+            TAccessibleText::AppendValue(t, FData[int32_t(o)], FHexMode);
         }
     if (FTextVisible && rowEnd > rowStart) {
         if (!t.empty()) t += ' ';
         for (int64_t o = rowStart; o < rowEnd; ++o) {
             const uint8_t b = FData[int32_t(o)];
-            t += (b < 32 || b == 127) ? '.' : char(b);
+            t += AccessibleChar(b);
         }
     }
 
     const size_t col = size_t(std::clamp<int64_t>(FCaretCol, 0, int64_t(FColumnX.size()) - 1));
     const int64_t x = int64_t(FColumnX[col]) - GetHorzScrollPos() - 1;
     const int64_t y = int64_t(FTopMargin) + int64_t(FCaretRow) * FLineHeight;
-    auto px = [](int64_t p) { return int(std::clamp<int64_t>(p, INT32_MIN / 2, INT32_MAX / 2)); };
-    v.Caret = TRect{px(x), px(y), px(x + CaretWidth()), px(y + FLineHeight)};
+    v.Caret = TRect{HalfRangePixel(x), HalfRangePixel(y), HalfRangePixel(x + CaretWidth()),
+                    HalfRangePixel(y + FLineHeight)};
     return true;
 }
 

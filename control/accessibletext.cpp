@@ -3,9 +3,10 @@
 #include "accessibletext.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "Veldan.h"
+#include "format.h"
+#include "numeric.h"
 
 namespace veldan {
 
@@ -15,24 +16,21 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) 
 
 int ValueWidth(THexMode m) { return m == hmDec ? 3 : m == hmBin ? 8 : 2; }
 
-void AppendValue(std::string& out, uint8_t b, THexMode mode) {
-    char buf[16];
-    if (mode == hmDec) {
-        std::snprintf(buf, sizeof buf, "%03u", unsigned(b));
-    } else if (mode == hmBin) {
-        for (int i = 0; i < 8; ++i) buf[i] = (b & (0x80 >> i)) ? '1' : '0';
-        buf[8] = 0;
-    } else {
-        std::snprintf(buf, sizeof buf, "%02X", unsigned(b));
-    }
-    out += buf;
-}
-
 }  // namespace
+
+void TAccessibleText::AppendValue(std::string& out, uint8_t b, THexMode mode) {
+    char buf[8];
+    switch (mode) {
+        case hmDec: WriteDec3(buf, b); break;
+        case hmBin: WriteBin8(buf, b); break;
+        default: WriteHex2(buf, b); break;
+    }
+    out.append(buf, size_t(ValueWidth(mode)));
+}
 
 TAccessibleText::TShape TAccessibleText::Shape() const {
     TShape s;
-    s.Bpl = std::max<int64_t>(FV.FBytesPerLine, 1);
+    s.Bpl = BplOf(FV.FBytesPerLine);
     const int64_t size = std::max<int64_t>(FV.FDataSize, 0);
     if (FV.FOffsetVisible) {
         const bool dec = FV.FOffsetMode == omDec;
@@ -75,7 +73,7 @@ int64_t TAccessibleText::UnitStart(int64_t pos, TTextUnit unit) const {
         case TTextUnit::Line: return base;
         case TTextUnit::Page: {
             const int64_t top = int64_t(FV.GetTopOffset()) / s.Bpl;
-            const int64_t v = std::max(FV.FVisibleLines, 1);
+            const int64_t v = RowsOf(FV.FVisibleLines);
             return std::max<int64_t>(0, top + FloorDiv(row - top, v) * v) * s.Row;
         }
         case TTextUnit::Document: return 0;
@@ -102,7 +100,7 @@ int64_t TAccessibleText::UnitEnd(int64_t pos, TTextUnit unit) const {
         case TTextUnit::Line: return base + s.Row;
         case TTextUnit::Page: {
             const int64_t top = int64_t(FV.GetTopOffset()) / s.Bpl;
-            const int64_t v = std::max(FV.FVisibleLines, 1);
+            const int64_t v = RowsOf(FV.FVisibleLines);
             const int64_t endRow = top + (FloorDiv(row - top, v) + 1) * v;
             return std::min(endRow, s.Rows) * s.Row;
         }
@@ -117,10 +115,13 @@ std::string TAccessibleText::RowText(int64_t row, const TShape& s) const {
     const int64_t size = std::clamp<int64_t>(FV.FDataSize, 0, FV.FData.capacity());
     const int64_t first = row * s.Bpl;
     if (s.Label > 0) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, FV.FOffsetMode == omDec ? "%0*lld: " : "%0*llX: ", s.LabelDigits,
-                      static_cast<long long>(first));
-        t += buf;
+        // Every row's label as wide as the last one's, so that rows keep one length.
+        char buf[kOffsetLabelCapacity];
+        const uint64_t v = uint64_t(first);
+        const int n = FV.FOffsetMode == omDec ? WriteDigits<10>(buf, v, s.LabelDigits)
+                                              : WriteDigits<16>(buf, v, s.LabelDigits);
+        t.append(buf, size_t(n));
+        t += ": ";
     }
     if (s.Cell > 0)
         for (int64_t k = 0; k < s.Bpl; ++k) {
@@ -132,7 +133,7 @@ std::string TAccessibleText::RowText(int64_t row, const TShape& s) const {
         for (int64_t k = 0; k < s.Bpl; ++k) {
             if (first + k < size) {
                 const uint8_t b = FV.FData[int32_t(first + k)];
-                t += (b < 32 || b == 127) ? '.' : char(b);
+                t += AccessibleChar(b);
             } else {
                 t += ' ';
             }
@@ -181,7 +182,7 @@ int64_t TAccessibleText::ByteAt(int64_t pos) const {
 int64_t TAccessibleText::PosAt(int x, int y) const {
     const TShape s = Shape();
     const int64_t topRow = int64_t(FV.GetTopOffset()) / s.Bpl;
-    const int64_t rows = std::max(FV.FVisibleLines, 1);
+    const int64_t rows = RowsOf(FV.FVisibleLines);
     const int64_t dy = (int64_t(y) - FV.FTopMargin) / std::max(FV.FLineHeight, 1);
     const int64_t row = std::min(topRow + std::clamp<int64_t>(dy, 0, rows - 1), s.Rows - 1);
     const int64_t px = int64_t(x) + FV.GetHorzScrollPos();
@@ -210,7 +211,7 @@ void TAccessibleText::Visible(int64_t& start, int64_t& end) const {
     const TShape s = Shape();
     const int64_t top = int64_t(FV.GetTopOffset()) / s.Bpl;
     start = std::min(top, s.Rows) * s.Row;
-    end = std::min(top + std::max(FV.FVisibleLines, 1), s.Rows) * s.Row;
+    end = std::min(top + RowsOf(FV.FVisibleLines), s.Rows) * s.Row;
 }
 
 std::vector<TRect> TAccessibleText::Bounds(int64_t start, int64_t end) const {
@@ -240,8 +241,8 @@ std::vector<TRect> TAccessibleText::Bounds(int64_t start, int64_t end) const {
         int64_t right = to > from ? x(sb + 1) : left;
         if (sb == 2 * B + 1 || sb == 0) right = to > from ? x(sb == 0 ? 1 : sb) : left;
         const int64_t y = int64_t(FV.FTopMargin) + (row - topRow) * FV.FLineHeight;
-        auto px = [](int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
-        rects.push_back(TRect{px(left), px(y), px(std::max(left, right)), px(y + FV.FLineHeight)});
+        rects.push_back(TRect{HalfRangePixel(left), HalfRangePixel(y), HalfRangePixel(std::max(left, right)),
+                              HalfRangePixel(y + FV.FLineHeight)});
     }
     return rects;
 }

@@ -7,6 +7,7 @@
 namespace veldan {
 
 class TVeldan;
+enum THexMode : uint8_t;
 
 class TAccessibleText final : public IAccessibleText {
 public:
@@ -36,6 +37,9 @@ public:
     std::string RowText(int64_t row, const TShape& s) const;
     // Where byte offset's cell begins on the side given (values, else characters).
     int64_t PosOfByte(int64_t offset, bool valuesSide) const;
+    // One value as the accessible text reads it, in the value mode given: the row snapshot and
+    // the document's rows spell the cells alike.
+    static void AppendValue(std::string& out, uint8_t b, THexMode mode);
 
 private:
     const TVeldan& FV;

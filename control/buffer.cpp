@@ -1,5 +1,6 @@
 // The document buffer and its primitives: size, block moves, gaps and single bytes.
 #include "Veldan.h"
+#include "numeric.h"
 
 #include <algorithm>
 #include <cstring>
@@ -64,7 +65,7 @@ static void SetVertRange(TVeldan& v) {
     si.Min = 0;
     si.Max = v.FDataSize > 0 ? v.FDataSize : 0;
     int64_t page = int64_t(v.FBytesPerLine) * (int64_t(v.FVisibleLines) - 1);
-    si.Page = int32_t(std::clamp<int64_t>(page, INT32_MIN, INT32_MAX));
+    si.Page = Saturate32(page);
     // SetVertScrollInfo's steps, in line: this runs for every appended byte.
     const bool old = v.FScrollUpdating;
     v.FScrollUpdating = true;

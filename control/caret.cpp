@@ -3,24 +3,14 @@
 #include <climits>
 
 #include "Veldan.h"
+#include "numeric.h"
 
 namespace veldan {
-
-namespace {
-
-int32_t Saturate32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-// A view lower than one whole row still has its top row to put the caret on.
-int64_t Rows(int visibleLines) { return std::max(visibleLines, 1); }
-
-int64_t Bpl(uint8_t bytesPerLine) { return std::max<int64_t>(bytesPerLine, 1); }
-
-}  // namespace
 
 bool TVeldan::IsHexSide() const { return FCaretCol <= FBytesPerLine; }
 
 int32_t TVeldan::CellToOffset(int column, int row) const {
-    const int64_t B = Bpl(FBytesPerLine);
+    const int64_t B = BplOf(FBytesPerLine);
     int64_t o = int64_t(GetTopOffset()) + int64_t(row) * B + column - 1;
     if (!IsHexSide()) o -= B;
     return Saturate32(o);
@@ -34,8 +24,8 @@ int32_t TVeldan::GetCurrentAdr() const {
 }
 
 void TVeldan::OffsetToCell(int32_t offset, int& column, int& row) const {
-    const int64_t B = Bpl(FBytesPerLine);
-    const int64_t V = Rows(FVisibleLines);
+    const int64_t B = BplOf(FBytesPerLine);
+    const int64_t V = RowsOf(FVisibleLines);
     const int64_t page = B * V;
     const int64_t r = std::max<int64_t>(offset, 0) % page;
     row = int(r / B);
@@ -45,8 +35,8 @@ void TVeldan::OffsetToCell(int32_t offset, int& column, int& row) const {
 }
 
 void TVeldan::PlaceCaret(int column, int row) {
-    const int64_t B = Bpl(FBytesPerLine);
-    const int64_t V = Rows(FVisibleLines);
+    const int64_t B = BplOf(FBytesPerLine);
+    const int64_t V = RowsOf(FVisibleLines);
     const bool hexSide = IsHexSide();
     // Keep the cell on the grid: a stale column from a longer line or a row below a view that
     // has shrunk would otherwise address slots and rows that are not there.
@@ -84,8 +74,8 @@ void TVeldan::PlaceCaret(int column, int row) {
 
 void TVeldan::GotoAdr(int32_t X) {
     X = std::clamp<int32_t>(X, 0, std::max<int32_t>(FDataSize, 0));
-    const int64_t B = Bpl(FBytesPerLine);
-    const int64_t V = Rows(FVisibleLines);
+    const int64_t B = BplOf(FBytesPerLine);
+    const int64_t V = RowsOf(FVisibleLines);
     const int64_t page = B * V;
     bool scrolled = false;
 
@@ -130,7 +120,7 @@ void TVeldan::NextCell() { GotoAdr(Saturate32(int64_t(GetCurrentAdr()) + 1)); }
 void TVeldan::PrevCell() { GotoAdr(Saturate32(int64_t(GetCurrentAdr()) - 1)); }
 
 void TVeldan::ScrollLineNext() {
-    const int64_t B = Bpl(FBytesPerLine);
+    const int64_t B = BplOf(FBytesPerLine);
     const int64_t top = GetTopOffset();
     if (top + B < FDataSize)
         SetTopOffset(ClampTopOffset(Saturate32(top + B)));
@@ -140,7 +130,7 @@ void TVeldan::ScrollLineNext() {
 }
 
 void TVeldan::ScrollLinePrev() {
-    const int64_t B = Bpl(FBytesPerLine);
+    const int64_t B = BplOf(FBytesPerLine);
     const int32_t top = GetTopOffset();
     SetTopOffset(ClampTopOffset(Saturate32(int64_t(top) - B)));
     if (top <= 0) {
@@ -174,14 +164,14 @@ void TVeldan::ScrollPageNext(bool repaint) {
 
 void TVeldan::PointToCell(int x, int y) {
     FDigitPos = 0;
-    const int B = int(Bpl(FBytesPerLine));
+    const int B = int(BplOf(FBytesPerLine));
     const int64_t px = int64_t(x) + FTextCellWidth / 2 + GetHorzScrollPos();
     const int64_t py = std::max<int64_t>(y, FTopMargin);
 
     int column = 0;
     while (column < 2 * B && px >= FColumnX[size_t(column + 1)]) ++column;
     const int64_t lineHeight = std::max(FLineHeight, 1);
-    int row = int(std::min<int64_t>(Rows(FVisibleLines) - 1, (py - FTopMargin) / lineHeight));
+    int row = int(std::min<int64_t>(RowsOf(FVisibleLines) - 1, (py - FTopMargin) / lineHeight));
     if (column == 0) return;
 
     if (int64_t(FColumnX[size_t(B)]) + FHexCellWidth <= px && px < FColumnX[size_t(B + 1)]) {

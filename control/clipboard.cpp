@@ -1,6 +1,5 @@
-// Clipboard and deletion: Copy, Cut, Paste, Delete, DeleteSelection and the CopyToText dump.
+// Clipboard and deletion: Copy, Cut, Paste, Delete and the CopyToText dump.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -8,6 +7,9 @@
 
 #include "Veldan.h"
 #include "clipformat.h"
+#include "format.h"
+#include "numeric.h"
+#include "scopes.h"
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #define VELDAN_DUMP_X86 1
@@ -24,8 +26,6 @@ namespace veldan {
 
 namespace {
 
-const char kHexDigits[] = "0123456789ABCDEF";
-
 // "00 " .. "FF ": the hexadecimal pairs of the plain text and of the dump's hmHex cells.
 struct THexPairs {
     char Pair[256][3];
@@ -37,8 +37,6 @@ const THexPairs& HexPairs() {
     static const THexPairs t;
     return t;
 }
-
-inline char TextChar(uint8_t b) { return b < 32 ? '.' : char(b); }
 
 // The selected range after normalisation, clamped into the document; Count 0 when empty.
 struct TRange {
@@ -70,50 +68,17 @@ private:
     bool FOpen;
 };
 
-// The busy cursor for the length of one command.
-class TBusy {
-public:
-    explicit TBusy(IPlatform& p) : FP(p) { FP.SetBusyCursor(true); }
-    ~TBusy() { FP.SetBusyCursor(false); }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
-
-private:
-    IPlatform& FP;
-};
-
 const uint8_t kNoBytes[1] = {0};
 
-// The offset label of the dump: "%6.6X:  " or "%8.8d:  ". Returns the characters written.
-// The base is a constant of each form so that the digits cost no division.
-template <unsigned Base, int MinDigits>
-size_t Label(char* dest, uint64_t off) {
-    int n = 1;
-    if constexpr (Base == 16) n = off == 0 ? 1 : (int(std::bit_width(off)) + 3) / 4;
-    else for (uint64_t v = off / Base; v > 0; v /= Base) ++n;
-    if (n < MinDigits) n = MinDigits;
-    for (int k = n - 1; k >= 0; --k, off /= Base) dest[k] = kHexDigits[off % Base];
-    dest[n] = ':';
-    dest[n + 1] = ' ';
-    dest[n + 2] = ' ';
-    return size_t(n) + 3;
+// The offset label of the dump, "%6.6X:  " or "%8.8d:  ". Returns the characters written.
+size_t DumpLabel(char* dest, int64_t off, bool hex) {
+    size_t n = WriteOffsetLabel(dest, off, hex);
+    dest[n++] = ' ';
+    dest[n++] = ' ';
+    return n;
 }
 
-size_t OffsetLabel(char* dest, int64_t off, bool hex) {
-    return hex ? Label<16, 6>(dest, uint64_t(off)) : Label<10, 8>(dest, uint64_t(off));
-}
-
-size_t LabelLength(int64_t off, bool hex) {
-    const uint64_t v = uint64_t(off);
-    size_t digits;
-    if (hex) {
-        digits = v == 0 ? 1 : (size_t(std::bit_width(v)) + 3) / 4;
-    } else {
-        digits = 1;
-        for (uint64_t p = 10; p <= v && digits < 20; p *= 10) ++digits;
-    }
-    return std::max<size_t>(digits, hex ? 6 : 8) + 3;
-}
+size_t DumpLabelLength(int64_t off, bool hex) { return OffsetLabelLength(off, hex) + 2; }
 
 // One dump line of bpl bytes that all lie in the document: the cells, a space, the characters.
 // A 3-wide cell is stored as 4 bytes, whose last one the next cell (or the separator, written
@@ -206,8 +171,7 @@ char* FullHexLine(char* w, const uint8_t* src, int64_t bpl, const char (*cells)[
 }  // namespace
 
 void TVeldan::WriteHexPair(uint8_t b, char* dest) {
-    dest[0] = kHexDigits[b >> 4];
-    dest[1] = kHexDigits[b & 15];
+    WriteHex2(dest, b);
     dest[2] = ' ';
 }
 
@@ -217,7 +181,7 @@ void TVeldan::EnablePaste() {
 }
 
 void TVeldan::Copy() {
-    TBusy busy(FPlatform);
+    TBusyCursor busy(FPlatform);
     NormalizeSelection();
     const TRange r = SelectedRange(*this);
     const size_t n = size_t(r.Count);
@@ -279,7 +243,7 @@ void TVeldan::Cut() {
         }
     }
     // The report may have moved the selection: copy and remove the range recorded, or an undo
-    // would put back bytes that were never taken out. Copy and DeleteSelection's first step fire
+    // would put back bytes that were never taken out. Copy and clearing the selection fire
     // events of their own before the bytes go.
     FSelStart = int32_t(r.First);
     FSelEnd = int32_t(r.First + r.Count - 1);
@@ -287,14 +251,6 @@ void TVeldan::Cut() {
     ClearSelection();
     if (r.Count == 0 || ApplyRecorded(std::move(rec), r.First, r.Count, nullptr, 0)) GotoAdr(int32_t(r.First));
     DrawGrid();
-}
-
-void TVeldan::DeleteSelection() {
-    ClearSelection();
-    NormalizeSelection();
-    const TRange r = SelectedRange(*this);
-    if (r.Count > 0) DeleteRange(int32_t(r.First), int32_t(r.First + r.Count - 1));
-    GotoAdr(FSelStart);
 }
 
 void TVeldan::Delete() {
@@ -380,11 +336,11 @@ void TVeldan::Paste() {
 
 void TVeldan::CopyToText() {
     if (!FSelected) return;
-    TBusy busy(FPlatform);
+    TBusyCursor busy(FPlatform);
     Window().UpdateNow();
     NormalizeSelection();
 
-    const int64_t bpl = FBytesPerLine > 0 ? FBytesPerLine : 1;
+    const int64_t bpl = BplOf(FBytesPerLine);
     const bool hexLabel = FOffsetMode != omDec;
     const int64_t end = FSelEnd;  // the last offset whose line is dumped
     const int64_t begin = FSelStart >= 0 ? int64_t(AlignToLine(FSelStart)) : 0;
@@ -395,23 +351,16 @@ void TVeldan::CopyToText() {
     std::memset(cells, ' ', sizeof cells);
     for (int v = 0; v < 256; ++v) {
         char* c = cells[v];
-        if (FHexMode == hmDec) {
-            c[0] = char('0' + v / 100);
-            c[1] = char('0' + v / 10 % 10);
-            c[2] = char('0' + v % 10);
-        } else if (FHexMode == hmBin) {
-            for (int k = 0; k < 8; ++k) c[k] = (v >> (7 - k)) & 1 ? '1' : '0';
-        } else {
-            c[0] = kHexDigits[v >> 4];
-            c[1] = kHexDigits[v & 15];
-        }
+        if (FHexMode == hmDec) WriteDec3(c, uint8_t(v));
+        else if (FHexMode == hmBin) WriteBin8(c, uint8_t(v));
+        else WriteHex2(c, uint8_t(v));
         c[cellW - 1] = ' ';
     }
 
     // The exact size first, so that the text is written straight into the clipboard's block.
     const size_t body = size_t(bpl) * cellW + 1 + size_t(bpl) + 2;
     size_t total = 1;
-    for (int64_t i = begin; i <= end; i += bpl) total += LabelLength(i, hexLabel) + body;
+    for (int64_t i = begin; i <= end; i += bpl) total += DumpLabelLength(i, hexLabel) + body;
 
     IClipboard& clip = FPlatform.Clipboard();
     std::unique_ptr<IClipboardBlock> block;
@@ -428,7 +377,7 @@ void TVeldan::CopyToText() {
     char chars[256];
     for (int c = 0; c < 256; ++c) chars[c] = TextChar(uint8_t(c));
     for (int64_t i = begin; i <= end; i += bpl) {
-        w += OffsetLabel(w, i, hexLabel);
+        w += DumpLabel(w, i, hexLabel);
         if (i + bpl <= size) {
             // A full line: fixed-width cells let the copies compile to plain stores.
             switch (cellW) {

@@ -56,7 +56,7 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             return;
         }
         THistory::TPending rec = FHistory->Add(&value, FData.data(), 1, int32_t(n), 0, int32_t(s));
-        // DeleteSelection's first step, on the range recorded (its event runs host code too);
+        // The selection is cleared first, on the range recorded (its event runs host code too);
         // then the range gives way to the byte in one step.
         if (rec.Intact()) {
             FSelStart = int32_t(s);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Veldan.h"
+#include "scopes.h"
 
 namespace veldan {
 
@@ -38,18 +39,6 @@ bool UsableName(const std::string& name) {
     }
     return true;
 }
-
-// Shows the busy cursor for as long as it lives, so every way out of a file operation restores it.
-class TBusyCursor {
-public:
-    explicit TBusyCursor(IPlatform& p) : FPlatform(p) { FPlatform.SetBusyCursor(true); }
-    ~TBusyCursor() { FPlatform.SetBusyCursor(false); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-    IPlatform& FPlatform;
-};
 
 }  // namespace
 

@@ -3,24 +3,12 @@
 #include <climits>
 
 #include "Veldan.h"
+#include "numeric.h"
+#include "scopes.h"
 
 namespace veldan {
 
 namespace {
-
-// Ends a drawing bracket of the window on every path out of the measuring step.
-class TDrawBracket {
-public:
-    explicit TDrawBracket(IWindow& w) : FWindow(w), FCanvas(w.BeginDraw()) {}
-    ~TDrawBracket() { FWindow.EndDraw(); }
-    TDrawBracket(const TDrawBracket&) = delete;
-    TDrawBracket& operator=(const TDrawBracket&) = delete;
-    ICanvas& Canvas() { return FCanvas; }
-
-private:
-    IWindow& FWindow;
-    ICanvas& FCanvas;
-};
 
 // Column positions are summed from font metrics and signed gaps; keep them in a range where
 // every later addition (a cell width, the caret's -1, a scroll offset) stays defined.
@@ -28,9 +16,6 @@ int32_t ClampPixels(int64_t v) {
     constexpr int64_t kLimit = INT32_MAX / 4;
     return int32_t(std::clamp<int64_t>(v, -kLimit, kLimit));
 }
-
-// The row count the view works with: a client lower than one row still has its top row.
-int64_t RowsOf(int visibleLines) { return std::max(visibleLines, 1); }
 
 // Measures the three cells in the current fonts and modes.
 void Measure(TVeldan& v, ICanvas& c) {
@@ -68,7 +53,7 @@ void TVeldan::UpdateLayout() {
     if (ICanvas* m = FWindow->MeasureCanvas()) {
         Measure(*this, *m);
     } else {
-        TDrawBracket draw(*FWindow);
+        TDrawScope draw(*FWindow);
         Measure(*this, draw.Canvas());
     }
 
@@ -131,7 +116,7 @@ void TVeldan::UpdateLayout() {
     vert.Mask = sifPos | sifPage;
     vert.Pos = ClampTopOffset(vert.Pos);
     // Negative with no whole row: the scroll state reads that as "larger than the range".
-    vert.Page = int32_t(std::clamp<int64_t>(int64_t(B) * (int64_t(FVisibleLines) - 1), INT32_MIN, INT32_MAX));
+    vert.Page = Saturate32(int64_t(B) * (int64_t(FVisibleLines) - 1));
     SetVertScrollInfo(vert, false);
 
     if (!FScrollUpdating) {
@@ -168,7 +153,7 @@ int32_t TVeldan::AlignToLine(int32_t offset) const {
 }
 
 int32_t TVeldan::ClampTopOffset(int32_t offset) const {
-    const int64_t B = std::max<int64_t>(FBytesPerLine, 1);
+    const int64_t B = BplOf(FBytesPerLine);
     // Without a whole row the view still shows its top row: the append position must stay in it.
     const int64_t V = RowsOf(FVisibleLines);
     int64_t o = offset;

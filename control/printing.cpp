@@ -4,33 +4,12 @@
 #include <string>
 
 #include "Veldan.h"
+#include "format.h"
+#include "numeric.h"
 
 namespace veldan {
 
 namespace {
-
-const char kHexDigits[] = "0123456789ABCDEF";
-
-// "%6.6X:": at least six upper-case digits, more when the offset needs them.
-std::string OffsetLabel(int64_t off) {
-    char digits[16];
-    int n = 0;
-    uint64_t v = uint64_t(off);
-    do {
-        digits[n++] = kHexDigits[v & 0xF];
-        v >>= 4;
-    } while (v != 0);
-    while (n < 6) digits[n++] = '0';
-    std::string s;
-    s.reserve(size_t(n) + 1);
-    while (n > 0) s.push_back(digits[--n]);
-    s.push_back(':');
-    return s;
-}
-
-int32_t ToInt32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 // Ends the job on every way out: a job that was not finished normally is aborted.
 class TPrintJob {
@@ -132,10 +111,10 @@ void TVeldan::UpdatePrintLayout(IPrinter& printer) {
     const int64_t g = FPrintGap;
     const int B = FBytesPerLine;
     FPrintColumnX[0] = 0;
-    for (int i = 1; i <= B; ++i) FPrintColumnX[size_t(i)] = ToInt32(W + g + (i - 1) * (g + H));
+    for (int i = 1; i <= B; ++i) FPrintColumnX[size_t(i)] = Saturate32(W + g + (i - 1) * (g + H));
     const int64_t T = W + g + int64_t(B) * (H + g) + g;
-    for (int i = 1; i <= B; ++i) FPrintColumnX[size_t(B + i)] = ToInt32(T + (i - 1) * C);
-    FPrintColumnX[size_t(2 * B + 1)] = ToInt32(int64_t(FPrintColumnX[size_t(2 * B)]) + C);
+    for (int i = 1; i <= B; ++i) FPrintColumnX[size_t(B + i)] = Saturate32(T + (i - 1) * C);
+    FPrintColumnX[size_t(2 * B + 1)] = Saturate32(int64_t(FPrintColumnX[size_t(2 * B)]) + C);
 }
 
 void TVeldan::PrintPage(int32_t first, int32_t last, ICanvas& canvas) {
@@ -148,15 +127,20 @@ void TVeldan::PrintPage(int32_t first, int32_t last, ICanvas& canvas) {
     const TSize textSize{FPrintTextCellWidth, FPrintTextCellHeight};
     const std::string blank(9, ' ');
     const std::string noLabel(12, ' ');
+    char label[kOffsetLabelCapacity];
 
     int64_t off = AlignToLine(first);
     for (int row = 0; row < FPrintLinesPerPage && off <= last; ++row) {
-        DrawPrintCell(0, row, canvas, off <= FDataSize ? OffsetLabel(off) : noLabel, offsetSize);
+        // The printout's labels are hexadecimal whatever the screen's offset mode.
+        DrawPrintCell(0, row, canvas,
+                      off <= FDataSize ? std::string_view(label, WriteOffsetLabel(label, off, true)) : noLabel,
+                      offsetSize);
         for (int j = 0; j < B; ++j, ++off) {
             if (off < FDataSize) {
                 uint8_t b = FData[int32_t(off)];
-                const char value[2] = {kHexDigits[b >> 4], kHexDigits[b & 0xF]};
-                const char ch = b >= 32 ? char(b) : '.';
+                char value[2];
+                WriteHex2(value, b);
+                const char ch = TextChar(b);
                 DrawPrintCell(j + 1, row, canvas, std::string_view(value, 2), hexSize);
                 DrawPrintCell(B + j + 1, row, canvas, std::string_view(&ch, 1), textSize);
             } else {
@@ -170,8 +154,8 @@ void TVeldan::PrintPage(int32_t first, int32_t last, ICanvas& canvas) {
 void TVeldan::DrawPrintCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size) {
     if (slot < 0 || size_t(slot) >= FPrintColumnX.size()) return;
     const int x = FPrintColumnX[size_t(slot)];
-    const int y = ToInt32(int64_t(size.cy) * row + FTopMargin);
-    const TRect rect{x, y, ToInt32(int64_t(x) + size.cx + FPrintGap), ToInt32(int64_t(y) + size.cy)};
+    const int y = Saturate32(int64_t(size.cy) * row + FTopMargin);
+    const TRect rect{x, y, Saturate32(int64_t(x) + size.cx + FPrintGap), Saturate32(int64_t(y) + size.cy)};
     canvas.TextRectOpaque(rect, x, y, text);
 }
 

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "Veldan.h"
+#include "format.h"
+#include "scopes.h"
 
 namespace veldan {
 
@@ -18,14 +20,10 @@ struct TCellTexts {
     char Chr[256][1];
 
     TCellTexts() {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
         for (int b = 0; b < 256; ++b) {
-            Hex[b][0] = kDigits[b >> 4];
-            Hex[b][1] = kDigits[b & 15];
-            Dec[b][0] = char('0' + b / 100);
-            Dec[b][1] = char('0' + b / 10 % 10);
-            Dec[b][2] = char('0' + b % 10);
-            for (int i = 0; i < 8; ++i) Bin[b][i] = (b & (0x80 >> i)) ? '1' : '0';
+            WriteHex2(Hex[b], uint8_t(b));
+            WriteDec3(Dec[b], uint8_t(b));
+            WriteBin8(Bin[b], uint8_t(b));
             Chr[b][0] = char(b);
         }
     }
@@ -40,47 +38,11 @@ constexpr std::string_view kBlankLabel = "            ";  // twelve spaces
 constexpr std::string_view kBlankCell = "         ";      // nine spaces
 constexpr std::string_view kDot = ".";
 
-// Offset label: at least six upper-case hex digits or eight decimal digits, more when the
-// offset needs them, then a colon. Writes into buf (20 bytes) and returns the text.
-std::string_view FormatLabel(int64_t offset, TOffsetMode mode, char* buf) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    char tmp[24];
-    int n = 0;
-    const bool neg = offset < 0;  // never for a scroll position, but stay printable
-    uint64_t v = neg ? uint64_t(-offset) : uint64_t(offset);
-    const unsigned base = mode == omDec ? 10 : 16;
-    const int minDigits = mode == omDec ? 8 : 6;
-    do {
-        tmp[n++] = kDigits[v % base];
-        v /= base;
-    } while (v != 0);
-    while (n < minDigits) tmp[n++] = '0';
-    int len = 0;
-    if (neg) buf[len++] = '-';
-    while (n > 0) buf[len++] = tmp[--n];
-    buf[len++] = ':';
-    return std::string_view(buf, size_t(len));
-}
-
 bool InSelection(bool selected, int32_t a, int32_t b, int64_t offset) {
     if (!selected) return false;
     const int64_t lo = std::min(a, b), hi = std::max(a, b);
     return offset >= lo && offset <= hi;
 }
-
-// Ends the drawing bracket on every path out of DrawGrid.
-class TDrawScope {
-public:
-    explicit TDrawScope(IWindow& w) : FWindow(w), FCanvas(w.BeginDraw()) {}
-    ~TDrawScope() { FWindow.EndDraw(); }
-    TDrawScope(const TDrawScope&) = delete;
-    TDrawScope& operator=(const TDrawScope&) = delete;
-    ICanvas& Canvas() { return FCanvas; }
-
-private:
-    IWindow& FWindow;
-    ICanvas& FCanvas;
-};
 
 }  // namespace
 
@@ -107,11 +69,12 @@ void TVeldan::DrawGrid() {
         c.SetBackColor(FBGColor);
         if (focused) FWindow->HideCaret();
 
-        char labelBuf[24];
+        char labelBuf[kOffsetLabelCapacity];
+        const bool hexLabel = FOffsetMode != omDec;
         int64_t offset = GetTopOffset();
         for (int row = 0; row <= FVisibleLines; ++row) {
             std::string_view label =
-                offset <= FDataSize ? FormatLabel(offset, FOffsetMode, labelBuf) : kBlankLabel;
+                offset <= FDataSize ? std::string_view(labelBuf, WriteOffsetLabel(labelBuf, offset, hexLabel)) : kBlankLabel;
             if (FOffsetVisible) {
                 c.SelectFont(FOffsetFont);
                 c.SetTextColor(FOffsetFont.Color);
@@ -127,7 +90,7 @@ void TVeldan::DrawGrid() {
                         case hmBin: value = std::string_view(texts.Bin[b], 8); break;
                         default: value = std::string_view(texts.Hex[b], 2); break;
                     }
-                    chr = (b >= 32 || FTextAllChars) ? std::string_view(texts.Chr[b], 1) : kDot;
+                    chr = ShowsAsDot(b) && !FTextAllChars ? kDot : std::string_view(texts.Chr[b], 1);
                 }
                 const bool sel = InSelection(FSelected, FSelStart, FSelEnd, offset);
                 if (FHexVisible) {

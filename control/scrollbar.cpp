@@ -1,5 +1,6 @@
 // Scroll bar notifications and the mouse wheel.
 #include "Veldan.h"
+#include "numeric.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,7 +22,7 @@ void TVeldan::HandleHScroll(int code, int32_t trackPos) {
     int64_t hi = int64_t(si.Max) - si.Page;
     if (pos > hi) pos = hi;
     si.Mask = sifAll;
-    si.Pos = int32_t(std::clamp<int64_t>(pos, INT32_MIN, INT32_MAX));
+    si.Pos = Saturate32(pos);
     SetHorzScrollInfo(si, true);
     FWindow->Invalidate();
 }

@@ -78,8 +78,8 @@ bool TVeldan::ReplaceStr(const std::string& pat, bool caseSens, bool bForward, c
             Occurs(*this, pat, caseSens, start) && ReserveData(newSize)) {
             FModified = true;
             THistory::TPending rec = FHistory->Add(buf.data(), FData.data(), int32_t(r), int32_t(n), 0, int32_t(start));
-            // DeleteSelection's first step (its event runs host code), then the occurrence gives
-            // way to rep in one step.
+            // The selection is cleared first (its event runs host code), then the occurrence
+            // gives way to rep in one step.
             if (rec.Intact()) ClearSelection();
             if (ApplyRecorded(std::move(rec), start, n, buf.data(), r)) {
                 GotoAdr(int32_t(start));

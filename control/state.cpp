@@ -1,5 +1,6 @@
 // Construction, window creation, published properties and the unit-level state.
 #include "Veldan.h"
+#include "numeric.h"
 
 #include <algorithm>
 
@@ -98,8 +99,7 @@ void TVeldan::HandleWindowCreated() {
         TScrollInfo range;
         range.Mask = sifRange | sifPage;
         range.Max = FDataSize;
-        range.Page = int32_t(std::clamp<int64_t>(int64_t(FBytesPerLine) * (int64_t(FVisibleLines) - 1),
-                                                 INT32_MIN, INT32_MAX));
+        range.Page = Saturate32(int64_t(FBytesPerLine) * (int64_t(FVisibleLines) - 1));
         SetVertScrollInfo(range, true);
     }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "control/Veldan.h"
+#include "control/numeric.h"
 #include "platform/headless/Headless.h"
 
 using namespace veldan;
@@ -121,8 +122,6 @@ struct TModel {
 // honoured with a big document are held back; every refusable argument reaches the control.
 constexpr int64_t kSizeCap = 1 << 16;
 
-int32_t Sat(int64_t x) { return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)); }
-
 bool BigButValidSize(int64_t newSize) { return newSize >= kSizeCap && newSize <= kMaxDocumentSize; }
 
 bool BigButValidMove(const TVeldan& v, int32_t b, int32_t e, int32_t to) {
@@ -173,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 3: v.Redo(); break;
             case 4: v.Paste(); break;
             case 5: v.GotoAdr(meddleArg); break;
-            case 6: v.SetSelection(true, meddleArg, Sat(int64_t(meddleArg) + 3)); break;
+            case 6: v.SetSelection(true, meddleArg, Saturate32(int64_t(meddleArg) + 3)); break;
             case 7: v.NewFile("new", meddleArg & 0xFF); break;
             default: break;
         }
@@ -235,9 +234,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 int32_t oldCount = in.Byte() % 8, newCount = in.Byte() % 32;
                 for (int32_t i = 0; i < newCount; ++i) scratch[i] = in.Byte();
                 v.FHistory->Add(scratch, v.FData.data(), newCount, oldCount, 0, a);
-                if (oldCount > 0) v.DeleteRange(a, Sat(int64_t(a) + oldCount - 1));
+                if (oldCount > 0) v.DeleteRange(a, Saturate32(int64_t(a) + oldCount - 1));
                 for (int32_t i = 0; i < newCount; ++i)
-                    if (v.OpenGap(Sat(int64_t(a) + i))) v.SetByteData(Sat(int64_t(a) + i), scratch[i]);
+                    if (v.OpenGap(Saturate32(int64_t(a) + i))) v.SetByteData(Saturate32(int64_t(a) + i), scratch[i]);
                 recorded = true;
                 break;
             }
@@ -272,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const int32_t at = in.Offset(n), len = in.Byte() % 6;
                 const uint8_t ch = in.Byte();
                 v.GotoAdr(at);
-                if (in.Byte() & 1) v.SetSelection(true, at, Sat(int64_t(at) + len - 1));
+                if (in.Byte() & 1) v.SetSelection(true, at, Saturate32(int64_t(at) + len - 1));
                 else v.ClearSelection();
                 TVeldan::InsertMode = in.Byte() & 1;
                 for (int32_t i = 0; i < len; ++i) scratch[i] = in.Byte();
@@ -292,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     case 3: v.Delete(); break;
                     case 4: v.Paste(); break;
                     case 5: {
-                        const std::string pat(1, char(v.GetByteData(Sat(int64_t(at) + 1))));
+                        const std::string pat(1, char(v.GetByteData(Saturate32(int64_t(at) + 1))));
                         v.ReplaceStr(pat, true, true, std::string(reinterpret_cast<char*>(scratch), size_t(len)));
                         break;
                     }
