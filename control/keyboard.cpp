@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Veldan.h"
+#include "numeric.h"
 
 namespace veldan {
 
@@ -19,12 +20,6 @@ enum class TKeyCommand : uint8_t {
 };
 
 namespace {
-
-// Offsets computed from the caret can leave the 32-bit range near its ends; GotoAdr clamps the
-// rest.
-int32_t Clamp32(int64_t v) {
-    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int32_t(v);
-}
 
 constexpr TShiftState kPlain{}, kShift{true, false, false}, kCtrl{false, true, false};
 
@@ -128,21 +123,21 @@ void TVeldan::HandleKeyDown(TKey key, TShiftState shift) {
     const bool forward = b->Grow == TGrow::Forward;
     const int64_t cur = GetCurrentAdr();
     if (!FSelected) {
-        FSelAnchor = Clamp32(cur);
-        FSelStart = Clamp32(forward ? cur : cur - 1);
+        FSelAnchor = Saturate32(cur);
+        FSelStart = Saturate32(forward ? cur : cur - 1);
         SetSelectionState(true);
     }
     RunKeyCommand(b->Command, cur, true);
     const int64_t c = GetCurrentAdr();
     const int64_t a = FSelAnchor;
     if (c > a) {
-        FSelEnd = Clamp32(c - 1);
+        FSelEnd = Saturate32(c - 1);
     } else if (c < a) {
-        FSelEnd = Clamp32(c);
+        FSelEnd = Saturate32(c);
     } else {
         // Back on the anchor: the selection goes off. The one-cell moves switch it off before
         // the end is written, the others after, so their event carries it.
-        const int32_t endOnAnchor = Clamp32(forward ? a - 1 : a);
+        const int32_t endOnAnchor = Saturate32(forward ? a - 1 : a);
         if (b->Command == TKeyCommand::CellPrev || b->Command == TKeyCommand::CellNext) {
             ClearSelection();
             FSelEnd = endOnAnchor;
@@ -156,7 +151,7 @@ void TVeldan::HandleKeyDown(TKey key, TShiftState shift) {
 
 void TVeldan::RunKeyCommand(TKeyCommand command, int64_t cur, bool extending) {
     const int64_t bpl = FBytesPerLine;
-    auto lineStart = [this](int64_t at) { return int64_t(AlignToLine(Clamp32(at < 0 ? 0 : at))); };
+    auto lineStart = [this](int64_t at) { return int64_t(AlignToLine(Saturate32(at < 0 ? 0 : at))); };
     switch (command) {
         case TKeyCommand::DeleteBack:
             if (FSelected) {
@@ -171,14 +166,14 @@ void TVeldan::RunKeyCommand(TKeyCommand command, int64_t cur, bool extending) {
             else FCaretCol -= int(bpl);
             GotoCurrent();
             break;
-        case TKeyCommand::BytePrev: GotoAdr(Clamp32(cur - 1)); break;
-        case TKeyCommand::ByteNext: GotoAdr(Clamp32(cur + 1)); break;
+        case TKeyCommand::BytePrev: GotoAdr(Saturate32(cur - 1)); break;
+        case TKeyCommand::ByteNext: GotoAdr(Saturate32(cur + 1)); break;
         case TKeyCommand::CellPrev: PrevCell(); break;
         case TKeyCommand::CellNext: NextCell(); break;
-        case TKeyCommand::LineUp: GotoAdr(Clamp32(cur - bpl)); break;
-        case TKeyCommand::LineDown: GotoAdr(Clamp32(cur + bpl)); break;
-        case TKeyCommand::LineStart: GotoAdr(Clamp32(lineStart(cur))); break;
-        case TKeyCommand::LineEnd: GotoAdr(Clamp32(lineStart(cur) + bpl - 1)); break;
+        case TKeyCommand::LineUp: GotoAdr(Saturate32(cur - bpl)); break;
+        case TKeyCommand::LineDown: GotoAdr(Saturate32(cur + bpl)); break;
+        case TKeyCommand::LineStart: GotoAdr(Saturate32(lineStart(cur))); break;
+        case TKeyCommand::LineEnd: GotoAdr(Saturate32(lineStart(cur) + bpl - 1)); break;
         // A growing selection repaints once it is set, not on the way.
         case TKeyCommand::PagePrev: ScrollPagePrev(!extending); break;
         case TKeyCommand::PageNext: ScrollPageNext(!extending); break;
