@@ -52,12 +52,15 @@ uint8_t EnumValue(E value, int32_t count, const wchar_t* property, const wchar_t
     return uint8_t(v);
 }
 
-// The window control's platform, with its timer on the framework's parking window: the
-// ticks then arrive as frames of the object, not through a window of their own.
+// The window control's platform, parked and with its timer on the framework's parking window:
+// the ticks then arrive as frames of the object, not through a window of their own.
 class TControlPlatform : public win32::TWin32Platform {
 public:
     TControlPlatform(ole::TActiveXControl& owner, HWND parent, HINSTANCE instance)
-        : win32::TWin32Platform(parent, instance), FOwner(owner) {}
+        : win32::TWin32Platform(parent, instance), FOwner(owner) {
+        // One parking window for the control: the framework's, which its timer ticks on too.
+        SetParkingWindow(owner.ParkingWindow());
+    }
     std::unique_ptr<ITimer> NewTimer(unsigned intervalMs, std::function<void()> onTick) override {
         return FOwner.NewControlTimer(intervalMs, std::move(onTick));
     }
@@ -112,19 +115,22 @@ TVeldanX::~TVeldanX() {
         a->Reset();
     }
     ReleaseControlWindow();
+    if (FWindow) FWindow->SetFocusListener(nullptr);  // the focus a dying window gives up is no news
     FSink.Reset();
-    FEditor = nullptr;
     FWindow = nullptr;
-    FControl.reset();
+    // Members called while the control goes (its window's last messages) find none.
+    FEditor.reset();
     FPlatform.reset();
 }
 
 HWND TVeldanX::CreateControlWindow(HWND parking) {
     FPlatform = std::make_unique<TControlPlatform>(*this, parking, TComServer::Instance().Module());
-    FControl = std::make_unique<TVeldan>(*FPlatform);
-    if (!FControl->FWindow || !FControl->FWindow->HasHandle()) FControl->CreateHandle();
-    FWindow = dynamic_cast<win32::TWin32Window*>(FControl->FWindow.get());
+    FEditor = std::make_unique<TVeldan>(*FPlatform);
+    if (!FEditor->FWindow || !FEditor->FWindow->HasHandle()) FEditor->CreateHandle();
+    FWindow = dynamic_cast<win32::TWin32Window*>(FEditor->FWindow.get());
     if (!FWindow) return nullptr;
+    // The container hears of the focus from the window's own focus handling.
+    FWindow->SetFocusListener([this](bool gained) { ControlFocusChanged(gained); });
     // Screen readers call the control by the name its form gives it.
     FWindow->SetAccessibleName([this] { return AmbientDisplayName(); });
     RECT r;
@@ -155,7 +161,6 @@ void TVeldanX::PaintControl(HDC dc, const RECT& r) {
 // --- events -----------------------------------------------------------------------------------
 
 void TVeldanX::AttachControl() {
-    FEditor = FControl.get();
     FEditor->OnUndoRedo = [this](bool u, bool r) { DoUndoRedo(u, r); };
     FEditor->OnChangeSelection = [this](bool s, int32_t a, int32_t b) { DoChangeSelection(s, a, b); };
     FEditor->OnMoveCaret = [this](int32_t o) { DoMoveCaret(o); };
@@ -246,21 +251,16 @@ HRESULT TVeldanX::Guard(F&& f) noexcept {
     }
 }
 
-void TVeldanX::ResetHistory() {
-    FEditor->FHistory->Init(TVeldan::UndoLimit);
-    FEditor->FHistory->UpdateState();
-}
-
 ole::TFontAdapter& TVeldanX::Adapter(ole::TComPtr<ole::TFontAdapter>& slot,
                                      const TFont& (TVeldan::*get)() const,
                                      void (TVeldan::*set)(const TFont&), DISPID id) {
     if (!slot) {
         slot = ole::TFontAdapter::Create(
-            [this, get] { return (FEditor->*get)(); },
+            [this, get] { return (E().*get)(); },
             [this, set, id](const TFont& f) {
                 // Also reached from the font object's own notification, outside any member.
                 TKeepAlive keep(*this);
-                (FEditor->*set)(f);
+                (E().*set)(f);
                 PropertyChanged(id);
             });
     }
@@ -302,7 +302,7 @@ STDMETHODIMP TVeldanX::MoveCells(LONG begAdr, LONG endAdr, LONG newAdr) {
             throw ole::EOleSysError(E_INVALIDARG, L"MoveCells: block or destination outside the document");
         if (!E().MoveCells(begAdr, endAdr, newAdr))
             throw ole::EOleSysError(E_OUTOFMEMORY, L"MoveCells: out of memory");
-        ResetHistory();
+        E().DocumentReplaced();
     });
 }
 
@@ -312,25 +312,22 @@ STDMETHODIMP TVeldanX::SetDataSize(LONG newAdr) {
             throw ole::EOleSysError(E_INVALIDARG, L"SetDataSize: size outside 0 to 2147483647 bytes");
         if (!E().SetDataSize(newAdr))
             throw ole::EOleSysError(E_OUTOFMEMORY, L"SetDataSize: out of memory");
-        ResetHistory();
+        E().DocumentReplaced();
     });
 }
 
 STDMETHODIMP TVeldanX::OpenFile(BSTR strFName, VARIANT_BOOL* Value) {
     return Result(Value, [&] {
         std::string name;
-        bool ok = NameFromBstr(strFName, name) && E().OpenFile(name);
-        if (ok) ResetHistory();
-        return VB(ok);
+        // The control starts the history over and announces it itself.
+        return VB(NameFromBstr(strFName, name) && E().OpenFile(name));
     });
 }
 
 STDMETHODIMP TVeldanX::NewFile(BSTR strFName, LONG iSize, VARIANT_BOOL* Value) {
     return Result(Value, [&] {
         std::string name;
-        bool ok = NameFromBstr(strFName, name) && E().NewFile(name, iSize);
-        if (ok) ResetHistory();
-        return VB(ok);
+        return VB(NameFromBstr(strFName, name) && E().NewFile(name, iSize));
     });
 }
 
@@ -353,13 +350,7 @@ STDMETHODIMP TVeldanX::put_FileName(BSTR Value) {
     return Put(DISPID_VX_FileName, [&] {
         // A name that opens no file leaves document, name and history as they were.
         std::string name;
-        if (!NameFromBstr(Value, name)) return;
-        if (name.empty()) {
-            E().SetFileName(name);
-        } else if (!E().OpenFile(name)) {
-            return;
-        }
-        ResetHistory();
+        if (NameFromBstr(Value, name)) E().SetFileName(name);
     });
 }
 

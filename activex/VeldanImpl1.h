@@ -210,8 +210,6 @@ private:
     template <class F>
     HRESULT Put(DISPID id, F&& f) noexcept;
     TVeldan& E() const { return *FEditor; }
-    // Empties the undo history after the host replaced or reshaped the document outside it.
-    void ResetHistory();
     ole::TFontAdapter& Adapter(ole::TComPtr<ole::TFontAdapter>& slot,
                                const TFont& (TVeldan::*get)() const,
                                void (TVeldan::*set)(const TFont&), DISPID id);
@@ -233,8 +231,9 @@ private:
     void DoClose();
 
     std::unique_ptr<win32::TWin32Platform> FPlatform;
-    std::unique_ptr<TVeldan> FControl;   // created and destroyed with the wrapper
-    TVeldan* FEditor = nullptr;          // set in AttachControl
+    // The control, made with its window by CreateControlWindow and destroyed with the wrapper;
+    // null before and while it goes, which members report as not attached.
+    std::unique_ptr<TVeldan> FEditor;
     win32::TWin32Window* FWindow = nullptr;
     ole::TComPtr<IDispatch> FSink;       // the silenced event sink, or null
     ole::TComPtr<ole::TFontAdapter> FHexFontAdapter, FTextFontAdapter, FOffsetFontAdapter;

@@ -219,6 +219,11 @@ public:
     bool CanClose();
     std::string GetFileName() const;
     void SetActive();
+    // The document was replaced (opened, started) or reshaped by the host outside the history:
+    // the records no longer fit it, so the history starts over. report: announce the emptied
+    // state (OnUndoRedo and the Undo and Redo items); a caller that runs SetActive next leaves
+    // that to it, so the host hears it once.
+    void DocumentReplaced(bool report = true);
     void NewClick();
     void OpenClick();
     void SaveClick();

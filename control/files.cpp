@@ -55,10 +55,16 @@ static void ResetForNewDocument(TVeldan& v) {
     v.FSelected = false;
     v.FSelStart = 0;
     v.FSelEnd = 0;
-    // Init reports nothing; SetActive announces the emptied history once. The history keeps its
-    // own capacity: a MaxUndo set on another control since reaches only histories created later.
-    v.FHistory->Init(v.FHistory->FCapacity);
+    // SetActive announces the emptied history, once.
+    v.DocumentReplaced(false);
     v.SetActive();
+}
+
+void TVeldan::DocumentReplaced(bool report) {
+    // A history that starts over is sized as one made now: by MaxUndo's shared value, so a host
+    // that set MaxUndo on any control since gets that depth however the document was replaced.
+    FHistory->Init(UndoLimit);
+    if (report) FHistory->UpdateState();
 }
 
 bool TVeldan::OpenFile(const std::string& strFName) {

@@ -402,8 +402,6 @@ LRESULT CALLBACK TActiveXControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LP
     // touched after it.
     TKeepAlive keep(*self);
     switch (msg) {
-    case WM_SETFOCUS: self->OnControlFocus(true); break;
-    case WM_KILLFOCUS: self->OnControlFocus(false); break;
     case WM_MOUSEACTIVATE:
         if (self->FInPlaceActive && !self->FUIActive) self->InPlaceActivate(self->FClientSite.Get(), true);
         break;
@@ -417,7 +415,7 @@ LRESULT CALLBACK TActiveXControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LP
     return DefSubclassProc(wnd, msg, wp, lp);
 }
 
-void TActiveXControl::OnControlFocus(bool gained) {
+void TActiveXControl::ControlFocusChanged(bool gained) {
     if (FControlSite) FControlSite->OnFocus(gained);
     if (gained && FInPlaceActive && !FUIActive) InPlaceActivate(FClientSite.Get(), true);
 }
@@ -900,21 +898,7 @@ HRESULT TActiveXControl::ReadProperty(const TPropDesc& p, TPersistRecord& rec) {
         if ((v.vt != VT_DISPATCH && v.vt != VT_UNKNOWN) || !v.pdispVal) return E_FAIL;
         TComPtr<IFont> font;
         if (FAILED(v.pdispVal->QueryInterface(IID_IFont, font.PutVoid())) || !font) return E_FAIL;
-        TBstr name;
-        font->get_Name(name.Put());
-        std::wstring n = name.Str();
-        rec.Font.Name.assign(n.begin(), n.end());
-        CY size{};
-        font->get_Size(&size);
-        rec.Font.Size = size.int64;
-        BOOL b = FALSE;
-        font->get_Bold(&b), rec.Font.Bold = b;
-        font->get_Italic(&b), rec.Font.Italic = b;
-        font->get_Underline(&b), rec.Font.Underline = b;
-        font->get_Strikethrough(&b), rec.Font.Strikethrough = b;
-        SHORT cs = 0;
-        font->get_Charset(&cs);
-        rec.Font.Charset = uint8_t(cs);
+        ReadOleFont(font.Get(), rec.Font);
         return S_OK;
     }
     if (p.Kind == TPersistKind::String) {
@@ -954,18 +938,8 @@ HRESULT TActiveXControl::WriteProperty(const TPropDesc& p, const TPersistRecord&
         break;
     }
     case TPersistKind::Font: {
-        std::wstring name(rec.Font.Name.begin(), rec.Font.Name.end());
-        FONTDESC desc{};
-        desc.cbSizeofstruct = sizeof(desc);
-        desc.lpstrName = name.data();
-        desc.cySize.int64 = rec.Font.Size;
-        desc.sWeight = rec.Font.Bold ? FW_BOLD : FW_NORMAL;
-        desc.sCharset = rec.Font.Charset;
-        desc.fItalic = rec.Font.Italic;
-        desc.fUnderline = rec.Font.Underline;
-        desc.fStrikethrough = rec.Font.Strikethrough;
         v.vt = VT_DISPATCH;
-        HRESULT hr = OleCreateFontIndirect(&desc, IID_IDispatch, reinterpret_cast<void**>(&v.pdispVal));
+        HRESULT hr = NewOleFont(rec.Font, IID_IDispatch, reinterpret_cast<void**>(&v.pdispVal));
         if (FAILED(hr)) {
             v.vt = VT_EMPTY;
             return hr;

@@ -219,6 +219,10 @@ protected:
     virtual void AttachControl() = 0;                          // hooks the control's events
     virtual void SetEventSink(IDispatch* sink) = 0;            // a silenced sink, or null
 
+    // The window control's focus arrived or left: tells the container's control site and
+    // UI-activates the control when it gains the focus in place. The derived control routes its
+    // window's focus messages here, from the one place that handles them.
+    void ControlFocusChanged(bool gained);
     // Gives up the message routing; the derived destructor calls it before it destroys its
     // window control.
     void ReleaseControlWindow();
@@ -249,7 +253,6 @@ private:
 
     HRESULT InPlaceActivate(IOleClientSite* site, bool uiActivate);
     void ParkControl();
-    void OnControlFocus(bool gained);
     friend void UnregisterParkingClass(HINSTANCE module);
     static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                                          DWORD_PTR ref);

@@ -5,39 +5,78 @@
 
 namespace veldan::ole {
 
-TFont FontFromOle(IFont* font, const TFont& base) {
-    TFont f = base;
+void ReadOleFont(IFont* font, TPersistFont& d) {
     TBstr name;
-    if (SUCCEEDED(font->get_Name(name.Put())) && name.Get()) f.Name = WideToAnsi(name.Get());
-    CY size{};
-    if (SUCCEEDED(font->get_Size(&size))) {
-        // Ten-thousandths of a point, rounded to whole points.
-        int64_t points = (size.int64 + 5000) / 10000;
-        f.Size = int(points < 1 ? 1 : (points > 32767 ? 32767 : points));
+    if (SUCCEEDED(font->get_Name(name.Put())) && name.Get()) {
+        std::wstring n = name.Str();
+        d.Name.assign(n.begin(), n.end());
     }
+    CY size{};
+    if (SUCCEEDED(font->get_Size(&size))) d.Size = size.int64;
     BOOL b = FALSE;
-    f.Style = 0;
-    if (SUCCEEDED(font->get_Bold(&b)) && b) f.Style |= fsBold;
-    if (SUCCEEDED(font->get_Italic(&b)) && b) f.Style |= fsItalic;
-    if (SUCCEEDED(font->get_Underline(&b)) && b) f.Style |= fsUnderline;
-    if (SUCCEEDED(font->get_Strikethrough(&b)) && b) f.Style |= fsStrikeOut;
+    d.Bold = SUCCEEDED(font->get_Bold(&b)) && b;
+    b = FALSE;
+    d.Italic = SUCCEEDED(font->get_Italic(&b)) && b;
+    b = FALSE;
+    d.Underline = SUCCEEDED(font->get_Underline(&b)) && b;
+    b = FALSE;
+    d.Strikethrough = SUCCEEDED(font->get_Strikethrough(&b)) && b;
     SHORT charset = 0;
-    if (SUCCEEDED(font->get_Charset(&charset))) f.Charset = uint8_t(charset);
+    if (SUCCEEDED(font->get_Charset(&charset))) d.Charset = uint8_t(charset);
+}
+
+HRESULT NewOleFont(const TPersistFont& d, REFIID iid, void** out) {
+    std::wstring name(d.Name.begin(), d.Name.end());
+    FONTDESC desc{};
+    desc.cbSizeofstruct = sizeof(desc);
+    desc.lpstrName = name.data();
+    desc.cySize.int64 = d.Size;
+    desc.sWeight = d.Bold ? FW_BOLD : FW_NORMAL;
+    desc.sCharset = d.Charset;
+    desc.fItalic = d.Italic;
+    desc.fUnderline = d.Underline;
+    desc.fStrikethrough = d.Strikethrough;
+    return OleCreateFontIndirect(&desc, iid, out);
+}
+
+namespace {
+
+TPersistFont Describe(const TFont& font) {
+    TPersistFont d;
+    std::wstring name = AnsiToWide(font.Name);
+    d.Name.assign(name.begin(), name.end());
+    d.Size = int64_t(font.Size) * 10000;
+    d.Bold = (font.Style & fsBold) != 0;
+    d.Italic = (font.Style & fsItalic) != 0;
+    d.Underline = (font.Style & fsUnderline) != 0;
+    d.Strikethrough = (font.Style & fsStrikeOut) != 0;
+    d.Charset = font.Charset;
+    return d;
+}
+
+}  // namespace
+
+TFont FontFromOle(IFont* font, const TFont& base) {
+    // What the object does not give stays as the base has it.
+    TPersistFont d = Describe(base);
+    ReadOleFont(font, d);
+    TFont f = base;
+    std::wstring name(d.Name.begin(), d.Name.end());
+    f.Name = WideToAnsi(name.data(), name.size());
+    // Ten-thousandths of a point, rounded to whole points.
+    int64_t points = (d.Size + 5000) / 10000;
+    f.Size = int(points < 1 ? 1 : (points > 32767 ? 32767 : points));
+    f.Style = 0;
+    if (d.Bold) f.Style |= fsBold;
+    if (d.Italic) f.Style |= fsItalic;
+    if (d.Underline) f.Style |= fsUnderline;
+    if (d.Strikethrough) f.Style |= fsStrikeOut;
+    f.Charset = d.Charset;
     return f;
 }
 
 HRESULT NewOleFont(const TFont& font, IFont** out) {
-    std::wstring name = AnsiToWide(font.Name);
-    FONTDESC desc{};
-    desc.cbSizeofstruct = sizeof(desc);
-    desc.lpstrName = name.data();
-    desc.cySize.int64 = int64_t(font.Size) * 10000;
-    desc.sWeight = (font.Style & fsBold) ? FW_BOLD : FW_NORMAL;
-    desc.sCharset = font.Charset;
-    desc.fItalic = (font.Style & fsItalic) != 0;
-    desc.fUnderline = (font.Style & fsUnderline) != 0;
-    desc.fStrikethrough = (font.Style & fsStrikeOut) != 0;
-    return OleCreateFontIndirect(&desc, IID_IFont, reinterpret_cast<void**>(out));
+    return NewOleFont(Describe(font), IID_IFont, reinterpret_cast<void**>(out));
 }
 
 TFontAdapter::TFontAdapter(std::function<TFont()> current, std::function<void(const TFont&)> apply)

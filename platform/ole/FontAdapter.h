@@ -10,8 +10,19 @@
 
 #include "../Platform.h"
 #include "ComUtil.h"
+#include "PersistFormat.h"
 
 namespace veldan::ole {
+
+// The one conversion between standard font objects and values. A font object's attributes are
+// described as the persisted stream keeps them (UTF-16 name, size in ten-thousandths of a
+// point, four styles, character set); the control's font values go through that description.
+
+// Reads the object's attributes into `d`. A name, size or character set the object does not give
+// leaves that field as it was; a style it does not give is off.
+void ReadOleFont(IFont* font, TPersistFont& d);
+// A new standard font object with the attributes of `d`, asked for interface iid.
+HRESULT NewOleFont(const TPersistFont& d, REFIID iid, void** out);
 
 // Copies the object's attributes into a font value (name, size rounded to whole points, bold,
 // italic, underline, strikethrough, character set); the colour of `base` is kept.

@@ -108,7 +108,8 @@ struct TWin32Platform::TImpl {
     explicit TImpl(TWin32Platform& owner, HWND parent, HINSTANCE instance);
     ~TImpl();
 
-    // A hidden top-level window that holds our windows while the host gives them no parent.
+    // A hidden top-level window that holds our windows while the host gives them no parent: the
+    // one given by SetParkingWindow, else one of our own.
     HWND Parking();
     // A message-only window: clipboard owner and timer target.
     HWND Utility();
@@ -130,7 +131,8 @@ struct TWin32Platform::TImpl {
     TWin32Platform& Owner;
     HWND Parent;
     HINSTANCE Instance;
-    HWND ParkingWnd = nullptr;
+    HWND GivenParking = nullptr;
+    HWND ParkingWnd = nullptr;  // made by us, only when none was given
     HWND UtilityWnd = nullptr;
     HWND InfoWnd = nullptr;
     std::string InfoText;

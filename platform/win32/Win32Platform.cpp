@@ -151,6 +151,7 @@ TWin32Platform::TImpl::~TImpl() {
 }
 
 HWND TWin32Platform::TImpl::Parking() {
+    if (GivenParking) return IsWindow(GivenParking) ? GivenParking : nullptr;
     if (ParkingWnd && IsWindow(ParkingWnd)) return ParkingWnd;
     ATOM a = RegisterOnce(Instance, kParkingClass, &ParkingProc, 0, nullptr, nullptr);
     if (!a) return nullptr;
@@ -268,6 +269,7 @@ TWin32Platform::~TWin32Platform() = default;
 
 void TWin32Platform::SetParentWindow(HWND parent) { FImpl->Parent = parent; }
 HWND TWin32Platform::ParentWindow() const { return FImpl->Parent; }
+void TWin32Platform::SetParkingWindow(HWND parking) { FImpl->GivenParking = parking; }
 HINSTANCE TWin32Platform::Instance() const { return FImpl->Instance; }
 
 std::unique_ptr<IWindow> TWin32Platform::NewWindow(IWindowHandler& handler) {

@@ -33,6 +33,10 @@ public:
 
     void SetParentWindow(HWND parent);
     HWND ParentWindow() const;
+    // Where windows without a parent of their own wait: a window of whoever embeds the control
+    // (the ActiveX framework's, which also carries its timer). Without one the platform makes a
+    // hidden window of its own when first needed.
+    void SetParkingWindow(HWND parking);
     HINSTANCE Instance() const;
 
     std::unique_ptr<IWindow> NewWindow(IWindowHandler& handler) override;
@@ -73,6 +77,9 @@ public:
     // Whether the control is in its ordinary running state (IsRunning): the ActiveX layer
     // clears it while the control is streamed or shown in a designer. True by default.
     virtual void SetRunning(bool running) = 0;
+    // Who embeds the window hears its focus arrive and leave here, just before the control does:
+    // the window's focus messages have this one route.
+    virtual void SetFocusListener(std::function<void(bool gained)> listener) = 0;
     // Where assistive technologies get the control's name from (the container's name for it);
     // empty or unset: a generic one.
     virtual void SetAccessibleName(std::function<std::wstring()> name) = 0;

@@ -303,6 +303,8 @@ LRESULT TWindowImpl::OnSize() {
 }
 
 LRESULT TWindowImpl::OnSetFocus() {
+    // The container first (it UI-activates the control), then the control's own events.
+    if (FFocusListener) FFocusListener(true);
     FHandler.HandleFocusGained();
     RaiseFocusEvent(FHwnd);
     if (FAutomation && FHwnd && GetFocus() == FHwnd) FAutomation->NotifyFocus();
@@ -310,6 +312,7 @@ LRESULT TWindowImpl::OnSetFocus() {
 }
 
 LRESULT TWindowImpl::OnKillFocus() {
+    if (FFocusListener) FFocusListener(false);
     FHandler.HandleFocusLost();
     return 0;
 }

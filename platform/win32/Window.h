@@ -51,6 +51,7 @@ public:
     void SetBounds(int x, int y, int width, int height) override;
     void PaintTo(HDC dc, const RECT& bounds) override;
     void SetRunning(bool running) override { FRunning = running; }
+    void SetFocusListener(std::function<void(bool gained)> listener) override { FFocusListener = std::move(listener); }
     void SetAccessibleName(std::function<std::wstring()> name) override { FAccessibleName = std::move(name); }
     void NotifyAccessible(unsigned changes) override;
     int Dpi() const override;
@@ -134,6 +135,7 @@ private:
     std::unique_ptr<TAccessibleServer> FAccessible;
     std::unique_ptr<TUiaServer> FAutomation;
     std::function<std::wstring()> FAccessibleName;
+    std::function<void(bool gained)> FFocusListener;
 };
 
 }  // namespace veldan::win32

@@ -291,4 +291,140 @@ TEST_F(EmbedTest, ClosingTheContainerReleasesTheControl) {
     EXPECT_FALSE(IsWindow(Wnd));
 }
 
+// A container of our own that counts what the control tells its site, in one log with the
+// control's focus events.
+class CountingSite : public IOleClientSite, public IOleInPlaceSite, public IOleControlSite {
+public:
+    explicit CountingSite(HWND wnd) : Wnd(wnd) {}
+    std::vector<std::string>* Log = nullptr;
+    HWND Wnd;
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleClientSite)) *out = static_cast<IOleClientSite*>(this);
+        else if (IsEqualIID(iid, IID_IOleWindow) || IsEqualIID(iid, IID_IOleInPlaceSite)) *out = static_cast<IOleInPlaceSite*>(this);
+        else if (IsEqualIID(iid, IID_IOleControlSite)) *out = static_cast<IOleControlSite*>(this);
+        else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }  // lives on the test's stack
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    // IOleClientSite
+    STDMETHODIMP SaveObject() override { return E_NOTIMPL; }
+    STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetContainer(IOleContainer** c) override {
+        *c = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP ShowObject() override { return S_OK; }
+    STDMETHODIMP OnShowWindow(BOOL) override { return S_OK; }
+    STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
+    // IOleInPlaceSite
+    STDMETHODIMP GetWindow(HWND* w) override {
+        *w = Wnd;
+        return S_OK;
+    }
+    STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
+    STDMETHODIMP OnInPlaceActivate() override { return S_OK; }
+    STDMETHODIMP OnUIActivate() override {
+        if (Log) Log->push_back("UIActivate");
+        return S_OK;
+    }
+    STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT pos,
+                                  LPRECT clip, LPOLEINPLACEFRAMEINFO) override {
+        *frame = nullptr;
+        *doc = nullptr;
+        SetRect(pos, 0, 0, 400, 300);
+        SetRect(clip, 0, 0, 400, 300);
+        return S_OK;
+    }
+    STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
+    STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
+    STDMETHODIMP OnInPlaceDeactivate() override { return S_OK; }
+    STDMETHODIMP DiscardUndoState() override { return S_OK; }
+    STDMETHODIMP DeactivateAndUndo() override { return S_OK; }
+    STDMETHODIMP OnPosRectChange(LPCRECT) override { return S_OK; }
+    // IOleControlSite
+    STDMETHODIMP OnControlInfoChanged() override { return S_OK; }
+    STDMETHODIMP LockInPlaceActive(BOOL) override { return S_OK; }
+    STDMETHODIMP GetExtendedControl(IDispatch** d) override {
+        *d = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP TransformCoords(POINTL*, POINTF*, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP TranslateAccelerator(MSG*, DWORD) override { return S_FALSE; }
+    STDMETHODIMP OnFocus(BOOL gained) override {
+        if (Log) Log->push_back(gained ? "SiteFocus(1)" : "SiteFocus(0)");
+        return S_OK;
+    }
+    STDMETHODIMP ShowPropertyFrame() override { return E_NOTIMPL; }
+};
+
+// The control's focus reaches the container's site and the host's events once each, the site
+// first (it UI-activates the control on the first focus), whichever way the focus moves.
+class EmbedFocusTest : public ComTest {};
+
+TEST_F(EmbedFocusTest, FocusReachesTheSiteAndTheEventsOncePerChange) {
+    HWND frame = CreateWindowExW(0, L"STATIC", L"site", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
+                                 10, 10, 500, 400, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    std::vector<std::string> log;
+    {
+        Ptr<IVeldanX> x;
+        Create(x);
+        ASSERT_TRUE(x);
+        CountingSite site(frame);
+        site.Log = &log;
+        Sink sink;
+        sink.OnEvent = [&](const Event& e) {
+            if (e.Id == 5) log.push_back("OnGetFocus");
+            if (e.Id == 6) log.push_back("OnKillFocus");
+        };
+        DWORD cookie = 0;
+        Ptr<IConnectionPoint> point;
+        ASSERT_EQ(Advise(x.p, &sink, cookie, point.Put()), S_OK);
+        Ptr<IOleObject> ole;
+        ASSERT_EQ(x->QueryInterface(IID_IOleObject, ole.PutVoid()), S_OK);
+        ASSERT_EQ(ole->SetClientSite(&site), S_OK);
+        RECT r{0, 0, 400, 300};
+        ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, frame, &r), S_OK);
+        Ptr<IOleWindow> w;
+        HWND wnd = nullptr;
+        ASSERT_EQ(x->QueryInterface(IID_IOleWindow, w.PutVoid()), S_OK);
+        w->GetWindow(&wnd);
+        ASSERT_EQ(GetParent(wnd), frame);
+        SetForegroundWindow(frame);
+        SetFocus(frame);
+        Pump(50);
+        log.clear();
+
+        SetFocus(wnd);
+        Pump(30);
+        EXPECT_EQ(log, (std::vector<std::string>{"SiteFocus(1)", "UIActivate", "OnGetFocus"}));
+        log.clear();
+        SetFocus(frame);
+        Pump(30);
+        EXPECT_EQ(log, (std::vector<std::string>{"SiteFocus(0)", "OnKillFocus"}));
+        log.clear();
+        // Already UI-active: the second focus only tells.
+        SetFocus(wnd);
+        Pump(30);
+        EXPECT_EQ(log, (std::vector<std::string>{"SiteFocus(1)", "OnGetFocus"}));
+        log.clear();
+        SetFocus(frame);
+        Pump(30);
+
+        point->Unadvise(cookie);
+        ole->Close(OLECLOSE_NOSAVE);
+        ole->SetClientSite(nullptr);
+        site.Log = nullptr;
+    }
+    DestroyWindow(frame);
+    Pump(30);
+}
+
 }  // namespace

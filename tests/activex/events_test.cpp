@@ -37,6 +37,18 @@ protected:
         SendMessageW(Wnd, WM_KEYUP, vk, 0xC0000001);
     }
     void Char(wchar_t c) { SendMessageW(Wnd, WM_CHAR, c, 1); }
+    // A file of ten bytes in the temporary folder; empty when it cannot be made.
+    static std::wstring TenByteFile() {
+        wchar_t tmp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, tmp);
+        std::wstring path = std::wstring(tmp) + L"veldan-events-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return {};
+        DWORD written = 0;
+        BOOL ok = WriteFile(f, "0123456789", 10, &written, nullptr);
+        CloseHandle(f);
+        return ok && written == 10 ? path : std::wstring();
+    }
 
     Ptr<IVeldanX> X;
     Sink S;
@@ -91,6 +103,70 @@ TEST_F(EventsTest, KeysRaiseUndoAndInputModeEvents) {
     auto it = std::find_if(e.begin(), e.end(), [](const Event& x) { return x.Id == 4; });
     ASSERT_NE(it, e.end());
     EXPECT_EQ(it->Args[0], first ? 0 : -1);
+}
+
+// Replacing or reshaping the document through automation empties the history and says so once.
+TEST_F(EventsTest, ReplacingTheDocumentReportsTheHistoryOnce) {
+    const std::wstring path = TenByteFile();
+    ASSERT_FALSE(path.empty());
+    const struct {
+        const char* What;
+        std::function<HRESULT()> Call;
+    } cases[] = {
+        {"OpenFile", [&] { VARIANT_BOOL ok = 0; Bstr n(path.c_str()); HRESULT hr = X->OpenFile(n.s, &ok); return ok ? hr : E_FAIL; }},
+        {"NewFile", [&] { VARIANT_BOOL ok = 0; Bstr n(L"Untitled"); HRESULT hr = X->NewFile(n.s, 20, &ok); return ok ? hr : E_FAIL; }},
+        {"FileName put", [&] { Bstr n(path.c_str()); return X->put_FileName(n.s); }},
+        {"empty FileName put", [&] { Bstr n(L""); return X->put_FileName(n.s); }},
+        {"SetDataSize", [&] { return X->SetDataSize(40); }},
+        {"MoveCells", [&] { return X->MoveCells(0, 3, 5); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        X->SetDataSize(15);
+        X->GotoBegin();
+        Char(L'4');  // a record to undo
+        std::vector<Event> e = Take();
+        ASSERT_TRUE(Has(e, Event{1, {-1, 0}}));
+        ASSERT_EQ(c.Call(), S_OK);
+        e = Take();
+        EXPECT_EQ(std::count_if(e.begin(), e.end(), [](const Event& x) { return x.Id == 1; }), 1);
+        EXPECT_TRUE(Has(e, Event{1, {0, 0}}));
+        // Nothing of the old document is left to undo.
+        ASSERT_EQ(X->Undo(), S_OK);
+        EXPECT_TRUE(Has(Take(), Event{1, {0, 0}}));
+    }
+    DeleteFileW(path.c_str());
+}
+
+// An opened document's history is as deep as MaxUndo reads, also when MaxUndo was set on another
+// control after this one was made.
+TEST_F(EventsTest, OpenedDocumentTakesTheSharedUndoDepth) {
+    Ptr<IVeldanX> other;
+    Create(other);
+    LONG before = 0;
+    other->get_MaxUndo(&before);
+    ASSERT_EQ(other->put_MaxUndo(5), S_OK);
+    const std::wstring path = TenByteFile();
+    ASSERT_FALSE(path.empty());
+    for (int how = 0; how < 2; ++how) {
+        SCOPED_TRACE(how ? "NewFile" : "OpenFile");
+        VARIANT_BOOL ok = 0;
+        Bstr n(how ? L"Untitled" : path.c_str());
+        if (how) ASSERT_EQ(X->NewFile(n.s, 32, &ok), S_OK);
+        else ASSERT_EQ(X->OpenFile(n.s, &ok), S_OK);
+        ASSERT_TRUE(ok);
+        X->GotoBegin();
+        for (int i = 0; i < 7; ++i) Char(L'1');  // seven records
+        Take();
+        for (int i = 0; i < 5; ++i) ASSERT_EQ(X->Undo(), S_OK);
+        // Five deep: the fifth Undo leaves nothing more to undo.
+        std::vector<Event> e = Take();
+        auto last = std::find_if(e.rbegin(), e.rend(), [](const Event& x) { return x.Id == 1; });
+        ASSERT_NE(last, e.rend());
+        EXPECT_EQ(*last, (Event{1, {0, -1}}));
+    }
+    other->put_MaxUndo(before);
+    DeleteFileW(path.c_str());
 }
 
 TEST_F(EventsTest, FailingSinkDoesNotStopTheOperation) {

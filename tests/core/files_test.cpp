@@ -269,17 +269,65 @@ TEST_F(FilesTest, NewFileZeroFillsAndNoOldByteComesBack) {
     EXPECT_EQ(v.GetCurrentAdr(), 0);
 }
 
-TEST_F(FilesTest, EmptiedHistoryKeepsItsCapacity) {
+// A replaced document starts a history as a new control would: as deep as MaxUndo's shared
+// value says now, whichever way the document was replaced.
+TEST_F(FilesTest, EmptiedHistoryTakesTheSharedCapacity) {
     WriteBytes(Dir / "c.bin", Pattern(30, 5));
     TVeldan& v = MakeBusy();
     ASSERT_EQ(v.FHistory->FCapacity, 25);
     TVeldan other(Plat);
-    other.SetMaxUndo(100);  // shared by every control, but only for histories made from now on
+    other.SetMaxUndo(100);  // shared by every control; an existing history keeps its depth
+    EXPECT_EQ(v.FHistory->FCapacity, 25);
     ASSERT_TRUE(v.NewFile("n", 4));
-    EXPECT_EQ(v.FHistory->FCapacity, 25);
+    EXPECT_EQ(v.FHistory->FCapacity, 100);
+    other.SetMaxUndo(40);
     ASSERT_TRUE(v.OpenFile(PathOf("c.bin")));
-    EXPECT_EQ(v.FHistory->FCapacity, 25);
+    EXPECT_EQ(v.FHistory->FCapacity, 40);
     EXPECT_EQ(v.FHistory->FCount, 0);
+    // The menu's items take the same rule as the calls.
+    other.SetMaxUndo(60);
+    v.NewClick();
+    EXPECT_EQ(v.FHistory->FCapacity, 60);
+    other.SetMaxUndo(70);
+    Plat.OpenAnswers = {PathOf("c.bin")};
+    v.OpenClick();
+    EXPECT_EQ(v.FileName(), PathOf("c.bin"));
+    EXPECT_EQ(v.FHistory->FCapacity, 70);
+    other.SetMaxUndo(80);
+    v.SetFileName("");
+    EXPECT_EQ(v.FHistory->FCapacity, 80);
+}
+
+// Replacing the document empties the history and says so once, through SetActive; a reshape by
+// the host says so once too.
+TEST_F(FilesTest, ReplacedDocumentAnnouncesTheEmptiedHistoryOnce) {
+    WriteBytes(Dir / "d.bin", Pattern(12, 1));
+    const struct {
+        const char* What;
+        std::function<void(TVeldan&)> Replace;
+    } cases[] = {
+        {"OpenFile", [&](TVeldan& v) { ASSERT_TRUE(v.OpenFile(PathOf("d.bin"))); }},
+        {"NewFile", [](TVeldan& v) { ASSERT_TRUE(v.NewFile("n", 9)); }},
+        {"FileName", [&](TVeldan& v) { v.SetFileName(PathOf("d.bin")); }},
+        {"empty FileName", [](TVeldan& v) { v.SetFileName(""); }},
+        {"New item", [](TVeldan& v) { v.NewClick(); }},
+        {"reshaped", [](TVeldan& v) { v.DocumentReplaced(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TVeldan& v = MakeBusy();  // with a record to undo
+        ASSERT_TRUE(v.FHistory->CanUndo);
+        c.Replace(v);
+        EXPECT_EQ(Log.Count("UndoRedo"), 1u);
+        EXPECT_EQ(Log.Last("UndoRedo"), "UndoRedo(0,0)");
+        EXPECT_EQ(v.FHistory->FCount, 0);
+        EXPECT_FALSE(v.MenuItem(veldan::miUndo).Enabled);
+    }
+    // Without a report the caller announces it.
+    TVeldan& v = MakeBusy();
+    v.DocumentReplaced(false);
+    EXPECT_EQ(v.FHistory->FCount, 0);
+    EXPECT_EQ(Log.Count("UndoRedo"), 0u);
 }
 
 // A host restores FileName from its saved properties before the window exists.
