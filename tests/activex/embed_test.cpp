@@ -369,9 +369,21 @@ public:
 class EmbedFocusTest : public ComTest {};
 
 TEST_F(EmbedFocusTest, FocusReachesTheSiteAndTheEventsOncePerChange) {
-    HWND frame = CreateWindowExW(0, L"STATIC", L"site", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
-                                 10, 10, 500, 400, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(frame, nullptr);
+    // A frame class of the test's own: a system class such as STATIC is looked up through the
+    // control's activation context here, and creating one failed once on a fresh x86 prefix.
+    static const ATOM frameClass = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        wc.lpszClassName = L"VeldanFocusTestFrame";
+        return RegisterClassW(&wc);
+    }();
+    ASSERT_NE(frameClass, 0);
+    HWND frame = CreateWindowExW(0, L"VeldanFocusTestFrame", L"site",
+                                 WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10, 500, 400,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(frame, nullptr) << "CreateWindowExW failed: " << GetLastError();
     std::vector<std::string> log;
     {
         Ptr<IVeldanX> x;
