@@ -7,7 +7,7 @@
 #
 # Each fenced block in VBScript/VB (vb), JScript (js), C++ (cpp), C# (csharp) or Delphi
 # (pascal) needs a comment right before its fence saying what to do with it:
-#   <!-- doctest: cscript [fixture=NAME:SPEC,...] [timeout=S] -->   Wine's cscript //nologo
+#   <!-- doctest: cscript [fixture=NAME:KIND:ARG,...] [timeout=S] -->   Wine's cscript //nologo
 #   <!-- doctest: scripthost [fixture=...] -->  our script host (events); WScript is its Host
 #   <!-- doctest: cpp-body [fixture=...] -->    #include lines stay on top, the rest is main()
 #   <!-- doctest: cpp-window [fixture=...] -->  as cpp-body, with HWND parent (a visible
@@ -85,16 +85,16 @@ map_paths() {
   printf '%s\n' "$text"
 }
 
-make_fixtures() {  # SPEC-LIST
+make_fixtures() {  # NAME:KIND:ARG,...
   rm -rf "$WORK/data"
   mkdir -p "$WORK/data"
-  local spec name kind arg IFS=,
-  for spec in $1; do
-    IFS=: read -r name kind arg <<<"$spec"
+  local fixture name kind arg IFS=,
+  for fixture in $1; do
+    IFS=: read -r name kind arg <<<"$fixture"
     case $kind in
       mz) { printf 'MZ'; head -c "$((arg - 2))" /dev/zero; } >"$WORK/data/$name" ;;
-      file) cp "$ROOT/$arg" "$WORK/data/$name" || fail "fixture $spec: no such file" ;;
-      *) fail "fixture $spec: unknown kind $kind" ;;
+      file) cp "$ROOT/$arg" "$WORK/data/$name" || fail "fixture $fixture: no such file" ;;
+      *) fail "fixture $fixture: unknown kind $kind" ;;
     esac
   done
 }
