@@ -373,6 +373,32 @@ public:
     virtual size_t Read(uint8_t* dest, size_t count) = 0;
 };
 
+// A file kept open as a document's source, read at any offset while it stays open. Others may
+// read the file meanwhile and nobody may write to it; it may be renamed, replaced or deleted
+// (the control replaces it itself when it saves), and the handle keeps reading what it opened.
+class ISourceFile {
+public:
+    virtual ~ISourceFile() = default;
+    // The file's length now: another program may have cut it since it was opened. False on error.
+    virtual bool Size(int64_t& size) = 0;
+    // Reads up to count bytes from offset; returns how many were read, fewer at the end of the
+    // file or on a read error (0 for an offset at or past the end).
+    virtual size_t ReadAt(int64_t offset, uint8_t* dest, size_t count) = 0;
+    // Overwrites count bytes at offset in place, never past the file's end. The first write
+    // gains write access for this handle alone (still nobody else may write). False on error.
+    virtual bool WriteAt(int64_t offset, const uint8_t* src, size_t count) = 0;
+    // Makes what WriteAt wrote durable (flushed to the disk). False on error.
+    virtual bool Flush() = 0;
+};
+
+// Where a streamed save writes its bytes, in order.
+class IFileSink {
+public:
+    virtual ~IFileSink() = default;
+    // False when the bytes could not be written (a full disk, a write error): the save fails.
+    virtual bool Write(const uint8_t* data, size_t count) = 0;
+};
+
 // File names cross the seam as UTF-8, every character as the user or the host gave it: the
 // platform turns them into its own form (UTF-16 on Win32) without going through a code page.
 // A name that is not well-formed UTF-8 or holds a NUL names no file: opening and writing fail.
@@ -383,6 +409,14 @@ public:
     // Writes the bytes to a temporary file beside path, flushes it and replaces path with it
     // in one step. On failure path is untouched and false is returned.
     virtual bool WriteReplace(const std::string& path, const uint8_t* data, size_t size) = 0;
+    // Opens path as a document's source (see ISourceFile); nullptr when it cannot be opened.
+    virtual std::unique_ptr<ISourceFile> OpenSource(const std::string& path) = 0;
+    // WriteReplace with the bytes produced by fill, which writes exactly size bytes through the
+    // sink; fill returning false, a sink write failing or a byte count other than size all leave
+    // path untouched, the temporary file removed, and give false. Handles of ISourceFile open on
+    // path keep reading the old bytes after the replace.
+    virtual bool WriteReplaceWith(const std::string& path, int64_t size,
+                                  const std::function<bool(IFileSink&)>& fill) = 0;
 };
 
 // The whole set of services, handed to the control at construction.

@@ -20,9 +20,12 @@ allowed() {
   local from=$1 to=$2 layer
   case $from in
     control/*)
-      case $to in control/*|history/*.h|platform/Platform.h) return 0 ;; esac ;;
+      case $to in control/*|document/*.h|history/*.h|platform/Platform.h) return 0 ;; esac ;;
+    document/*)
+      case $to in document/*|history/*.h|platform/Platform.h) return 0 ;; esac ;;
     history/*)
-      case $to in history/*|platform/Platform.h) return 0 ;; esac ;;
+      # Records hold pieces of the document: the piece sequence is all the history sees of it.
+      case $to in history/*|document/PieceTree.h|platform/Platform.h) return 0 ;; esac ;;
     platform/Platform.h)
       return 1 ;;
     platform/TextRange.h)
@@ -86,12 +89,12 @@ check() {  # root
           echo "layering: $rel includes \"$name\" ($target), which its layer may not see"
           failed=1
         fi
-      elif [[ $rel == control/* || $rel == history/* ]] && ! system_allowed "$name"; then
+      elif [[ $rel == control/* || $rel == document/* || $rel == history/* ]] && ! system_allowed "$name"; then
         echo "layering: $rel includes <$name>: the core uses the standard library only and reaches the platform through platform/Platform.h"
         failed=1
       fi
     done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$rel" || true)
-  done < <(find control history platform host -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.rc' \) | sort)
+  done < <(find control document history platform host -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.rc' \) | sort)
   local e u seen
   for e in "${EXCEPTIONS[@]}"; do
     seen=0

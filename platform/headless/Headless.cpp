@@ -688,3 +688,14 @@ void TUser::RightClick(int x, int y) {
 void TUser::Wheel(int delta) { FWin.Handler().HandleMouseWheel(delta, {}); }
 
 }  // namespace veldan::headless
+
+namespace veldan::headless {
+
+// Not yet available: documents are read whole.
+std::unique_ptr<ISourceFile> THeadlessFiles::OpenSource(const std::string&) { return nullptr; }
+
+bool THeadlessFiles::WriteReplaceWith(const std::string&, int64_t, const std::function<bool(IFileSink&)>&) {
+    return false;
+}
+
+}  // namespace veldan::headless

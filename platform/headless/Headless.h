@@ -254,6 +254,9 @@ class THeadlessFiles : public IFileSystem {
 public:
     std::unique_ptr<IFileReader> OpenRead(const std::string& path) override;
     bool WriteReplace(const std::string& path, const uint8_t* data, size_t size) override;
+    std::unique_ptr<ISourceFile> OpenSource(const std::string& path) override;
+    bool WriteReplaceWith(const std::string& path, int64_t size,
+                          const std::function<bool(IFileSink&)>& fill) override;
 };
 
 struct TPrintedPage {

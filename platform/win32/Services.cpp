@@ -297,3 +297,14 @@ ICanvas& TPrinterImpl::Canvas() {
 }
 
 }  // namespace veldan::win32
+
+namespace veldan::win32 {
+
+// Not yet available: documents are read whole.
+std::unique_ptr<ISourceFile> TFilesImpl::OpenSource(const std::string&) { return nullptr; }
+
+bool TFilesImpl::WriteReplaceWith(const std::string&, int64_t, const std::function<bool(IFileSink&)>&) {
+    return false;
+}
+
+}  // namespace veldan::win32

@@ -1,0 +1,131 @@
+// TDocument: the bytes of one document, their size and capacity, their history, and the one edit primitive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "../platform/Platform.h"
+#include "PieceTree.h"
+
+namespace veldan {
+
+class THistory;
+class TAppendBuffer;
+class TSharedFile;
+
+// What the document tells the editor that shows it.
+class IDocumentObserver {
+public:
+    virtual ~IDocumentObserver() = default;
+    // The size changed. Runs right after the change, before anything can reach host code.
+    virtual void DocumentResized() = 0;
+    // The history's state was reported: after every record, Undo and Redo (host code may run).
+    virtual void HistoryChanged(bool canUndo, bool canRedo) = 0;
+    // Undo or Redo changed the bytes at adr (the caret goes there); runs before the report.
+    virtual void HistoryApplied(int64_t adr) = 0;
+};
+
+// The document's bytes are the first Size() cells of Capacity() cells. The capacity only grows,
+// and only when a size beyond it is asked for, and then exactly to that size, with zeros; cells
+// between the size and the capacity keep what they last held, so bytes cut off by a shrinking
+// size reappear when it grows again within the capacity. Every operation that changes the bytes
+// treats the cells as one block that moves as memmove moves it.
+class TDocument {
+public:
+    // Files up to this size are read whole at open and not kept open; larger ones stay open for
+    // reading (others may read them, nobody may write them) while they are the document.
+    static constexpr int64_t kReadWholeLimit = int64_t(64) << 20;
+    // The largest size by default: what a signed 32-bit offset reaches.
+    static constexpr int64_t kDefaultLimit = 0x7FFFFFFF;
+
+    TDocument(IDocumentObserver& observer, int32_t undoCapacity);
+    ~TDocument();
+    TDocument(const TDocument&) = delete;
+    TDocument& operator=(const TDocument&) = delete;
+
+    int64_t Size() const;
+    int64_t Capacity() const;
+    // Counts every change of the bytes or the size: an edit compares it across host code.
+    uint64_t EditCount() const;
+    // The largest size the document may take (SetLimit: tests and the large-document mode).
+    int64_t Limit() const;
+    void SetLimit(int64_t limit);
+    // Whether the document may become size bytes long.
+    bool CanHold(int64_t size) const;
+
+    // --- reading ----------------------------------------------------------------------------
+    // The byte at offset; 0 outside the document or when it cannot be read.
+    uint8_t ByteAt(int64_t offset) const;
+    // count bytes from first; false when the range is not inside the document or a read failed
+    // (a file cut short or unreadable): then ReadFailed() is set and nothing is invented.
+    bool Read(int64_t first, uint8_t* dest, size_t count) const;
+    bool Visit(int64_t first, int64_t count, const TSpanFn& fn) const;
+    // Set by the first read that failed since the last ClearReadFailed(): the editor beeps.
+    bool ReadFailed() const;
+    void ClearReadFailed();
+
+    // --- changes outside the history (the host's own reshaping) ------------------------------
+    // Each refuses arguments outside the limits (false, nothing changed).
+    bool SetSize(int64_t size);
+    // Copies the block begAdr..endAdr (inclusive) to newAdr and makes the document end after it.
+    bool MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr);
+    bool SetByte(int64_t offset, uint8_t value);
+
+    // --- the one edit primitive --------------------------------------------------------------
+    // `removed` bytes at first give way to `inserted` bytes copied from bytes (which may point
+    // anywhere, even into what Read gave). The steps: check and reserve; make the record; report
+    // it (host code runs); run beforeApply (host code may run there too); then, unless the
+    // document changed meanwhile, make exactly the change recorded. When it did change, the
+    // record is withdrawn and nothing is changed. While a record's change is pending (and while
+    // any report runs) Undo and Redo do nothing. True when the change was made.
+    bool Replace(int64_t first, int64_t removed, const uint8_t* bytes, int64_t inserted,
+                 const std::function<void()>& beforeApply = {});
+    // The same for one byte written over the byte at offset (its own kind of record).
+    bool Overwrite(int64_t offset, uint8_t value, const std::function<void()>& beforeApply = {});
+
+    // --- history -----------------------------------------------------------------------------
+    // False when refused (a record's change pending, or a report running).
+    bool Undo();
+    bool Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // Reports the history's state (HistoryChanged) as it stands.
+    void ReportHistory();
+    // Empties the history and gives it capacity slots; reports nothing.
+    void ResetHistory(int32_t capacity);
+    const THistory& History() const;
+
+    // --- the whole document ------------------------------------------------------------------
+    // Opens path as the document (read whole up to kReadWholeLimit, else kept open); false, with
+    // the document as it was, when it cannot be opened or is larger than Limit(). The history
+    // starts over (not reported).
+    bool Open(IFileSystem& files, const std::string& path);
+    // size zero bytes, a capacity of exactly size, nothing of the previous document left; the
+    // history starts over (not reported). False when size is outside the limit or memory runs out.
+    bool New(int64_t size);
+    // Writes the document to path. In place when path is the document's own file (ownFile), the
+    // length is unchanged and the edits only overwrote bytes: only the changed ranges are
+    // written, then flushed. Otherwise through a temporary file beside path that replaces it in
+    // one step. False, with the old file and the document untouched, when anything fails (a full
+    // disk). After a save the document rests on the saved file; Undo still gives the right bytes.
+    bool Save(IFileSystem& files, const std::string& path, bool ownFile);
+
+    // --- search ------------------------------------------------------------------------------
+    // pat holds m > 0 bytes, already folded (see scan::Fold) when fold is true. The smallest
+    // start p >= from with p + m <= Size() at which pat occurs, or -1.
+    int64_t FindForward(const uint8_t* pat, int64_t m, bool fold, int64_t from) const;
+    // The largest start p <= from with p + m <= Size() at which pat occurs, or -1.
+    int64_t FindBackward(const uint8_t* pat, int64_t m, bool fold, int64_t from) const;
+
+    // The pieces themselves, for tests and benchmarks that look at the layout.
+    const TPieces& Pieces() const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+}  // namespace veldan
