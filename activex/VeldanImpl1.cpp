@@ -172,6 +172,25 @@ void TVeldanX::AttachControl() {
     FEditor->OnClose = [this] { DoClose(); };
 }
 
+void TVeldanX::FrameOpened() noexcept {
+    if (FEditor) FEditor->HoldViewPushes(true);
+}
+
+void TVeldanX::FrameNested() noexcept {
+    try {
+        if (FEditor) FEditor->FlushView();
+    } catch (...) {
+        // The window keeps its last state; the next flush hands it over.
+    }
+}
+
+void TVeldanX::FrameClosed() noexcept {
+    try {
+        if (FEditor) FEditor->HoldViewPushes(false);
+    } catch (...) {
+    }
+}
+
 void TVeldanX::SetEventSink(IDispatch* sink) { FSink = ole::TComPtr<IDispatch>(sink); }
 
 // args are in the method's parameter order; Invoke wants them last to first.

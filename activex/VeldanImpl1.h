@@ -193,6 +193,11 @@ protected:
     void SetControlBounds(const RECT& r) override;
     void PaintControl(HDC dc, const RECT& r) override;
     void AttachControl() override;
+    // The editor holds its view's pushes to the window for the length of one entry and hands
+    // them over before host code runs and when the entry ends.
+    void FrameOpened() noexcept override;
+    void FrameNested() noexcept override;
+    void FrameClosed() noexcept override;
     void SetEventSink(IDispatch* sink) override;
 
 private:

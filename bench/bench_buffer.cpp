@@ -31,17 +31,21 @@ struct TEditor {
     }
 };
 
-// Byte entry's path at the append position: open the cell, then write the byte into it.
+// Byte entry's path at the append position: open the cell, then write the byte into it. The
+// bytes come in one entry from the host, as the framework frames every call and message: the
+// window gets the scroll state the document's size leaves once, when the entry ends.
 void Append(benchmark::State& state, bool withWindow) {
     for (auto _ : state) {
         state.PauseTiming();
         auto ed = std::make_unique<TEditor>(withWindow);
         TVeldan& v = *ed->Ctl;
         state.ResumeTiming();
+        v.HoldViewPushes(true);
         for (int32_t i = 0; i < kAppendCount; ++i) {
             v.OpenGap(v.FDataSize);
             v.FData[i] = uint8_t(i);
         }
+        v.HoldViewPushes(false);
         benchmark::DoNotOptimize(v.FData.data());
         state.PauseTiming();
         ed.reset();

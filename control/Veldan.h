@@ -152,8 +152,8 @@ public:
 
     // --- layout (layout.cpp) ------------------------------------------------------------
     void UpdateLayout();
-    int32_t AlignToLine(int32_t offset) const;
-    int32_t ClampTopOffset(int32_t offset) const;
+    int64_t AlignToLine(int64_t offset) const;
+    int64_t ClampTopOffset(int64_t offset) const;
     uint8_t ToggleBytesPerLine();
     TOffsetMode ToggleOffsetMode();
     THexMode ToggleHexMode();
@@ -245,14 +245,32 @@ public:
     const TMenuItem& MenuItem(TMenuIndex i) const { return FMenuItems[size_t(i)]; }
 
     // --- scroll state (scroll.cpp) ------------------------------------------------------
+    // The control owns both scroll states and keeps them by the window system's rule; the
+    // window only shows what it is handed. Reading never asks the window.
     void SetHorzScrollInfo(const TScrollInfo& info, bool redraw);
     void SetVertScrollInfo(const TScrollInfo& info, bool redraw);
     void GetVertScrollInfo(TScrollInfo& info) const;
     TScrollInfo GetHorzScrollInfo() const;
+    // The horizontal position is in pixels and stays 32-bit.
     void SetHorzScrollPos(int32_t pos);
     int32_t GetHorzScrollPos() const;
-    void SetTopOffset(int32_t offset);
-    int32_t GetTopOffset() const;
+    void SetTopOffset(int64_t offset);
+    int64_t GetTopOffset() const { return FVert.Pos; }
+    // The vertical page: BytesPerLine x (FVisibleLines - 1) bytes, negative with no whole row.
+    int64_t VertPage() const;
+    // The vertical range follows the document's size (from SetDataSize and every edit).
+    void UpdateVertRange();
+    // Pushes that wait are handed to the window now (see HoldViewPushes).
+    void FlushView();
+    // While held (one entry from the host: a call, a message, a tick), the vertical range that
+    // follows every change of the size waits and reaches the window once. It goes before
+    // anything can see the window: another scroll change, a read of the client size, host
+    // code (the framework flushes when a frame opens inside the entry) and the entry's end,
+    // where releasing the hold flushes.
+    void HoldViewPushes(bool hold);
+    // The client size, with the waiting pushes applied first (a bar they show takes room).
+    int ClientWidth();
+    int ClientHeight();
 
     // --- conversions (conversions.cpp) --------------------------------------------------
     static std::string IntToBin(int32_t d);
@@ -401,6 +419,13 @@ public:
     THexMode FHexMode = hmHex;
     bool FTextAllChars = false;
     bool FScrollUpdating = false;
+    // The control's two scroll states, always within the rule (scroll.cpp).
+    struct TViewScroll {
+        int64_t Min = 0, Max = 0, Page = 0, Pos = 0;
+    };
+    TViewScroll FHorz, FVert;
+    bool FViewHeld = false;
+    bool FVertPending = false;  // the vertical range and page wait for the window
     bool FModified = false;
     TDataBuffer FData;
     int32_t FDataSize = 0;

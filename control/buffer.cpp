@@ -55,24 +55,8 @@ void TDataBuffer::Adopt(std::unique_ptr<uint8_t[]> bytes, int32_t size) {
     FAllocated = true;
 }
 
-// The vertical range follows the size. The scroll states exist with the window, and its
-// creation takes the range from FDataSize, so there is nothing to set without one.
-static void SetVertRange(TVeldan& v) {
-    // FCreating: no window has been created yet, so asking the window is not needed.
-    if (v.FCreating || !v.FWindow->HasHandle()) return;
-    TScrollInfo si;
-    si.Mask = sifRange | sifPage;
-    si.Min = 0;
-    si.Max = v.FDataSize > 0 ? v.FDataSize : 0;
-    int64_t page = int64_t(v.FBytesPerLine) * (int64_t(v.FVisibleLines) - 1);
-    si.Page = Saturate32(page);
-    // SetVertScrollInfo's steps, in line: this runs for every appended byte.
-    const bool old = v.FScrollUpdating;
-    v.FScrollUpdating = true;
-    v.FWindow->SetScrollInfo(TScrollBarKind::Vert, si, true);
-    if (!v.FVertScrollBar) v.FWindow->ShowScrollBar(TScrollBarKind::Vert, false);
-    v.FScrollUpdating = old;
-}
+// The vertical range follows the size: the one place it is handed to the scroll state.
+static void SetVertRange(TVeldan& v) { v.UpdateVertRange(); }
 
 bool TVeldan::ReserveData(int64_t size) {
     if (size < 0 || size > kMaxDocumentSize) return false;

@@ -11,7 +11,7 @@ bool TVeldan::IsHexSide() const { return FCaretCol <= FBytesPerLine; }
 
 int32_t TVeldan::CellToOffset(int column, int row) const {
     const int64_t B = BplOf(FBytesPerLine);
-    int64_t o = int64_t(GetTopOffset()) + int64_t(row) * B + column - 1;
+    int64_t o = GetTopOffset() + int64_t(row) * B + column - 1;
     if (!IsHexSide()) o -= B;
     return Saturate32(o);
 }
@@ -81,11 +81,7 @@ void TVeldan::GotoAdr(int32_t X) {
 
     int64_t top = GetTopOffset();
     if (X < top || X >= top + page) {
-        int32_t newTop;
-        if (X < top)
-            newTop = AlignToLine(X);
-        else
-            newTop = ClampTopOffset(Saturate32(std::max<int64_t>(int64_t(X) - page + B, 0)));
+        const int64_t newTop = X < top ? AlignToLine(X) : ClampTopOffset(std::max<int64_t>(int64_t(X) - page + B, 0));
         SetTopOffset(ClampTopOffset(newTop));
         // Work from the view the scroll state actually took: with its page larger than the
         // document it keeps the top where it was.
@@ -105,7 +101,7 @@ void TVeldan::GotoAdr(int32_t X) {
         SetHorzScrollPos(Saturate32(cx - w));
         scrolled = true;
     }
-    const int64_t clientW = FWindow ? FWindow->ClientWidth() : 0;
+    const int64_t clientW = FWindow ? ClientWidth() : 0;
     if (int64_t(GetHorzScrollPos()) + clientW < cx + w) {
         SetHorzScrollPos(Saturate32(cx + w - clientW));
         scrolled = true;
@@ -123,16 +119,16 @@ void TVeldan::ScrollLineNext() {
     const int64_t B = BplOf(FBytesPerLine);
     const int64_t top = GetTopOffset();
     if (top + B < FDataSize)
-        SetTopOffset(ClampTopOffset(Saturate32(top + B)));
+        SetTopOffset(ClampTopOffset(top + B));
     else
-        SetTopOffset(ClampTopOffset(Saturate32(int64_t(FDataSize) - 1)));
+        SetTopOffset(ClampTopOffset(int64_t(FDataSize) - 1));
     DrawGrid();
 }
 
 void TVeldan::ScrollLinePrev() {
     const int64_t B = BplOf(FBytesPerLine);
-    const int32_t top = GetTopOffset();
-    SetTopOffset(ClampTopOffset(Saturate32(int64_t(top) - B)));
+    const int64_t top = GetTopOffset();
+    SetTopOffset(ClampTopOffset(top - B));
     if (top <= 0) {
         SetTopOffset(0);
         FCaretCol = IsHexSide() ? 1 : int(B + 1);
@@ -141,24 +137,19 @@ void TVeldan::ScrollLinePrev() {
 }
 
 void TVeldan::ScrollPagePrev(bool repaint) {
-    const int32_t top = GetTopOffset();
-    if (top == 0) {
+    const int64_t top = GetTopOffset();
+    if (top == 0)
         GotoBegin();
-    } else {
-        TScrollInfo vert;
-        GetVertScrollInfo(vert);
-        SetTopOffset(ClampTopOffset(Saturate32(int64_t(top) - vert.Page)));
-    }
+    else
+        SetTopOffset(ClampTopOffset(top - FVert.Page));
     if (repaint) DrawGrid();
 }
 
 void TVeldan::ScrollPageNext(bool repaint) {
-    TScrollInfo vert;
-    GetVertScrollInfo(vert);
-    if (int64_t(GetCurrentAdr()) + vert.Page >= FDataSize)
+    if (int64_t(GetCurrentAdr()) + FVert.Page >= FDataSize)
         GotoEnd();
     else
-        SetTopOffset(ClampTopOffset(Saturate32(int64_t(GetTopOffset()) + vert.Page)));
+        SetTopOffset(ClampTopOffset(GetTopOffset() + FVert.Page));
     if (repaint) DrawGrid();
 }
 

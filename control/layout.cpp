@@ -39,8 +39,8 @@ void Measure(TVeldan& v, ICanvas& c) {
 
 void TVeldan::UpdateLayout() {
     if (FScrollUpdating || FCreating || !FWindow) return;
-    const int clientW = FWindow->ClientWidth();
-    const int clientH = FWindow->ClientHeight();
+    const int clientW = ClientWidth();
+    const int clientH = ClientHeight();
     if (clientH == 0 || clientW == 0) return;
 
     // The margins the control chooses itself follow the window's resolution (the fonts do
@@ -112,11 +112,10 @@ void TVeldan::UpdateLayout() {
     SetHorzScrollInfo(horz, false);
 
     TScrollInfo vert;
-    GetVertScrollInfo(vert);
     vert.Mask = sifPos | sifPage;
-    vert.Pos = ClampTopOffset(vert.Pos);
+    vert.Pos = Saturate32(ClampTopOffset(GetTopOffset()));
     // Negative with no whole row: the scroll state reads that as "larger than the range".
-    vert.Page = Saturate32(int64_t(B) * (int64_t(FVisibleLines) - 1));
+    vert.Page = Saturate32(VertPage());
     SetVertScrollInfo(vert, false);
 
     if (!FScrollUpdating) {
@@ -130,7 +129,7 @@ void TVeldan::HandleResize() {
     if (!FWindow) return;
     TScrollInfo horz;
     horz.Mask = sifPage;
-    horz.Page = FWindow->ClientWidth();
+    horz.Page = ClientWidth();
     SetHorzScrollInfo(horz, true);
 }
 
@@ -138,29 +137,28 @@ void TVeldan::HandleDpiChanged() {
     // The caret's byte and the top line stay where they were; everything measured in pixels
     // is measured again.
     const int32_t adr = GetCurrentAdr();
-    const int32_t top = GetTopOffset();
+    const int64_t top = GetTopOffset();
     UpdateLayout();
     SetTopOffset(ClampTopOffset(top));
     GotoAdr(adr);
     if (FWindow) FWindow->Invalidate();
 }
 
-int32_t TVeldan::AlignToLine(int32_t offset) const {
-    const int32_t B = std::max<int32_t>(FBytesPerLine, 1);
-    int32_t r = offset % B;
+int64_t TVeldan::AlignToLine(int64_t offset) const {
+    const int64_t B = BplOf(FBytesPerLine);
+    int64_t r = offset % B;
     if (r < 0) r += B;  // round toward minus infinity for the odd negative caller
-    return int32_t(int64_t(offset) - r);
+    return offset - r;
 }
 
-int32_t TVeldan::ClampTopOffset(int32_t offset) const {
+int64_t TVeldan::ClampTopOffset(int64_t offset) const {
     const int64_t B = BplOf(FBytesPerLine);
     // Without a whole row the view still shows its top row: the append position must stay in it.
     const int64_t V = RowsOf(FVisibleLines);
     int64_t o = offset;
     if (o > int64_t(FDataSize) - B * V) o = int64_t(FDataSize) - B * (V - 1);
     if (o < 0) o = 0;
-    if (o > INT32_MAX) o = INT32_MAX;
-    return AlignToLine(int32_t(o));
+    return AlignToLine(o);
 }
 
 uint8_t TVeldan::ToggleBytesPerLine() {

@@ -59,8 +59,8 @@ void TVeldan::HandleContextMenu(int x, int y, bool fromKeyboard) {
         if (FCaretCol >= 0 && size_t(FCaretCol) < FColumnX.size())
             cx = FColumnX[size_t(FCaretCol)] - GetHorzScrollPos();
         cy = FTopMargin + (FCaretRow + 1) * FLineHeight;
-        cx = std::clamp(cx, 0, std::max(0, FWindow->ClientWidth() - 1));
-        cy = std::clamp(cy, 0, std::max(0, FWindow->ClientHeight() - 1));
+        cx = std::clamp(cx, 0, std::max(0, ClientWidth() - 1));
+        cy = std::clamp(cy, 0, std::max(0, ClientHeight() - 1));
         FWindow->ClientToScreen(cx, cy);
         x = cx;
         y = cy;

@@ -53,7 +53,7 @@ void TVeldan::HandleMouseDown(TMouseButton button, TShiftState, int x, int y) {
 void TVeldan::HandleMouseMove(TShiftState, int x, int y) {
     if (!FMouseSelecting) return;
     FAutoScrollUp = y < 0;
-    FAutoScrollDown = y >= FWindow->ClientHeight();
+    FAutoScrollDown = y >= ClientHeight();
     PointToCell(x, y);
     ExtendToCaret(*this);
     DrawGrid();

@@ -1,11 +1,18 @@
-// The two scroll states and the window frame: the only way the view's position is read or set.
+// The two scroll states and the window frame: the control keeps the view's position and hands
+// the window what it is to show.
+#include <algorithm>
+#include <climits>
+
 #include "Veldan.h"
+#include "numeric.h"
 
 namespace veldan {
 
 namespace {
-// Holds FScrollUpdating set while a scroll state is being changed: showing or hiding a bar
-// resizes the client area synchronously, and UpdateLayout must not run then. The previous
+using TViewScroll = TVeldan::TViewScroll;
+
+// Holds FScrollUpdating set while a scroll state is handed to the window: showing or hiding a
+// bar resizes the client area synchronously, and UpdateLayout must not run then. The previous
 // value comes back at the end, because that resize sets a scroll state of its own.
 class TScrollUpdate {
 public:
@@ -19,14 +26,66 @@ private:
     bool FOld;
 };
 
-// Sets the named values of one state, then hides its bar again when the property forbids it.
-// The hide happens under the same guard: the platform shows a bar whose range needs it, and
-// a layout run by the resize of the hide would set the state again, show the bar again and
-// hide it again without end. Shown and hidden inside one guard, the client size is as before.
-void SetState(IWindow& w, bool& updating, TScrollBarKind bar, const TScrollInfo& info, bool redraw,
-              bool barAllowed) {
+// The window system's rule, kept here once: a range it cannot hold (maximum below minimum, or
+// wider than 2^31) becomes 0 .. 0; the page lies within 0 .. the range's length, a negative one
+// counting as larger (the system's page is unsigned); the position lies within minimum ..
+// maximum - (page - 1), and at the minimum when that bound is below it.
+void ApplyRule(TViewScroll& s) {
+    if (s.Max < s.Min || s.Max - s.Min >= (int64_t(1) << 31)) s.Min = s.Max = 0;
+    const int64_t range = s.Max - s.Min + 1;
+    if (s.Page < 0 || s.Page > range) s.Page = std::min<int64_t>(range, INT32_MAX);
+    const int64_t hi = s.Max - std::max<int64_t>(s.Page - 1, 0);
+    if (s.Pos > hi) s.Pos = hi;
+    if (s.Pos < s.Min) s.Pos = s.Min;
+}
+
+// What one change hands the window: the values it named, and the position when the rule
+// moved it (the window keeps what it is given and applies no rule of its own).
+struct TPush {
+    unsigned Named = 0;
+    bool Moved = false;
+};
+
+TPush Change(TViewScroll& s, unsigned mask, int64_t min, int64_t max, int64_t page, int64_t pos) {
+    const int64_t oldPos = s.Pos;
+    if (mask & sifRange) {
+        s.Min = min;
+        s.Max = max;
+    }
+    if (mask & sifPage) s.Page = page;
+    if (mask & sifPos) s.Pos = pos;
+    ApplyRule(s);
+    return TPush{mask & (sifRange | sifPage | sifPos), s.Pos != oldPos};
+}
+
+// The scroll bar stays 32-bit: values beyond it stop at its ends.
+TScrollInfo ToInfo(const TViewScroll& s, unsigned mask) {
+    TScrollInfo i;
+    i.Mask = mask;
+    i.Min = Saturate32(s.Min);
+    i.Max = Saturate32(s.Max);
+    i.Page = Saturate32(s.Page);
+    i.Pos = Saturate32(s.Pos);
+    i.TrackPos = i.Pos;
+    return i;
+}
+
+// Hands one state to the window, then hides its bar again when the property forbids it. The
+// hide happens under the same guard: the platform shows a bar whose range needs it, and a
+// layout run by the resize of the hide would set the state again, show the bar again and hide
+// it again without end. Shown and hidden inside one guard, the client size is as before.
+// A page alone never shows a bar on the system, a page with a position may: a position moved
+// by a page change goes in a call of its own.
+void Push(IWindow& w, bool& updating, TScrollBarKind bar, const TViewScroll& s, TPush p, bool redraw,
+          bool barAllowed) {
+    if (!p.Named && !p.Moved) return;
     TScrollUpdate guard(updating);
-    w.SetScrollInfo(bar, info, redraw);
+    if (p.Named == sifPage && p.Moved) {
+        w.SetScrollInfo(bar, ToInfo(s, sifPage), redraw);
+        w.SetScrollInfo(bar, ToInfo(s, sifPos), redraw);
+    } else {
+        w.SetScrollInfo(bar, ToInfo(s, p.Named | (p.Moved ? unsigned(sifPos) : 0u)), redraw);
+    }
     if (!barAllowed) w.ShowScrollBar(bar, false);
 }
 }  // namespace
@@ -41,38 +100,79 @@ void TVeldan::SetupWindowParams(TWindowParams& params) {
 }
 
 void TVeldan::SetHorzScrollInfo(const TScrollInfo& info, bool redraw) {
-    SetState(*FWindow, FScrollUpdating, TScrollBarKind::Horz, info, redraw, FHorzScrollBar);
+    FlushView();
+    const TPush p = Change(FHorz, info.Mask, info.Min, info.Max, info.Page, info.Pos);
+    Push(*FWindow, FScrollUpdating, TScrollBarKind::Horz, FHorz, p, redraw, FHorzScrollBar);
 }
 
 void TVeldan::SetVertScrollInfo(const TScrollInfo& info, bool redraw) {
-    SetState(*FWindow, FScrollUpdating, TScrollBarKind::Vert, info, redraw, FVertScrollBar);
+    FlushView();
+    const TPush p = Change(FVert, info.Mask, info.Min, info.Max, info.Page, info.Pos);
+    Push(*FWindow, FScrollUpdating, TScrollBarKind::Vert, FVert, p, redraw, FVertScrollBar);
 }
 
-void TVeldan::GetVertScrollInfo(TScrollInfo& info) const {
-    info = FWindow->GetScrollInfo(TScrollBarKind::Vert);
-}
+void TVeldan::GetVertScrollInfo(TScrollInfo& info) const { info = ToInfo(FVert, sifAll); }
 
-TScrollInfo TVeldan::GetHorzScrollInfo() const { return FWindow->GetScrollInfo(TScrollBarKind::Horz); }
+TScrollInfo TVeldan::GetHorzScrollInfo() const {
+    // The horizontal page follows the client width, which a waiting vertical push may change.
+    const_cast<TVeldan*>(this)->FlushView();
+    return ToInfo(FHorz, sifAll);
+}
 
 void TVeldan::SetHorzScrollPos(int32_t pos) {
-    TScrollInfo si;
-    si.Mask = sifPos;
-    si.Pos = pos;
-    SetState(*FWindow, FScrollUpdating, TScrollBarKind::Horz, si, true, FHorzScrollBar);
+    FlushView();
+    const TPush p = Change(FHorz, sifPos, 0, 0, 0, pos);
+    Push(*FWindow, FScrollUpdating, TScrollBarKind::Horz, FHorz, p, true, FHorzScrollBar);
 }
 
-int32_t TVeldan::GetHorzScrollPos() const { return FWindow->GetScrollInfo(TScrollBarKind::Horz).Pos; }
-
-void TVeldan::SetTopOffset(int32_t offset) {
-    TScrollInfo si;
-    si.Mask = sifPos;
-    si.Pos = offset;
-    SetState(*FWindow, FScrollUpdating, TScrollBarKind::Vert, si, true, FVertScrollBar);
+int32_t TVeldan::GetHorzScrollPos() const {
+    const_cast<TVeldan*>(this)->FlushView();
+    return Saturate32(FHorz.Pos);
 }
 
-int32_t TVeldan::GetTopOffset() const { return FWindow->GetScrollInfo(TScrollBarKind::Vert).Pos; }
+void TVeldan::SetTopOffset(int64_t offset) {
+    FlushView();
+    const TPush p = Change(FVert, sifPos, 0, 0, 0, offset);
+    Push(*FWindow, FScrollUpdating, TScrollBarKind::Vert, FVert, p, true, FVertScrollBar);
+}
+
+int64_t TVeldan::VertPage() const { return BplOf(FBytesPerLine) * (int64_t(FVisibleLines) - 1); }
+
+void TVeldan::UpdateVertRange() {
+    // The scroll states exist with the window, and its creation takes the range from FDataSize,
+    // so there is nothing to set without one. This runs for every appended byte.
+    if (FCreating || !FWindow->HasHandle()) return;
+    Change(FVert, sifRange | sifPage, 0, std::max<int32_t>(FDataSize, 0), VertPage(), 0);
+    FVertPending = true;
+    if (!FViewHeld) FlushView();
+}
+
+void TVeldan::FlushView() {
+    if (!FVertPending) return;
+    FVertPending = false;
+    // The range, the page and the position that the rule gave them, with the bar redrawn.
+    if (FWindow->HasHandle())
+        Push(*FWindow, FScrollUpdating, TScrollBarKind::Vert, FVert, TPush{sifRange | sifPage | sifPos, false},
+             true, FVertScrollBar);
+}
+
+void TVeldan::HoldViewPushes(bool hold) {
+    FViewHeld = hold;
+    if (!hold) FlushView();
+}
+
+int TVeldan::ClientWidth() {
+    FlushView();
+    return FWindow->ClientWidth();
+}
+
+int TVeldan::ClientHeight() {
+    FlushView();
+    return FWindow->ClientHeight();
+}
 
 void TVeldan::SetVertScrollBar(bool v) {
+    FlushView();
     FVertScrollBar = v;
     // Showing waits for the next change of the scroll state, which shows the bar if needed.
     // Hiding resizes the client area for good, so the layout follows it (no guard here).
@@ -80,6 +180,7 @@ void TVeldan::SetVertScrollBar(bool v) {
 }
 
 void TVeldan::SetHorzScrollBar(bool v) {
+    FlushView();
     FHorzScrollBar = v;
     if (!v && FWindow->HasHandle()) FWindow->ShowScrollBar(TScrollBarKind::Horz, false);
 }

@@ -1,6 +1,5 @@
 // Construction, window creation, published properties and the unit-level state.
 #include "Veldan.h"
-#include "numeric.h"
 
 #include <algorithm>
 
@@ -95,13 +94,7 @@ void TVeldan::HandleWindowCreated() {
     SetVertScrollInfo(zero, true);
     // A re-created window starts with no vertical range; give it back the document's, so
     // the view can scroll at once (the position stays at the top).
-    if (FDataSize > 0) {
-        TScrollInfo range;
-        range.Mask = sifRange | sifPage;
-        range.Max = FDataSize;
-        range.Page = Saturate32(int64_t(FBytesPerLine) * (int64_t(FVisibleLines) - 1));
-        SetVertScrollInfo(range, true);
-    }
+    if (FDataSize > 0) UpdateVertRange();
 
     UpdateLayout();
     FHistory->UpdateState();

@@ -306,7 +306,8 @@ public:
     virtual void HideCaret() = 0;
     virtual void SetCaretPos(int x, int y) = 0;
 
-    // Scroll states: set the values named in info.Mask, applying the clamping rule.
+    // Scroll states: set the values named in info.Mask. The control keeps the clamping rule
+    // itself and hands only values that satisfy it; the window shows them as they are.
     virtual void SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info, bool redraw) = 0;
     virtual TScrollInfo GetScrollInfo(TScrollBarKind bar) const = 0;
     virtual void ShowScrollBar(TScrollBarKind bar, bool show) = 0;

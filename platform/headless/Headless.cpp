@@ -177,58 +177,29 @@ void THeadlessWindow::SetCaretPos(int x, int y) {
 }
 
 namespace {
-// The scroll state's rule: page within 0 .. range, position within min .. max - (page - 1).
-// A range the system cannot hold (maximum below minimum, or wider than 2^31) becomes 0 .. 0,
-// as on Win32.
-void Clamp(TScrollInfo& s) {
-    if (s.Max < s.Min || int64_t(s.Max) - s.Min >= (int64_t(1) << 31)) s.Min = s.Max = 0;
-    int64_t range = int64_t(s.Max) - s.Min + 1;
-    if (s.Page < 0 || s.Page > range) s.Page = int32_t(std::min<int64_t>(range, INT32_MAX));
-    int64_t hi = int64_t(s.Max) - std::max<int64_t>(int64_t(s.Page) - 1, 0);
-    if (s.Pos > hi) s.Pos = int32_t(hi);
-    if (s.Pos < s.Min) s.Pos = s.Min;
-}
-
+// Whether a state's bar is needed: its page is smaller than its range.
 bool Needed(const TScrollInfo& s) {
     return int64_t(s.Max) - std::max<int64_t>(int64_t(s.Page) - 1, 0) > s.Min;
 }
 }  // namespace
 
+// The control hands values that already keep the scroll state's rule; the window keeps what
+// it is given. Its bar follows as on Win32: a change of the range shows or hides it, a change
+// of the page alone may hide it but never shows it.
 void THeadlessWindow::SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info, bool redraw) {
     TScrollBarState& b = bar == TScrollBarKind::Vert ? FVert : FHorz;
-    // The control sets the range and page for every appended byte: the same rule as below,
-    // for a range from 0 and a page that is not negative, without the general checks.
-    if (info.Mask == (sifRange | sifPage) && info.Min == 0 && info.Max >= 0 && info.Page >= 0) {
-        const int32_t max = info.Max;
-        const int32_t page = int64_t(info.Page) > int64_t(max) + 1 ? max + 1 : info.Page;
-        const int32_t hi = max - (page > 0 ? page - 1 : 0);
-        int32_t pos = b.Info.Pos;
-        if (pos > hi) pos = hi;
-        if (pos < 0) pos = 0;
-        b.Info.Min = 0;
-        b.Info.Max = max;
-        b.Info.Page = page;
-        b.Info.Pos = pos;
-        b.Info.TrackPos = pos;
-        ++b.SetCount;
-        if (redraw) ++b.RedrawCount;
-        if (b.Shown != (hi > 0)) ApplyBarVisibility(bar, hi > 0);
-        return;
-    }
     if (info.Mask & sifRange) {
         b.Info.Min = info.Min;
         b.Info.Max = info.Max;
     }
     if (info.Mask & sifPage) b.Info.Page = info.Page;
     if (info.Mask & sifPos) b.Info.Pos = info.Pos;
-    Clamp(b.Info);
     b.Info.TrackPos = b.Info.Pos;
     ++b.SetCount;
     if (redraw) ++b.RedrawCount;
-    // As on Win32: a change of the page alone may hide the bar but never shows it.
     if (info.Mask & (sifRange | sifPage)) {
         bool need = Needed(b.Info);
-        if (!need || info.Mask != sifPage) ApplyBarVisibility(bar, need);
+        if (!need || (info.Mask & (sifRange | sifPage | sifPos)) != sifPage) ApplyBarVisibility(bar, need);
     }
 }
 

@@ -52,10 +52,21 @@ public:
     // message, a timer tick, a COM call, an event it raises. A host may drop its last
     // reference inside any of them; the object then goes when the outermost frame ends,
     // never under one that is still running.
+    // The derived control hears where frames begin and end (FrameOpened, FrameNested,
+    // FrameClosed) while the object is still held.
     class TKeepAlive {
     public:
-        explicit TKeepAlive(TActiveXControl& obj) noexcept : FObj(obj) { obj.InnerAddRef(); }
-        ~TKeepAlive() { FObj.InnerRelease(); }
+        explicit TKeepAlive(TActiveXControl& obj) noexcept : FObj(obj) {
+            obj.InnerAddRef();
+            if (obj.FFrames++ == 0)
+                obj.FrameOpened();
+            else
+                obj.FrameNested();
+        }
+        ~TKeepAlive() {
+            if (--FObj.FFrames == 0) FObj.FrameClosed();
+            FObj.InnerRelease();
+        }
         TKeepAlive(const TKeepAlive&) = delete;
         TKeepAlive& operator=(const TKeepAlive&) = delete;
 
@@ -218,6 +229,11 @@ protected:
     virtual void PaintControl(HDC dc, const RECT& r) = 0;      // draws into a foreign DC
     virtual void AttachControl() = 0;                          // hooks the control's events
     virtual void SetEventSink(IDispatch* sink) = 0;            // a silenced sink, or null
+    // Frames of control flow from outside: the outermost one opens and closes, and one opens
+    // inside it when host code is about to run (an event) or the host calls in again.
+    virtual void FrameOpened() noexcept {}
+    virtual void FrameNested() noexcept {}
+    virtual void FrameClosed() noexcept {}
 
     // The window control's focus arrived or left: tells the container's control site and
     // UI-activates the control when it gains the focus in place. The derived control routes its
@@ -296,6 +312,7 @@ private:
     std::vector<TSignature> FSignatures;
     std::vector<TParkedTimer*> FTimers;
     UINT_PTR FNextTimerId = 1;
+    int FFrames = 0;  // TKeepAlive frames now open
 };
 
 template <class F>

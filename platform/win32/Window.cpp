@@ -81,20 +81,6 @@ LPCSTR SystemCursor(int16_t id) {
     }
 }
 
-// The scroll state's rule, applied before the values reach the system so that a page that
-// does not fit the range (a negative one included) behaves the same everywhere.
-// A range the system cannot hold (maximum below minimum, or wider than 2^31) becomes 0 .. 0;
-// doing it here keeps the answer the same on every version of the system.
-void FitRange(int32_t& min, int32_t& max) {
-    if (max < min || int64_t(max) - min >= (int64_t(1) << 31)) min = max = 0;
-}
-
-int32_t FitPage(int32_t min, int32_t max, int32_t page) {
-    int64_t range = int64_t(max) - min + 1;
-    if (page < 0 || page > range) return int32_t(std::min<int64_t>(range, INT32_MAX));
-    return page;
-}
-
 }  // namespace
 
 TKey KeyOfVirtualKey(WPARAM vk) {
@@ -514,6 +500,7 @@ void TWindowImpl::FinishFrame() {
 }
 
 void TWindowImpl::RenderToBuffer() {
+    FUnseenInvalid = false;
     StartBuffer();
     try {
         TPaintScope scope(FDrawDepth, FPainting);
@@ -550,8 +537,20 @@ int TWindowImpl::Dpi() const {
 }
 
 ICanvas& TWindowImpl::BeginDraw() {
-    if (FDrawDepth++ == 0 && !FPainting) StartBuffer();
-    return FCanvas;
+    if (FDrawDepth++ == 0 && !FPainting) {
+        // Nobody sees the result: drawing it would cost the whole grid's text output for
+        // nothing (a script walking a hidden control with GotoAdr paints at every step).
+        FDrawingUnseen = FHwnd && !IsWindowVisible(FHwnd);
+        if (!FDrawingUnseen) StartBuffer();
+    }
+    return FDrawingUnseen ? static_cast<ICanvas&>(FUnseen) : FCanvas;
+}
+
+TSize TWindowImpl::TUnseenCanvas::TextExtent(std::string_view text) {
+    ICanvas* m = FWindow.MeasureCanvas();
+    if (!m) return TSize{};
+    m->SelectFont(FFont);
+    return m->TextExtent(text);
 }
 
 ICanvas* TWindowImpl::MeasureCanvas() {
@@ -566,6 +565,17 @@ ICanvas* TWindowImpl::MeasureCanvas() {
 void TWindowImpl::EndDraw() {
     if (FDrawDepth == 0) return;
     if (--FDrawDepth > 0 || FPainting) return;
+    if (FDrawingUnseen) {
+        FDrawingUnseen = false;
+        // The frame drawn last stays in the buffer as it was; the paint when the window
+        // shows draws this one.
+        // Once is enough until the window paints again.
+        if (FHwnd && !FUnseenInvalid) {
+            InvalidateRect(FHwnd, nullptr, FALSE);
+            FUnseenInvalid = true;
+        }
+        return;
+    }
     if (!FHwnd) return;
     // One copy of the finished frame: the screen never shows a half-drawn grid. The caret is
     // drawn on the screen, so it is taken off while the frame goes under it.
@@ -716,35 +726,28 @@ bool TWindowImpl::CaretPos(POINT& p) const {
     return FCaretOwned;
 }
 
+// The control hands values that already keep the scroll state's rule, so the system keeps
+// them as they are.
 void TWindowImpl::SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info, bool redraw) {
     if (!FHwnd) return;
     SCROLLINFO si{};
     si.cbSize = sizeof si;
-    int32_t min = info.Min, max = info.Max;
-    FitRange(min, max);
     if (info.Mask & sifRange) {
         si.fMask |= SIF_RANGE;
-        si.nMin = min;
-        si.nMax = max;
+        si.nMin = info.Min;
+        si.nMax = info.Max;
     }
     if (info.Mask & sifPage) {
         si.fMask |= SIF_PAGE;
-        if (!(info.Mask & sifRange)) {
-            SCROLLINFO cur{};
-            cur.cbSize = sizeof cur;
-            cur.fMask = SIF_RANGE;
-            ::GetScrollInfo(FHwnd, BarOf(bar), &cur);
-            min = cur.nMin;
-            max = cur.nMax;
-        }
-        si.nPage = UINT(FitPage(min, max, info.Page));
+        si.nPage = UINT(info.Page);
     }
     if (info.Mask & sifPos) {
         si.fMask |= SIF_POS;
         si.nPos = info.Pos;
     }
     if (!si.fMask) return;
-    ::SetScrollInfo(FHwnd, BarOf(bar), &si, redraw ? TRUE : FALSE);
+    // A bar nobody can see is drawn when its window shows.
+    ::SetScrollInfo(FHwnd, BarOf(bar), &si, redraw && IsWindowVisible(FHwnd) ? TRUE : FALSE);
 }
 
 TScrollInfo TWindowImpl::GetScrollInfo(TScrollBarKind bar) const {

@@ -126,6 +126,29 @@ private:
     RECT FLastInk{0, 0, 0, 0}, FPrevInk{0, 0, 0, 0};
     TGdiCanvas FCanvas;
     int FDrawDepth = 0;
+    // A draw outside a paint while nothing of the window can be seen (it or a parent hidden)
+    // goes to a canvas that keeps nothing; the window is invalidated instead and paints when
+    // it is shown.
+    class TUnseenCanvas final : public ICanvas {
+    public:
+        explicit TUnseenCanvas(TWindowImpl& w) : FWindow(w) {}
+        void SelectFont(const TFont& font) override { FFont = font; }
+        TSize TextExtent(std::string_view text) override;
+        void SetTextColor(TColor c) override { FTextColor = c; }
+        TColor TextColor() const override { return FTextColor; }
+        void SetBackColor(TColor c) override { FBackColor = c; }
+        TColor BackColor() const override { return FBackColor; }
+        void SetOrigin(int, int) override {}
+        void TextRectOpaque(const TRect&, int, int, std::string_view) override {}
+
+    private:
+        TWindowImpl& FWindow;
+        TFont FFont;
+        TColor FTextColor = 0, FBackColor = 0xFFFFFF;
+    };
+    TUnseenCanvas FUnseen{*this};
+    bool FDrawingUnseen = false;
+    bool FUnseenInvalid = false;  // invalidated for an unseen draw, not painted since
     // Layout measures text here, on a DC of the screen's kind that nobody sees.
     TOwnedDC FMeasureDC;
     TGdiCanvas FMeasure;

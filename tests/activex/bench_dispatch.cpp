@@ -1,6 +1,8 @@
 // Benchmark: the cost of an early-bound call and of a late-bound Invoke of GetByteData and of
 // GotoAdr, each against an empty method of the same shape measured in the same run, reached
-// the same way (the same vtable slot, the same type-information Invoke). Prints ratios.
+// the same way (the same vtable slot, the same type-information Invoke). Prints ratios; and a
+// script's walk through a document, 10,000 late-bound GotoAdr on a control no container shows,
+// against its goal of one second, with the events it fires counted.
 #include <windows.h>
 #include <ole2.h>
 
@@ -41,6 +43,31 @@ public:
     virtual HRESULT STDMETHODCALLTYPE GotoEnd() { return S_OK; }
     virtual HRESULT STDMETHODCALLTYPE GotoBegin() { return S_OK; }
     virtual HRESULT STDMETHODCALLTYPE GotoAdr(LONG) { return S_OK; }
+};
+
+// Counts the events the control fires, by dispid.
+class TEventCounter : public IDispatch {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID_IVeldanXEvents) {
+            *out = this;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        ++Count;
+        Last = id;
+        return S_OK;
+    }
+    long Count = 0;
+    DISPID Last = 0;
 };
 
 double Seconds(const std::function<void()>& f) {
@@ -127,6 +154,36 @@ int main(int argc, char** argv) {
     std::printf("late  GetByteData  %8.1f ns/call  empty %8.1f ns  ratio %6.2f\n", ns(lGet, calls), ns(lGetBase, calls), lGet / lGetBase);
     std::printf("late  GotoAdr      %8.1f ns/call  empty %8.1f ns  ratio %6.2f\n", ns(lGoto, gotoCalls), ns(lGotoBase, gotoCalls), lGoto / lGotoBase);
     std::printf("late / early: GetByteData %.1f, GotoAdr %.1f\n", lGet / eGet, lGoto / eGoto);
+
+    // The walk: every call moves the caret to another page, so each one scrolls, repaints and
+    // fires OnMoveCaret once.
+    TEventCounter events;
+    IConnectionPointContainer* cpc = nullptr;
+    IConnectionPoint* point = nullptr;
+    DWORD cookie2 = 0;
+    if (SUCCEEDED(x->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc))) &&
+        SUCCEEDED(cpc->FindConnectionPoint(DIID_IVeldanXEvents, &point)))
+        point->Advise(&events, &cookie2);
+    constexpr int kWalk = 10000;
+    const double walkGoal = 1.0;
+    const double walk = [&] {
+        VARIANT arg;
+        arg.vt = VT_I4;
+        DISPPARAMS dp{&arg, nullptr, 1, 0};
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kWalk; ++i) {
+            arg.lVal = (i * 4099) & 0xFFFFF;
+            x->Invoke(9, IID_NULL, 0, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr);
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }();
+    std::printf("walk  %d late GotoAdr on a hidden control  %6.3f s  (target <= %.1f s) %s; %ld events\n", kWalk,
+                walk, walkGoal, walk <= walkGoal ? "ok" : "OVER", events.Count);
+    if (point) {
+        point->Unadvise(cookie2);
+        point->Release();
+    }
+    if (cpc) cpc->Release();
     (void)sink;
     info->Release();
     x->Release();

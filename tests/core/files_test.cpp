@@ -149,7 +149,7 @@ protected:
         std::string FileName;
         std::vector<uint8_t> Bytes;
         int Col, Row, DigitPos;
-        int32_t Top;
+        int64_t Top;
         bool Modified, Selected;
         int32_t SelStart, SelEnd;
         bool CanUndo;

@@ -105,9 +105,9 @@ TEST_F(ScrollTest, PositionsAreLimitedByTheScrollState) {
     EXPECT_EQ(v.GetHorzScrollInfo().Max, 476);
 }
 
-// The range-and-page change that every appended byte makes has a quick path in the headless
-// window; it must keep the same state and bar as the general rule (taken here by naming the
-// track position too, which setting ignores).
+// The control keeps the rule itself: a range-and-page change (the one every appended byte
+// makes) gives the same state and bar whichever values it names, and the window shows exactly
+// what the control holds.
 TEST_F(ScrollTest, RangeAndPageChangesFollowTheOneRuleOnEveryPath) {
     auto& v = Make(0);
     const struct { int32_t max, page, posBefore; } cases[] = {
@@ -123,14 +123,15 @@ TEST_F(ScrollTest, RangeAndPageChangesFollowTheOneRuleOnEveryPath) {
             start.Max = INT32_MAX;
             start.Page = 1;
             start.Pos = c.posBefore;
-            v.FWindow->SetScrollInfo(TScrollBarKind::Vert, start, false);
+            v.SetVertScrollInfo(start, false);
             TScrollInfo si;
             si.Mask = sifRange | sifPage | (path ? sifTrackPos : 0u);
             si.Max = c.max;
             si.Page = c.page;
-            v.FWindow->SetScrollInfo(TScrollBarKind::Vert, si, true);
-            got[path] = v.FWindow->GetScrollInfo(TScrollBarKind::Vert);
+            v.SetVertScrollInfo(si, true);
+            v.GetVertScrollInfo(got[path]);
             shown[path] = Win->Bar(TScrollBarKind::Vert).Shown;
+            EXPECT_EQ(Win->GetScrollInfo(TScrollBarKind::Vert), got[path]) << c.max << " " << c.page;
         }
         EXPECT_EQ(got[0], got[1]) << c.max << " " << c.page << " " << c.posBefore;
         EXPECT_EQ(shown[0], shown[1]) << c.max << " " << c.page;
