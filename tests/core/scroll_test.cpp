@@ -173,3 +173,70 @@ TEST_F(ScrollTest, TheResizeFromABarArrivesWhileTheStateIsBeingSet) {
 
 }  // namespace
 }  // namespace veldan::test
+
+namespace veldan::test {
+namespace {
+
+// Held for one entry, the range that follows every size change reaches the window once, and
+// leaves it exactly as the changes handed over one by one do: state, bar and the horizontal
+// page that follows a bar coming or going.
+TEST_F(ScrollTest, HeldPushesLeaveTheWindowAsImmediateOnes) {
+    const struct { const char* name; std::vector<int32_t> sizes; } cases[] = {
+        {"grows past a page", {10, 500, 5000}},
+        {"grows, then shrinks to fit", {5000, 9000, 100}},
+        {"shrinks below the top", {20000, 3000}},
+        {"to empty", {4000, 0}},
+    };
+    for (const auto& c : cases) {
+        TScrollInfo vert[2], horz[2];
+        bool shown[2];
+        for (int held = 0; held < 2; ++held) {
+            TVeldan v(Plat);
+            Win = Plat.LastWindow();
+            Win->ScrollBarSize = 17;
+            Win->SetSize(400, 300);
+            v.CreateHandle();
+            ASSERT_TRUE(v.SetDataSize(999));
+            v.SetTopOffset(600);
+            v.SetHorzScrollPos(50);
+            v.HoldViewPushes(held == 1);
+            const int sets = Win->Bar(TScrollBarKind::Vert).SetCount;
+            for (int32_t n : c.sizes) ASSERT_TRUE(v.SetDataSize(n - 1));
+            if (held) {
+                EXPECT_EQ(Win->Bar(TScrollBarKind::Vert).SetCount, sets) << c.name;  // nothing yet
+                TScrollInfo now;
+                v.GetVertScrollInfo(now);
+                EXPECT_EQ(now.Max, c.sizes.back()) << c.name;  // the control knows at once
+            }
+            v.HoldViewPushes(false);
+            v.GetVertScrollInfo(vert[held]);
+            horz[held] = v.GetHorzScrollInfo();
+            shown[held] = Win->Bar(TScrollBarKind::Vert).Shown;
+            EXPECT_EQ(Win->GetScrollInfo(TScrollBarKind::Vert), vert[held]) << c.name;
+            EXPECT_EQ(Win->GetScrollInfo(TScrollBarKind::Horz), horz[held]) << c.name;
+        }
+        EXPECT_EQ(vert[0], vert[1]) << c.name;
+        EXPECT_EQ(horz[0], horz[1]) << c.name;
+        EXPECT_EQ(shown[0], shown[1]) << c.name;
+    }
+}
+
+// Whatever can see the window sees it up to date: a read of the client size hands the waiting
+// range over first.
+TEST_F(ScrollTest, AClientSizeReadHandsTheHeldRangeOver) {
+    TVeldan v(Plat);
+    Win = Plat.LastWindow();
+    Win->ScrollBarSize = 17;
+    Win->SetSize(400, 300);
+    v.CreateHandle();
+    ASSERT_TRUE(v.SetDataSize(9));
+    v.HoldViewPushes(true);
+    ASSERT_TRUE(v.SetDataSize(9999));
+    EXPECT_FALSE(Win->Bar(TScrollBarKind::Vert).Shown);
+    EXPECT_EQ(v.ClientWidth(), 400 - 17);
+    EXPECT_TRUE(Win->Bar(TScrollBarKind::Vert).Shown);
+    v.HoldViewPushes(false);
+}
+
+}  // namespace
+}  // namespace veldan::test

@@ -1,5 +1,7 @@
-// The headless scroll state against the real one: the same call sequences, the same results.
+// The control's scroll states against the real ones: what the window shows is what the control
+// holds, the control's rule is the system's, and the headless bar comes and goes with the real.
 #include "Host.h"
+#include "control/Veldan.h"
 #include "platform/headless/Headless.h"
 
 namespace veldan::test {
@@ -33,6 +35,9 @@ struct TStep {
 struct TSequence {
     const char* Name;
     std::vector<TStep> Steps;
+    // A page or range the system leaves to its version (a negative page, a range wider than
+    // 2^31): the control's own answer is the same everywhere, so no system answer to match.
+    bool OursAlone = false;
 };
 
 TScrollInfo Info(const TStep& s) {
@@ -60,7 +65,7 @@ const std::vector<TSequence>& Sequences() {
         {"page larger than the range becomes the range",
          {{sifRange, 0, 99, 0, 0}, {sifPage, 0, 0, 500, 0}, {sifPos, 0, 0, 0, 50}}},
         {"negative page counts as larger than the range",
-         {{sifRange, 0, 320, 0, 0}, {sifPage, 0, 0, -16, 0}, {sifPos, 0, 0, 0, 16}}},
+         {{sifRange, 0, 320, 0, 0}, {sifPage, 0, 0, -16, 0}, {sifPos, 0, 0, 0, 16}}, true},
         {"shrinking the range moves the position",
          {{sifAll, 0, 1000, 100, 800}, {sifRange, 0, 200, 0, 0}, {sifRange, 0, 0, 0, 0}}},
         {"page equal to the range hides the bar",
@@ -73,35 +78,79 @@ const std::vector<TSequence>& Sequences() {
         {"an empty range after a valid one",
          {{sifAll, 0, 100, 10, 50}, {sifRange, 7, 3, 0, 0}, {sifPos, 0, 0, 0, 20}, {sifAll, 0, 100, 10, 50},
           {sifAll, 9, 8, 4, 9}}},
-        {"a range wider than the signed 32 bits", {{sifAll, -10, 0x7FFFFFFF, 10, 5}, {sifPos, 0, 0, 0, 30}}},
+        {"a range wider than the signed 32 bits", {{sifAll, -10, 0x7FFFFFFF, 10, 5}, {sifPos, 0, 0, 0, 30}}, true},
         {"a negative minimum", {{sifAll, -50, 50, 10, -60}, {sifPos, 0, 0, 0, 45}}},
         {"large offsets", {{sifAll, 0, 0x7FFFFFF0, 4096, 0}, {sifPos, 0, 0, 0, 0x7FFFFFFF}}},
     };
     return seqs;
 }
 
-TEST(ScrollConformance, HeadlessScrollStateMatchesTheRealOne) {
+// A control whose scroll states change only by the steps: no layout follows a bar that comes
+// or goes.
+class TStillControl : public TVeldan {
+public:
+    using TVeldan::TVeldan;
+    void HandleResize() override {}
+};
+
+TScrollInfo Held(TVeldan& c, TScrollBarKind bar) {
+    TScrollInfo s;
+    if (bar == TScrollBarKind::Vert)
+        c.GetVertScrollInfo(s);
+    else
+        s = c.GetHorzScrollInfo();
+    return s;
+}
+
+void Set(TVeldan& c, TScrollBarKind bar, const TScrollInfo& info) {
+    if (bar == TScrollBarKind::Vert)
+        c.SetVertScrollInfo(info, true);
+    else
+        c.SetHorzScrollInfo(info, true);
+}
+
+TEST(ScrollConformance, TheWindowShowsWhatTheControlHoldsByTheSystemsRule) {
     THostWindow host(400, 300);
     win32::TWin32Platform plat(host.Wnd);
+    const int barSize = GetSystemMetrics(SM_CXVSCROLL);
     for (auto bar : {TScrollBarKind::Vert, TScrollBarKind::Horz}) {
+        const char* side = bar == TScrollBarKind::Vert ? "vertical: " : "horizontal: ";
         for (const TSequence& seq : Sequences()) {
-            TNullHandler realH, fakeH;
-            auto real = plat.NewWindow(realH);
-            static_cast<win32::TWin32Window&>(*real).SetBounds(0, 0, 300, 200);
-            ASSERT_TRUE(real->Create(TWindowParams{wsVScroll | wsHScroll, 0, 0}));
+            // The control on the real window, its twin on the headless one, and a bare real
+            // window handed the raw values, which applies the system's own rule.
+            TStillControl real(plat);
+            static_cast<win32::TWin32Window&>(real.Window()).SetBounds(0, 0, 300, 200);
+            real.CreateHandle();
+            ASSERT_TRUE(real.Window().HasHandle());
             headless::THeadlessPlatform hp;
-            auto fakeOwned = hp.NewWindow(fakeH);
-            auto& fake = static_cast<headless::THeadlessWindow&>(*fakeOwned);
-            fake.Create(TWindowParams{wsVScroll | wsHScroll, 0, 0});
+            TStillControl fake(hp);
+            headless::THeadlessWindow& fakeWin = *hp.LastWindow();
+            fakeWin.ScrollBarSize = barSize;
+            fakeWin.SetSize(300, 200);
+            fake.CreateHandle();
+            TNullHandler sysH;
+            auto sys = plat.NewWindow(sysH);
+            static_cast<win32::TWin32Window&>(*sys).SetBounds(0, 0, 300, 200);
+            ASSERT_TRUE(sys->Create(TWindowParams{wsVScroll | wsHScroll, 0, 0}));
+            TScrollInfo start = Held(real, bar);
+            start.Mask = sifRange | sifPage | sifPos;
+            sys->SetScrollInfo(bar, start, true);
+
             for (size_t i = 0; i < seq.Steps.size(); ++i) {
-                real->SetScrollInfo(bar, Info(seq.Steps[i]), true);
-                fake.SetScrollInfo(bar, Info(seq.Steps[i]), true);
-                TScrollInfo r = real->GetScrollInfo(bar), f = fake.GetScrollInfo(bar);
+                Set(real, bar, Info(seq.Steps[i]));
+                Set(fake, bar, Info(seq.Steps[i]));
+                sys->SetScrollInfo(bar, Info(seq.Steps[i]), true);
+                const TScrollInfo held = Held(real, bar), shown = real.Window().GetScrollInfo(bar),
+                                  own = sys->GetScrollInfo(bar);
                 // A shown bar takes room from the client area; that is how the screen tells.
-                bool realShown = bar == TScrollBarKind::Vert ? real->ClientWidth() < 300 : real->ClientHeight() < 200;
-                EXPECT_EQ(Describe(f, fake.Bar(bar).Shown), Describe(r, realShown))
-                    << (bar == TScrollBarKind::Vert ? "vertical: " : "horizontal: ") << seq.Name << ", step " << i;
-                EXPECT_EQ(f.TrackPos, r.TrackPos) << seq.Name << ", step " << i;
+                bool realShown = bar == TScrollBarKind::Vert ? real.Window().ClientWidth() < 300
+                                                             : real.Window().ClientHeight() < 200;
+                EXPECT_EQ(Describe(shown, realShown), Describe(held, realShown)) << side << seq.Name << ", step " << i;
+                EXPECT_EQ(shown.TrackPos, held.TrackPos) << side << seq.Name << ", step " << i;
+                if (!seq.OursAlone)
+                    EXPECT_EQ(Describe(held, true), Describe(own, true)) << side << seq.Name << ", step " << i;
+                EXPECT_EQ(Held(fake, bar), held) << side << seq.Name << ", step " << i;
+                EXPECT_EQ(fakeWin.Bar(bar).Shown, realShown) << side << seq.Name << ", step " << i;
             }
         }
     }
