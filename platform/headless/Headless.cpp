@@ -646,9 +646,12 @@ bool THeadlessFiles::WriteReplaceWith(const std::string& path, int64_t size,
     // so a failure at any point leaves the old file as it was.
     fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     TTempFile tmp;
+    const std::u8string leaf = target.filename().u8string();
     for (int i = 0; i < 100 && !tmp.File; ++i) {
         std::string tail = ".vx" + std::to_string(i) + ".tmp";
-        fs::path name = dir / (u8"." + target.filename().u8string() + std::u8string(tail.begin(), tail.end()));
+        std::u8string own(1, u8'.');
+        own.append(leaf).append(tail.begin(), tail.end());
+        fs::path name = dir / own;
         if (fs::exists(name, ec)) continue;
         tmp.File = OpenStd(name, "wb");
         if (tmp.File) tmp.Path = std::move(name);

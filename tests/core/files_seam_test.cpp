@@ -109,7 +109,9 @@ TEST_F(FilesSeamTest, SourcesReadAtAnyOffsetAndShortAtTheEnd) {
             SCOPED_TRACE(::testing::Message() << "offset " << c.Offset << " count " << c.Count);
             TBytes got = ReadAt(*src, c.Offset, c.Count);
             ASSERT_EQ(got.size(), c.Got);
-            if (c.Got) EXPECT_EQ(got, Slice(content, size_t(c.Offset), c.Got));
+            if (c.Got) {
+                EXPECT_EQ(got, Slice(content, size_t(c.Offset), c.Got));
+            }
         }
 }
 
