@@ -609,22 +609,25 @@ THeadlessFiles::~THeadlessFiles() {
     for (THeadlessSource* s : FSources) s->Detach();
 }
 
+namespace {
+// An existing file that is not a folder, opened for reading; p is its path.
+TStdFile OpenExisting(const std::string& path, std::filesystem::path& p) {
+    std::error_code ec;
+    if (!ToPath(path, p) || std::filesystem::is_directory(p, ec)) return nullptr;
+    return OpenStd(p, "rb");
+}
+}  // namespace
+
 std::unique_ptr<IFileReader> THeadlessFiles::OpenRead(const std::string& path) {
     std::filesystem::path p;
-    if (!ToPath(path, p)) return nullptr;
-    std::error_code ec;
-    if (std::filesystem::is_directory(p, ec)) return nullptr;
-    TStdFile f = OpenStd(p, "rb");
+    TStdFile f = OpenExisting(path, p);
     if (!f) return nullptr;
     return std::make_unique<TStdFileReader>(std::move(f));
 }
 
 std::unique_ptr<ISourceFile> THeadlessFiles::OpenSource(const std::string& path) {
     std::filesystem::path p;
-    if (!ToPath(path, p)) return nullptr;
-    std::error_code ec;
-    if (std::filesystem::is_directory(p, ec)) return nullptr;
-    TStdFile f = OpenStd(p, "rb");
+    TStdFile f = OpenExisting(path, p);
     if (!f) return nullptr;
     std::setvbuf(f.get(), nullptr, _IONBF, 0);
     return std::make_unique<THeadlessSource>(*this, std::move(f), std::move(p));
