@@ -200,7 +200,8 @@ struct TSharedFile::TImpl {
         }
     }
 
-    // Block b of the file, read through the cache; nullptr when it cannot be read whole.
+    // Block b of the file, read through the cache; nullptr when nothing of it can be read. A
+    // block that comes back short (the file was cut) is handed out as far as it goes, not kept.
     TBlockBytes Block(ISourceFile& file, int64_t fileSize, int64_t b) {
         if (auto it = Blocks.find(b); it != Blocks.end()) {
             Lru.splice(Lru.begin(), Lru, it->second);
@@ -217,7 +218,11 @@ struct TSharedFile::TImpl {
         }
         if (!bytes) bytes = std::make_shared<std::vector<uint8_t>>();
         bytes->resize(length);
-        if (file.ReadAt(b * bs, bytes->data(), length) != length) return nullptr;
+        const size_t got = file.ReadAt(b * bs, bytes->data(), length);
+        if (got != length) {
+            bytes->resize(got);
+            return got > 0 ? bytes : nullptr;
+        }
         Lru.push_front(TBlock{b, bytes});
         Blocks.emplace(b, Lru.begin());
         return bytes;
@@ -275,8 +280,8 @@ bool TSharedFile::Visit(uint64_t gen, int64_t offset, int64_t count, const TSpan
     while (count > 0) {
         const int64_t b = offset / bs, within = offset - b * bs;
         const TBlockBytes block = impl->Block(*FFile, FSize, b);
-        if (!block) return false;
-        const int64_t n = std::min(count, int64_t(block->size()) - within);
+        const int64_t n = std::min(count, bs - within);
+        if (!block || int64_t(block->size()) < within + n) return false;
         const uint8_t* data = block->data() + within;
         if (impl->Changed(gen, offset, n)) {
             scratch.assign(data, data + n);

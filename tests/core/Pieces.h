@@ -21,7 +21,8 @@ struct TFakeFileState {
     std::vector<uint8_t> Bytes;
     int64_t CutAt = -1;           // >= 0: reads see the file cut to this length
     bool FailReads = false;       // every read returns 0 bytes
-    int WritesBeforeFailure = -1; // >= 0: that many writes succeed, then each fails after half its bytes
+    int FailingWrites = 0;        // the next that many writes fail, the first after half its bytes
+    bool FailedAWrite = false;
     size_t Reads = 0;             // ReadAt calls
 };
 
@@ -42,11 +43,12 @@ public:
     bool WriteAt(int64_t offset, const uint8_t* src, size_t count) override {
         if (offset < 0 || offset > int64_t(FState->Bytes.size()) || count > FState->Bytes.size() - size_t(offset))
             return false;
-        if (FState->WritesBeforeFailure == 0) {
-            std::memcpy(FState->Bytes.data() + offset, src, count / 2);
+        if (FState->FailingWrites > 0) {
+            if (!FState->FailedAWrite) std::memcpy(FState->Bytes.data() + offset, src, count / 2);
+            FState->FailedAWrite = true;
+            --FState->FailingWrites;
             return false;
         }
-        if (FState->WritesBeforeFailure > 0) --FState->WritesBeforeFailure;
         std::memcpy(FState->Bytes.data() + offset, src, count);
         return true;
     }
