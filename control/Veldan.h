@@ -264,13 +264,18 @@ public:
     // the page as it was and a larger range the rule keeps the page and the position, and
     // only the maximum moves. The state stays exactly what the rule gives at every step.
     void UpdateVertRange() {
-        if (FVertGrowing && FDataSize >= FVert.Max && FVert.Page == VertPage()) {
-            FVert.Max = FDataSize;
-            return;
+        if (FVertGrowing) {
+            if (FDataSize >= FVert.Max && FVert.Page == VertPage()) {
+                FVert.Max = FDataSize;
+                return;
+            }
+        } else if (FCreating) {
+            return;  // the scroll states come with the window, which takes the range from the size
         }
         ApplyVertRange();
     }
-    // The vertical range and page from the document's size and the view, by the rule.
+    // The vertical range and page from the document's size and the view, by the rule (through
+    // UpdateVertRange, once the window has been created).
     void ApplyVertRange();
     // Pushes that wait are handed to the window now (see HoldViewPushes).
     void FlushView();
