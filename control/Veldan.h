@@ -11,6 +11,7 @@
 
 #include "../history/undoredo.h"
 #include "../platform/Platform.h"
+#include "numeric.h"
 
 namespace veldan {
 
@@ -257,9 +258,25 @@ public:
     void SetTopOffset(int64_t offset);
     int64_t GetTopOffset() const { return FVert.Pos; }
     // The vertical page: BytesPerLine x (FVisibleLines - 1) bytes, negative with no whole row.
-    int64_t VertPage() const;
-    // The vertical range follows the document's size (from SetDataSize and every edit).
-    void UpdateVertRange();
+    int64_t VertPage() const { return BplOf(FBytesPerLine) * (int64_t(FVisibleLines) - 1); }
+    // The vertical range follows the document's size (from SetDataSize and every edit). This
+    // runs for every appended byte, so a held push that only grows takes the short way: with
+    // the page as it was and a larger range the rule keeps the page and the position, and
+    // only the maximum moves. The state stays exactly what the rule gives at every step.
+    void UpdateVertRange() {
+        if (FVertGrowing) {
+            if (FDataSize >= FVert.Max && FVert.Page == VertPage()) {
+                FVert.Max = FDataSize;
+                return;
+            }
+        } else if (FCreating) {
+            return;  // the scroll states come with the window, which takes the range from the size
+        }
+        ApplyVertRange();
+    }
+    // The vertical range and page from the document's size and the view, by the rule (through
+    // UpdateVertRange, once the window has been created).
+    void ApplyVertRange();
     // Pushes that wait are handed to the window now (see HoldViewPushes).
     void FlushView();
     // While held (one entry from the host: a call, a message, a tick), the vertical range that
@@ -426,6 +443,9 @@ public:
     TViewScroll FHorz, FVert;
     bool FViewHeld = false;
     bool FVertPending = false;  // the vertical range and page wait for the window
+    // The waiting push is the range that followed the size, set by the rule while the window
+    // was there, with nothing else changing the vertical state since: a growth may extend it.
+    bool FVertGrowing = false;
     bool FModified = false;
     TDataBuffer FData;
     int32_t FDataSize = 0;

@@ -91,6 +91,9 @@ void Push(IWindow& w, bool& updating, TScrollBarKind bar, const TViewScroll& s, 
 }  // namespace
 
 void TVeldan::SetupWindowParams(TWindowParams& params) {
+    // The window is about to be made again, and may not be there after: the next size change
+    // asks for it again.
+    FVertGrowing = false;
     if (FVertScrollBar) params.Style |= wsVScroll;
     if (FHorzScrollBar) params.Style |= wsHScroll;
     if (FBorder) params.Style |= wsBorder;
@@ -136,20 +139,21 @@ void TVeldan::SetTopOffset(int64_t offset) {
     Push(*FWindow, FScrollUpdating, TScrollBarKind::Vert, FVert, p, true, FVertScrollBar);
 }
 
-int64_t TVeldan::VertPage() const { return BplOf(FBytesPerLine) * (int64_t(FVisibleLines) - 1); }
-
-void TVeldan::UpdateVertRange() {
+void TVeldan::ApplyVertRange() {
     // The scroll states exist with the window, and its creation takes the range from FDataSize,
-    // so there is nothing to set without one. This runs for every appended byte.
-    if (FCreating || !FWindow->HasHandle()) return;
+    // so there is nothing to set without one.
+    if (!FWindow->HasHandle()) return;
     Change(FVert, sifRange | sifPage, 0, std::max<int32_t>(FDataSize, 0), VertPage(), 0);
     FVertPending = true;
+    // Every other change of the vertical state flushes first, which ends this.
+    FVertGrowing = true;
     if (!FViewHeld) FlushView();
 }
 
 void TVeldan::FlushView() {
     if (!FVertPending) return;
     FVertPending = false;
+    FVertGrowing = false;
     // The range, the page and the position that the rule gave them, with the bar redrawn.
     if (FWindow->HasHandle())
         Push(*FWindow, FScrollUpdating, TScrollBarKind::Vert, FVert, TPush{sifRange | sifPage | sifPos, false},

@@ -240,3 +240,64 @@ TEST_F(ScrollTest, AClientSizeReadHandsTheHeldRangeOver) {
 
 }  // namespace
 }  // namespace veldan::test
+
+namespace veldan::test {
+namespace {
+
+// Byte by byte at the end, as typing and pasting append, with whatever else one entry may do
+// in between: after every step the vertical state reads as the immediate pushes leave it, and
+// the window ends up the same.
+TEST_F(ScrollTest, HeldAppendsKeepTheStateOfImmediateOnes) {
+    enum TStep { Append, Cut, Bpl, Top, Resize, Recreate, Lines };
+    struct TDo { TStep step; int32_t arg; };
+    const struct { const char* name; std::vector<TDo> steps; } cases[] = {
+        {"from empty past a page", {{Append, 2000}}},
+        {"scrolled to the end, then more", {{Append, 2000}, {Top, 1900}, {Append, 500}}},
+        {"cut below the top, then more", {{Append, 3000}, {Top, 2500}, {Append, 10}, {Cut, 2010}, {Append, 100}}},
+        {"across a change of row width", {{Append, 1000}, {Bpl, 8}, {Append, 1000}, {Bpl, 32}, {Append, 9}}},
+        {"across a resize", {{Append, 800}, {Resize, 150}, {Append, 800}, {Resize, 10}, {Append, 50}}},
+        {"across a new window", {{Append, 500}, {Recreate, 0}, {Append, 500}}},
+        // The page's inputs changed with no layout in between: no whole row, then a few.
+        {"rows change unseen", {{Append, 500}, {Lines, 3}, {Append, 500}, {Lines, 0}, {Append, 20}, {Lines, 24}, {Append, 5}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<TScrollInfo> seen[2];
+        std::vector<int64_t> tops[2];
+        TScrollInfo bar[2];
+        bool shown[2];
+        for (int held = 0; held < 2; ++held) {
+            auto& v = Make(0, 600, 400);
+            v.HoldViewPushes(held == 1);
+            for (const TDo& d : c.steps) {
+                switch (d.step) {
+                case Append:
+                    for (int32_t i = 0; i < d.arg; ++i) {
+                        ASSERT_TRUE(v.OpenGap(v.FDataSize)) << c.name;
+                        v.FData[v.FDataSize - 1] = uint8_t(i);
+                    }
+                    break;
+                case Cut: ASSERT_TRUE(v.DeleteRange(v.FDataSize - d.arg, v.FDataSize - 1)) << c.name; break;
+                case Bpl: v.SetBytesPerLine(uint8_t(d.arg)); break;
+                case Top: v.SetTopOffset(d.arg); break;
+                case Resize: Win->SetSize(600, d.arg); break;
+                case Recreate: v.SetBorder(true); break;
+                case Lines: v.FVisibleLines = d.arg; break;
+                }
+                TScrollInfo now;
+                v.GetVertScrollInfo(now);
+                seen[held].push_back(now);
+                tops[held].push_back(v.GetTopOffset());
+            }
+            v.HoldViewPushes(false);
+            bar[held] = Win->GetScrollInfo(TScrollBarKind::Vert);
+            shown[held] = Win->Bar(TScrollBarKind::Vert).Shown;
+        }
+        EXPECT_EQ(seen[0], seen[1]) << c.name;
+        EXPECT_EQ(tops[0], tops[1]) << c.name;
+        EXPECT_EQ(bar[0], bar[1]) << c.name;
+        EXPECT_EQ(shown[0], shown[1]) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace veldan::test
