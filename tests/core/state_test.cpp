@@ -30,7 +30,7 @@ TEST_F(StateTest, ConstructionSetsEveryInitialValue) {
     EXPECT_FALSE(v.Border() || v.ClientEdge() || v.TextAllChars() || v.ReadOnly() || v.Modified());
     EXPECT_TRUE(v.VertScrollBar() && v.HorzScrollBar() && v.WantTab());
     EXPECT_EQ(v.DataSize(), 0);
-    EXPECT_FALSE(v.FData.allocated());
+    EXPECT_EQ(v.Document().Capacity(), 0);
     EXPECT_EQ(v.BGColor(), 0xFFFFFFu);
     EXPECT_EQ(v.HighLightColor(), 0x00112233u);
     EXPECT_EQ(v.HighLightTextColor(), 0x00000005u);
