@@ -41,6 +41,15 @@ public:
     // The largest size by default: what a signed 32-bit offset reaches.
     static constexpr int64_t kDefaultLimit = 0x7FFFFFFF;
 
+    // How files are read: the size up to which a file is read whole at open, and the block
+    // cache of the larger ones kept open. Tests and the fuzzer make them small, so that small
+    // files reach the code of large ones.
+    struct TFileOptions {
+        int64_t ReadWholeLimit = kReadWholeLimit;
+        size_t BlockSize = 64 << 10;
+        size_t CacheBytes = 16 << 20;
+    };
+
     TDocument(IDocumentObserver& observer, int32_t undoCapacity);
     ~TDocument();
     TDocument(const TDocument&) = delete;
@@ -122,6 +131,12 @@ public:
 
     // The pieces themselves, for tests and benchmarks that look at the layout.
     const TPieces& Pieces() const;
+    // The bytes editing has added to the document's append buffer so far (they are never freed
+    // while the document lives): what an edit or an undo cost in memory.
+    int64_t AddedBytes() const;
+    // Applies to the files opened from now on.
+    void SetFileOptions(const TFileOptions& options);
+    const TFileOptions& FileOptions() const;
 
 private:
     struct TImpl;

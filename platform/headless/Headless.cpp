@@ -5,12 +5,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -394,39 +396,12 @@ std::optional<std::string> THeadlessClipboard::Text() {
 
 // ---------------------------------------------------------------------------------------
 namespace {
-class TStdFileReader : public IFileReader {
-public:
-    explicit TStdFileReader(std::FILE* f) : FFile(f) {}
-    ~TStdFileReader() override { std::fclose(FFile); }
-    bool Size(int64_t& size) override {
-#ifdef _WIN32
-        if (_fseeki64(FFile, 0, SEEK_END) != 0) return false;
-        int64_t n = _ftelli64(FFile);
-        if (n < 0 || _fseeki64(FFile, 0, SEEK_SET) != 0) return false;
-#else
-        if (fseeko(FFile, 0, SEEK_END) != 0) return false;
-        int64_t n = ftello(FFile);
-        if (n < 0 || fseeko(FFile, 0, SEEK_SET) != 0) return false;
-#endif
-        size = n;
-        return true;
-    }
-    size_t Read(uint8_t* dest, size_t count) override {
-        size_t done = 0;
-        while (done < count) {
-            size_t n = std::fread(dest + done, 1, count - done, FFile);
-            if (n == 0) break;
-            done += n;
-        }
-        return done;
-    }
 
-private:
-    std::FILE* FFile;
+struct TCloseStd {
+    void operator()(std::FILE* f) const { std::fclose(f); }
 };
-}  // namespace
+using TStdFile = std::unique_ptr<std::FILE, TCloseStd>;
 
-namespace {
 // A UTF-8 name as the file system's own path: the same bytes on POSIX, UTF-16 on Windows (never
 // the ANSI code page). A name with a NUL inside names no file: a C call would cut it there.
 bool ToPath(const std::string& name, std::filesystem::path& out) {
@@ -439,54 +414,262 @@ bool ToPath(const std::string& name, std::filesystem::path& out) {
     return true;
 }
 
-std::FILE* OpenStd(const std::filesystem::path& p, bool write) {
+// mode is one of the C library's binary modes ("rb", "r+b", "wb").
+TStdFile OpenStd(const std::filesystem::path& p, const char* mode) {
 #ifdef _WIN32
-    return _wfopen(p.c_str(), write ? L"wb" : L"rb");
+    std::wstring wmode(mode, mode + std::strlen(mode));
+    return TStdFile(_wfopen(p.c_str(), wmode.c_str()));
 #else
-    return std::fopen(p.c_str(), write ? "wb" : "rb");
+    return TStdFile(std::fopen(p.c_str(), mode));
 #endif
 }
+
+bool SeekTo(std::FILE* f, int64_t offset, int whence) {
+#ifdef _WIN32
+    return _fseeki64(f, offset, whence) == 0;
+#else
+    static_assert(sizeof(off_t) >= sizeof(int64_t), "64-bit file offsets");
+    return fseeko(f, off_t(offset), whence) == 0;
+#endif
+}
+
+// The stream's length; leaves it positioned at the end.
+bool Length(std::FILE* f, int64_t& size) {
+    if (!SeekTo(f, 0, SEEK_END)) return false;
+#ifdef _WIN32
+    int64_t n = _ftelli64(f);
+#else
+    int64_t n = ftello(f);
+#endif
+    if (n < 0) return false;
+    size = n;
+    return true;
+}
+
+size_t ReadFully(std::FILE* f, uint8_t* dest, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        size_t n = std::fread(dest + done, 1, count - done, f);
+        if (n == 0) break;
+        done += n;
+    }
+    std::clearerr(f);
+    return done;
+}
+
+// Flushes the stream's buffer and then the system's cache of the file to the disk.
+bool SyncToDisk(std::FILE* f) {
+    if (std::fflush(f) != 0) return false;
+#ifdef _WIN32
+    return _commit(_fileno(f)) == 0;
+#else
+    return fsync(fileno(f)) == 0;
+#endif
+}
+
+// Whether two streams are open on the same file (not merely the same name).
+bool SameFile(std::FILE* a, std::FILE* b) {
+#ifdef _WIN32
+    (void)a, (void)b;
+    return true;  // the C library has no file identity here; the name is trusted
+#else
+    struct stat sa {}, sb {};
+    if (fstat(fileno(a), &sa) != 0 || fstat(fileno(b), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#endif
+}
+
+class TStdFileReader : public IFileReader {
+public:
+    explicit TStdFileReader(TStdFile f) : FFile(std::move(f)) {}
+    bool Size(int64_t& size) override { return Length(FFile.get(), size) && SeekTo(FFile.get(), 0, SEEK_SET); }
+    size_t Read(uint8_t* dest, size_t count) override { return ReadFully(FFile.get(), dest, count); }
+
+private:
+    TStdFile FFile;
+};
+
 }  // namespace
+
+// A source over a C stream without a buffer of its own: every read asks the system, so a file
+// cut by another program reads short at once instead of from stale buffered bytes.
+class THeadlessSource : public ISourceFile {
+public:
+    THeadlessSource(THeadlessFiles& files, TStdFile f, std::filesystem::path path)
+        : FFiles(&files), FFile(std::move(f)), FPath(std::move(path)) {
+        files.FSources.push_back(this);
+        ++files.SourcesOpen;
+    }
+    ~THeadlessSource() override {
+        if (!FFiles) return;
+        auto& list = FFiles->FSources;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        --FFiles->SourcesOpen;
+    }
+    THeadlessSource(const THeadlessSource&) = delete;
+    THeadlessSource& operator=(const THeadlessSource&) = delete;
+
+    bool Size(int64_t& size) override { return Length(FFile.get(), size); }
+
+    size_t ReadAt(int64_t offset, uint8_t* dest, size_t count) override {
+        if (offset < 0 || count == 0) return 0;
+        if (FFiles && FFiles->FailReadsFrom >= 0) {
+            if (offset >= FFiles->FailReadsFrom) return 0;
+            count = size_t(std::min<uint64_t>(count, uint64_t(FFiles->FailReadsFrom - offset)));
+        }
+        if (!SeekTo(FFile.get(), offset, SEEK_SET)) return 0;
+        return ReadFully(FFile.get(), dest, count);
+    }
+
+    bool WriteAt(int64_t offset, const uint8_t* src, size_t count) override {
+        if (offset < 0 || (count > 0 && !src) || (FFiles && FFiles->FailWrites)) return false;
+        int64_t size = 0;
+        if (!Length(FFile.get(), size) || offset > size || uint64_t(count) > uint64_t(size - offset)) return false;
+        if (count == 0) return true;
+        if (!FWritable && !GainWrite()) return false;
+        if (!SeekTo(FFile.get(), offset, SEEK_SET) || std::fwrite(src, 1, count, FFile.get()) != count) {
+            std::clearerr(FFile.get());
+            return false;
+        }
+        if (FFiles) FFiles->BytesWrittenInPlace += int64_t(count);
+        return true;
+    }
+
+    bool Flush() override { return !FWritable || SyncToDisk(FFile.get()); }
+
+    void Detach() { FFiles = nullptr; }
+
+private:
+    // Writing needs a stream opened for update; it must reach the file this source opened, not
+    // another that has taken its name since.
+    bool GainWrite() {
+        TStdFile rw = OpenStd(FPath, "r+b");
+        if (!rw || !SameFile(rw.get(), FFile.get())) return false;
+        std::setvbuf(rw.get(), nullptr, _IONBF, 0);
+        FFile = std::move(rw);
+        FWritable = true;
+        return true;
+    }
+
+    THeadlessFiles* FFiles;
+    TStdFile FFile;
+    std::filesystem::path FPath;
+    bool FWritable = false;
+};
+
+namespace {
+
+// The bytes of a streamed save, checked against the count promised and the space on the disk.
+class THeadlessSink : public IFileSink {
+public:
+    THeadlessSink(THeadlessFiles& files, std::FILE* f, int64_t size) : FFiles(files), FFile(f), FSize(size) {}
+    bool Write(const uint8_t* data, size_t count) override {
+        if (count == 0) return !FFailed;
+        int64_t& room = FFiles.DiskFree;
+        FFailed = FFailed || !data || FFiles.FailWrites || uint64_t(count) > uint64_t(FSize - FWritten) ||
+                  (room >= 0 && uint64_t(count) > uint64_t(room));
+        if (FFailed) return false;
+        if (std::fwrite(data, 1, count, FFile) != count) {
+            FFailed = true;
+            return false;
+        }
+        FWritten += int64_t(count);
+        if (room >= 0) {
+            room -= int64_t(count);
+            Taken += int64_t(count);
+        }
+        return true;
+    }
+    bool Complete() const { return !FFailed && FWritten == FSize; }
+    int64_t Taken = 0;  // of the disk's free space
+
+private:
+    THeadlessFiles& FFiles;
+    std::FILE* FFile;
+    int64_t FSize;
+    int64_t FWritten = 0;
+    bool FFailed = false;
+};
+
+// A temporary file beside a target, removed when it goes unless it was moved into place.
+struct TTempFile {
+    std::filesystem::path Path;
+    TStdFile File;
+    bool Placed = false;
+    ~TTempFile() {
+        File.reset();
+        std::error_code ec;
+        if (!Placed && !Path.empty()) std::filesystem::remove(Path, ec);
+    }
+};
+
+}  // namespace
+
+THeadlessFiles::~THeadlessFiles() {
+    for (THeadlessSource* s : FSources) s->Detach();
+}
 
 std::unique_ptr<IFileReader> THeadlessFiles::OpenRead(const std::string& path) {
     std::filesystem::path p;
     if (!ToPath(path, p)) return nullptr;
     std::error_code ec;
     if (std::filesystem::is_directory(p, ec)) return nullptr;
-    std::FILE* f = OpenStd(p, false);
+    TStdFile f = OpenStd(p, "rb");
     if (!f) return nullptr;
-    return std::make_unique<TStdFileReader>(f);
+    return std::make_unique<TStdFileReader>(std::move(f));
+}
+
+std::unique_ptr<ISourceFile> THeadlessFiles::OpenSource(const std::string& path) {
+    std::filesystem::path p;
+    if (!ToPath(path, p)) return nullptr;
+    std::error_code ec;
+    if (std::filesystem::is_directory(p, ec)) return nullptr;
+    TStdFile f = OpenStd(p, "rb");
+    if (!f) return nullptr;
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
+    return std::make_unique<THeadlessSource>(*this, std::move(f), std::move(p));
 }
 
 bool THeadlessFiles::WriteReplace(const std::string& path, const uint8_t* data, size_t size) {
+    if (size > 0 && !data) return false;
+    return WriteReplaceWith(path, int64_t(size), [&](IFileSink& sink) { return sink.Write(data, size); });
+}
+
+bool THeadlessFiles::WriteReplaceWith(const std::string& path, int64_t size,
+                                      const std::function<bool(IFileSink&)>& fill) {
     namespace fs = std::filesystem;
     fs::path target;
-    if (!ToPath(path, target)) return false;
+    if (size < 0 || !fill || !ToPath(path, target)) return false;
     std::error_code ec;
     if (fs::is_directory(target, ec)) return false;
+    // The new content goes to a temporary file beside the target and replaces it in one step,
+    // so a failure at any point leaves the old file as it was.
     fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    fs::path tmp;
-    std::FILE* f = nullptr;
-    for (int i = 0; i < 100 && !f; ++i) {
+    TTempFile tmp;
+    for (int i = 0; i < 100 && !tmp.File; ++i) {
         std::string tail = ".vx" + std::to_string(i) + ".tmp";
-        tmp = dir / (u8"." + target.filename().u8string() + std::u8string(tail.begin(), tail.end()));
-        if (fs::exists(tmp, ec)) continue;
-        f = OpenStd(tmp, true);
+        fs::path name = dir / (u8"." + target.filename().u8string() + std::u8string(tail.begin(), tail.end()));
+        if (fs::exists(name, ec)) continue;
+        tmp.File = OpenStd(name, "wb");
+        if (tmp.File) tmp.Path = std::move(name);
     }
-    if (!f) return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    ok = (std::fflush(f) == 0) && ok;
-#ifdef _WIN32
-    ok = ok && _commit(_fileno(f)) == 0;
-#else
-    ok = ok && fsync(fileno(f)) == 0;
-#endif
-    ok = (std::fclose(f) == 0) && ok;
+    if (!tmp.File) return false;
+    THeadlessSink sink(*this, tmp.File.get(), size);
+    bool ok = false;
+    try {
+        ok = fill(sink) && sink.Complete();
+    } catch (...) {
+        if (DiskFree >= 0) DiskFree += sink.Taken;
+        throw;  // the temporary file goes with tmp
+    }
+    ok = SyncToDisk(tmp.File.get()) && ok;
+    ok = (std::fclose(tmp.File.release()) == 0) && ok;
     if (ok) {
-        fs::rename(tmp, target, ec);
+        fs::rename(tmp.Path, target, ec);
         ok = !ec;
     }
-    if (!ok) fs::remove(tmp, ec);
+    tmp.Placed = ok;
+    if (!ok && DiskFree >= 0) DiskFree += sink.Taken;
     return ok;
 }
 
@@ -686,16 +869,5 @@ void TUser::RightClick(int x, int y) {
 }
 
 void TUser::Wheel(int delta) { FWin.Handler().HandleMouseWheel(delta, {}); }
-
-}  // namespace veldan::headless
-
-namespace veldan::headless {
-
-// Not yet available: documents are read whole.
-std::unique_ptr<ISourceFile> THeadlessFiles::OpenSource(const std::string&) { return nullptr; }
-
-bool THeadlessFiles::WriteReplaceWith(const std::string&, int64_t, const std::function<bool(IFileSink&)>&) {
-    return false;
-}
 
 }  // namespace veldan::headless

@@ -250,13 +250,40 @@ public:
 
 THeadlessClipboard& ProcessClipboard();
 
+class THeadlessSource;
+
+// Real files through the C library, with faults a test can switch on. A source that outlives its
+// file system goes on reading and writing its file, without faults and without being counted.
+// Unlike Win32, nothing here keeps other programs from writing to an open source.
 class THeadlessFiles : public IFileSystem {
 public:
+    THeadlessFiles() = default;
+    THeadlessFiles(const THeadlessFiles&) = delete;
+    THeadlessFiles& operator=(const THeadlessFiles&) = delete;
+    ~THeadlessFiles() override;
+
     std::unique_ptr<IFileReader> OpenRead(const std::string& path) override;
     bool WriteReplace(const std::string& path, const uint8_t* data, size_t size) override;
     std::unique_ptr<ISourceFile> OpenSource(const std::string& path) override;
     bool WriteReplaceWith(const std::string& path, int64_t size,
                           const std::function<bool(IFileSink&)>& fill) override;
+
+    // --- test side ----------------------------------------------------------------------
+    // Space left on the disk for saves, -1 unlimited. A save's bytes take from it as they are
+    // written; a write beyond it fails as on a full disk, writing nothing. A failed save gives
+    // back what its temporary file took; a successful one keeps it taken.
+    int64_t DiskFree = -1;
+    // Every ReadAt of a source fails at this offset and past it (a read that starts before it
+    // stops there, short); -1 never.
+    int64_t FailReadsFrom = -1;
+    // Every save's write and every WriteAt fails, as on a device that refuses writes.
+    bool FailWrites = false;
+    int SourcesOpen = 0;             // sources open now
+    int64_t BytesWrittenInPlace = 0; // bytes WriteAt wrote, over all sources
+
+private:
+    friend class THeadlessSource;
+    std::vector<THeadlessSource*> FSources;
 };
 
 struct TPrintedPage {

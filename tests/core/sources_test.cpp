@@ -1,0 +1,223 @@
+// The sources: the append buffer's fixed chunks, zeros, memory blocks, and the shared file's
+// cache bound, its refusal of short or failed reads, and the generations an overwrite leaves.
+#include "Pieces.h"
+
+namespace veldan::test {
+namespace {
+
+std::vector<uint8_t> Bytes(const TSource& s, int64_t offset, int64_t count, bool& ok) {
+    std::vector<uint8_t> out;
+    ok = s.Visit(offset, count, [&](const uint8_t* d, size_t n) {
+        out.insert(out.end(), d, d + n);
+        return true;
+    });
+    return out;
+}
+
+std::vector<uint8_t> Bytes(const TPiece& p) {
+    bool ok = false;
+    std::vector<uint8_t> out = Bytes(*p.Source, p.Start, p.Length, ok);
+    EXPECT_TRUE(ok);
+    return out;
+}
+
+std::vector<uint8_t> Text(const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); }
+
+TEST(SourcesTest, TheAppendBufferNeverMovesWhatItHandedOut) {
+    auto buffer = TAppendBuffer::Make();
+    std::mt19937 rng(5);
+    std::vector<uint8_t> model;
+    const uint8_t* firstSpan = nullptr;
+    // Appends of every size, some larger than the chunk that comes next, crossing chunk ends.
+    for (size_t n : {size_t(1), size_t(70000), size_t(3), size_t(300000), size_t(0), size_t(1) << 20, size_t(9)}) {
+        const std::vector<uint8_t> bytes = RandomBytes(rng, n);
+        const TPiece p = buffer->Append(bytes.data(), n);
+        EXPECT_EQ(p.Start, int64_t(model.size()));
+        EXPECT_EQ(p.Length, int64_t(n));
+        EXPECT_EQ(p.Source.get(), buffer.get());
+        model.insert(model.end(), bytes.begin(), bytes.end());
+        EXPECT_TRUE(buffer->Visit(0, 1, [&](const uint8_t* d, size_t) {
+            if (!firstSpan) firstSpan = d;
+            EXPECT_EQ(d, firstSpan);
+            return true;
+        }));
+    }
+    EXPECT_EQ(buffer->Size(), int64_t(model.size()));
+    bool ok = false;
+    EXPECT_EQ(Bytes(*buffer, 0, buffer->Size(), ok), model);
+    EXPECT_TRUE(ok);
+    for (int i = 0; i < 50; ++i) {
+        const int64_t at = int64_t(rng() % model.size()), n = int64_t(rng() % (model.size() - size_t(at)));
+        ASSERT_EQ(Bytes(*buffer, at, n, ok), std::vector<uint8_t>(model.begin() + at, model.begin() + at + n));
+    }
+    EXPECT_FALSE(buffer->Visit(buffer->Size() - 1, 2, [](const uint8_t*, size_t) { return true; }));
+    // A count beyond any size throws and appends nothing.
+    EXPECT_THROW(buffer->Append(model.data(), SIZE_MAX), std::bad_alloc);
+    EXPECT_EQ(buffer->Size(), int64_t(model.size()));
+}
+
+TEST(SourcesTest, ZerosAndMemoryBlocks) {
+    bool ok = false;
+    const std::vector<uint8_t> zeros = Bytes(*TZeroSource::Piece(1).Source, int64_t(1) << 40, 300000, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(zeros, std::vector<uint8_t>(300000, 0));
+    EXPECT_EQ(TZeroSource::Piece(-4).Length, 0);
+    EXPECT_EQ(TZeroSource::Piece(5).Source, TZeroSource::Piece(6).Source);  // one shared source
+
+    auto block = std::make_unique<uint8_t[]>(4);
+    std::memcpy(block.get(), "wxyz", 4);
+    const TPiece p = TMemorySource::Piece(std::move(block), 4);
+    EXPECT_EQ(Bytes(p), Text("wxyz"));
+    const struct {
+        int64_t offset, count;
+        bool ok;
+    } cases[] = {{0, 4, true}, {4, 0, true}, {3, 2, false}, {-1, 1, false}, {5, 0, false}};
+    for (const auto& c : cases) {
+        Bytes(*p.Source, c.offset, c.count, ok);
+        EXPECT_EQ(ok, c.ok) << c.offset << " " << c.count;
+    }
+}
+
+TEST(SourcesTest, TheFileCacheHoldsAtMostItsBoundAndEvictsTheLeastRecentlyUsed) {
+    // Blocks of 16 bytes, room for three.
+    TFakeShared f(std::vector<uint8_t>(160, 7), 16, 48);
+    const TPiece p = f.File->Piece();
+    auto touch = [&](int block) {
+        EXPECT_TRUE(p.Source->Visit(block * 16 + 3, 2, [](const uint8_t*, size_t) { return true; }));
+    };
+    const struct {
+        std::vector<int> blocks;
+        size_t reads;  // file reads for that sequence, from an empty cache
+    } cases[] = {
+        {{0, 1, 2, 0, 1, 2}, 3},        // all three stay
+        {{0, 1, 2, 3, 0}, 5},           // 3 pushed 0 out
+        {{0, 1, 2, 0, 3, 0, 2}, 4},     // 0 was used again, so 1 went
+        {{0, 1, 2, 3, 4, 5, 0, 1}, 8},  // a sweep wider than the cache
+    };
+    for (const auto& c : cases) {
+        TFakeShared g(std::vector<uint8_t>(160, 7), 16, 48);
+        const TPiece q = g.File->Piece();
+        for (int b : c.blocks)
+            EXPECT_TRUE(q.Source->Visit(b * 16 + 3, 2, [](const uint8_t*, size_t) { return true; }));
+        EXPECT_EQ(g.State->Reads, c.reads) << c.blocks.size();
+    }
+    touch(0);
+    // A read larger than the cache goes to the file and leaves the cached block where it was.
+    const size_t before = f.State->Reads;
+    EXPECT_TRUE(p.Source->Visit(0, 100, [](const uint8_t*, size_t) { return true; }));
+    EXPECT_GT(f.State->Reads, before);
+    const size_t after = f.State->Reads;
+    touch(0);
+    EXPECT_EQ(f.State->Reads, after);
+}
+
+TEST(SourcesTest, AFileCutShortOrUnreadableGivesFalseAndNoInventedBytes) {
+    std::mt19937 rng(3);
+    for (const size_t cache : {size_t(0), size_t(64), size_t(4096)}) {
+        TFakeShared f(RandomBytes(rng, 1000), 32, cache);
+        const std::vector<uint8_t> original = f.State->Bytes;
+        const TPiece p = f.File->Piece();
+        f.State->CutAt = 500;
+        const struct {
+            int64_t offset, count;
+            bool ok;
+        } cases[] = {{0, 480, true}, {470, 30, true}, {490, 20, false}, {600, 10, false}, {0, 1000, false}};
+        for (const auto& c : cases) {
+            bool ok = false;
+            const std::vector<uint8_t> got = Bytes(*p.Source, c.offset, c.count, ok);
+            EXPECT_EQ(ok, c.ok) << cache << ": " << c.offset << " " << c.count;
+            // What was handed out is a true prefix of the range.
+            ASSERT_LE(got.size(), size_t(c.count));
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), original.begin() + c.offset)) << c.offset;
+        }
+        f.State->CutAt = -1;
+        f.State->FailReads = true;
+        bool ok = true;
+        Bytes(*p.Source, 900, 50, ok);
+        EXPECT_FALSE(ok);
+        // Nothing of the failure stays in the cache.
+        f.State->FailReads = false;
+        EXPECT_EQ(Bytes(*p.Source, 900, 50, ok), std::vector<uint8_t>(original.begin() + 900, original.begin() + 950));
+        EXPECT_TRUE(ok);
+    }
+}
+
+TEST(SourcesTest, EveryGenerationShowsTheBytesItShowedWhenItWasMade) {
+    for (const auto& [block, cache] : {std::pair<size_t, size_t>{8, 16}, {4, 0}, {64, 1 << 20}}) {
+        SCOPED_TRACE(block);
+        std::mt19937 rng(uint32_t(block + cache));
+        TFakeShared f(RandomBytes(rng, 600), block, cache);
+        std::vector<std::pair<TPiece, std::vector<uint8_t>>> generations{{f.File->Piece(), f.State->Bytes}};
+        EXPECT_EQ(f.File->Piece().Source, generations[0].first.Source);  // one source per generation
+        for (int i = 0; i < 40; ++i) {
+            const size_t n = 1 + rng() % 40, at = rng() % (600 - n);
+            const std::vector<uint8_t> data = RandomBytes(rng, n);
+            ASSERT_TRUE(f.File->Overwrite(int64_t(at), data.data(), n));
+            std::vector<uint8_t> now = generations.back().second;
+            std::copy(data.begin(), data.end(), now.begin() + long(at));
+            ASSERT_EQ(f.State->Bytes, now);
+            generations.push_back({f.File->Piece(), now});
+            // Every generation, read whole and in random ranges (through the cache and past it).
+            for (const auto& [piece, bytes] : generations) {
+                ASSERT_EQ(Bytes(piece), bytes);
+                const int64_t from = int64_t(rng() % 600), count = int64_t(rng() % (600 - size_t(from)));
+                bool ok = false;
+                ASSERT_EQ(Bytes(*piece.Source, from, count, ok),
+                          std::vector<uint8_t>(bytes.begin() + from, bytes.begin() + from + count));
+            }
+        }
+        EXPECT_NE(generations[0].first.Source, generations[1].first.Source);
+    }
+}
+
+TEST(SourcesTest, AFailedOverwriteLeavesEverySourceAsItWas) {
+    const struct {
+        const char* name;
+        bool failReads;
+        int failingWrites;
+        const char* file;    // the file afterwards
+        bool newGeneration;  // the file changed after all, so Piece() shows it anew
+    } cases[] = {
+        {"the old bytes cannot be read", true, 0, "0123456789", false},
+        {"the write fails and the old bytes go back", false, 1, "0123456789", false},
+        {"the write fails and so does putting back", false, 2, "012AB56789", true},
+    };
+    for (const auto& c : cases) {
+        TFakeShared f(Text("0123456789"), 4, 8);
+        const TPiece before = f.File->Piece();
+        f.State->FailReads = c.failReads;
+        f.State->FailingWrites = c.failingWrites;
+        EXPECT_FALSE(f.File->Overwrite(3, (const uint8_t*)"ABCD", 4)) << c.name;
+        f.State->FailReads = false;
+        EXPECT_EQ(f.State->Bytes, Text(c.file)) << c.name;
+        EXPECT_EQ(Bytes(before), Text("0123456789")) << c.name;
+        const TPiece now = f.File->Piece();
+        EXPECT_EQ(now.Source != before.Source, c.newGeneration) << c.name;
+        EXPECT_EQ(Bytes(now), Text(c.file)) << c.name;
+    }
+    TFakeShared f(Text("0123456789"), 4, 8);
+    EXPECT_FALSE(f.File->Overwrite(8, (const uint8_t*)"xyz", 3));  // past the end
+    EXPECT_FALSE(f.File->Overwrite(-1, (const uint8_t*)"x", 1));
+    EXPECT_EQ(f.State->Bytes, Text("0123456789"));
+}
+
+TEST(SourcesTest, AnOverwriteFromInsideAVisitLeavesTheVisitOnItsGeneration) {
+    // A callback that saves while it reads: the rest of the visit still shows what it started on.
+    for (const size_t cache : {size_t(0), size_t(64)}) {
+        TFakeShared f(Text("abcdefghijklmnopqrstuvwxyz"), 4, cache);
+        const TPiece p = f.File->Piece();
+        std::vector<uint8_t> seen;
+        bool wrote = false;
+        EXPECT_TRUE(p.Source->Visit(0, 20, [&](const uint8_t* d, size_t n) {
+            seen.insert(seen.end(), d, d + n);
+            if (!wrote) wrote = f.File->Overwrite(0, (const uint8_t*)"ZZZZZZZZZZZZZZZZZZZZ", 20);
+            return true;
+        }));
+        EXPECT_TRUE(wrote);
+        EXPECT_EQ(seen, Text("abcdefghijklmnopqrst")) << cache;
+        EXPECT_EQ(Bytes(f.File->Piece()), Text("ZZZZZZZZZZZZZZZZZZZZuvwxyz"));
+    }
+}
+
+}  // namespace
+}  // namespace veldan::test
