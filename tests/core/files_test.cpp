@@ -273,28 +273,28 @@ TEST_F(FilesTest, NewFileZeroFillsAndNoOldByteComesBack) {
 TEST_F(FilesTest, EmptiedHistoryTakesTheSharedCapacity) {
     WriteBytes(Dir / "c.bin", Pattern(30, 5));
     TVeldan& v = MakeBusy();
-    ASSERT_EQ(v.FHistory->FCapacity, 25);
+    ASSERT_EQ(v.Document().History().FCapacity, 25);
     TVeldan other(Plat);
     other.SetMaxUndo(100);  // shared by every control; an existing history keeps its depth
-    EXPECT_EQ(v.FHistory->FCapacity, 25);
+    EXPECT_EQ(v.Document().History().FCapacity, 25);
     ASSERT_TRUE(v.NewFile("n", 4));
-    EXPECT_EQ(v.FHistory->FCapacity, 100);
+    EXPECT_EQ(v.Document().History().FCapacity, 100);
     other.SetMaxUndo(40);
     ASSERT_TRUE(v.OpenFile(PathOf("c.bin")));
-    EXPECT_EQ(v.FHistory->FCapacity, 40);
+    EXPECT_EQ(v.Document().History().FCapacity, 40);
     EXPECT_FALSE(v.Document().CanUndo());
     // The menu's items take the same rule as the calls.
     other.SetMaxUndo(60);
     v.NewClick();
-    EXPECT_EQ(v.FHistory->FCapacity, 60);
+    EXPECT_EQ(v.Document().History().FCapacity, 60);
     other.SetMaxUndo(70);
     Plat.OpenAnswers = {PathOf("c.bin")};
     v.OpenClick();
     EXPECT_EQ(v.FileName(), PathOf("c.bin"));
-    EXPECT_EQ(v.FHistory->FCapacity, 70);
+    EXPECT_EQ(v.Document().History().FCapacity, 70);
     other.SetMaxUndo(80);
     v.SetFileName("");
-    EXPECT_EQ(v.FHistory->FCapacity, 80);
+    EXPECT_EQ(v.Document().History().FCapacity, 80);
 }
 
 // Replacing the document empties the history and says so once, through SetActive; a reshape by

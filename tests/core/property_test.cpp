@@ -27,7 +27,7 @@ TEST_F(UndoPropertyTest, UndoingEverythingRestoresAndRedoingEverythingReplays) {
 
         // Stop before the ring is full (an op makes at most two records), so that every record
         // made is still undoable.
-        for (int op = 0; op < 80 && Ctl->FHistory->FCount + 2 <= limit; ++op) {
+        for (int op = 0; op < 80 && Ctl->Document().History().FCount + 2 <= limit; ++op) {
             TVeldan::InsertMode = pick(2) == 0;
             const int32_t n = Ctl->DataSize();
             switch (pick(9)) {

@@ -52,7 +52,7 @@ TEST_F(StateTest, ConstructionSetsEveryInitialValue) {
                  v.MenuClose());
 
     EXPECT_EQ(v.FClipboardFormat, Plat.Clipboard().RegisterFormat("CF_HexText"));
-    EXPECT_EQ(v.FHistory->FCapacity, 25);
+    EXPECT_EQ(v.Document().History().FCapacity, 25);
     ASSERT_TRUE(v.FScrollTimer);
     EXPECT_EQ(v.FScrollTimer->Interval(), 50u);
     EXPECT_TRUE(v.FScrollTimer->Enabled());

@@ -1,0 +1,291 @@
+// Undo and redo as the editor drives them: records made through the document's edits, undo and
+// redo on the bytes and the caret, the full ring, MaxUndo, the reports and the menu items.
+#include "Fixture.h"
+
+namespace veldan::test {
+namespace {
+
+class UndoTest : public ControlTest {
+public:
+    const THistory& H() const { return Ctl->Document().History(); }
+
+    // Edits as the editing operations make them, through the document's edit primitive.
+    void Overwrite(int32_t adr, uint8_t b) { EXPECT_TRUE(Ctl->Document().Overwrite(adr, b)) << adr; }
+    void Replace(int32_t adr, int32_t oldCount, const std::string& with) {
+        const auto* nb = reinterpret_cast<const uint8_t*>(with.data());
+        EXPECT_TRUE(Ctl->Document().Replace(adr, oldCount, nb, int64_t(with.size()))) << adr;
+    }
+    // The history's reports since the log was last cleared.
+    std::vector<std::string> Reports() const {
+        std::vector<std::string> r;
+        for (const auto& e : Log.Events)
+            if (e.rfind("UndoRedo", 0) == 0) r.push_back(e);
+        return r;
+    }
+    void ExpectInvariants() {
+        EXPECT_LE(0, H().FCount);
+        EXPECT_LE(H().FCount, H().FTop);
+        EXPECT_LE(H().FTop, H().FCapacity);
+        EXPECT_LE(0, H().FCurrent);
+        EXPECT_LT(H().FCurrent, H().FCapacity);
+    }
+};
+
+TEST_F(UndoTest, UndoAndRedoReplayReplaceRecordsAndMoveTheCaret) {
+    Make();
+    SetBytes("abcdefgh");
+    const struct { const char* what; int32_t adr, oldCount; const char* with; const char* after; } cases[] = {
+        {"insert", 2, 0, "XY", "abXYcdefgh"},
+        {"delete", 5, 3, "", "abXYcgh"},
+        {"replace longer", 0, 2, "1234", "1234XYcgh"},
+        {"replace shorter at the end", 7, 2, "Z", "1234XYcZ"},
+        {"append", 8, 0, "!", "1234XYcZ!"},
+    };
+    std::vector<std::string> states{Text()};
+    for (const auto& c : cases) {
+        Replace(c.adr, c.oldCount, c.with);
+        ASSERT_EQ(Text(), c.after) << c.what;
+        states.push_back(Text());
+    }
+    for (size_t i = std::size(cases); i-- > 0;) {
+        Ctl->Undo();
+        EXPECT_EQ(Text(), states[i]) << "undo " << cases[i].what;
+        EXPECT_EQ(Ctl->GetCurrentAdr(), cases[i].adr) << "undo " << cases[i].what;
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Ctl->Redo();
+        EXPECT_EQ(Text(), states[i + 1]) << "redo " << cases[i].what;
+        EXPECT_EQ(Ctl->GetCurrentAdr(), cases[i].adr) << "redo " << cases[i].what;
+    }
+    ExpectInvariants();
+}
+
+TEST_F(UndoTest, UndoLeavesSelectionDigitPosAndModifiedAlone) {
+    Make(16);
+    Ctl->FModified = true;
+    Ctl->FDigitPos = 1;
+    Ctl->SetSelection(true, 3, 6);
+    Overwrite(10, 0xAB);
+    Log.Clear();
+    Ctl->Undo();
+    EXPECT_EQ(Ctl->GetByteData(10), 10);
+    EXPECT_TRUE(Ctl->FSelected);
+    EXPECT_EQ(Ctl->FSelStart, 3);
+    EXPECT_EQ(Ctl->FSelEnd, 6);
+    EXPECT_EQ(Ctl->FDigitPos, 1);
+    EXPECT_TRUE(Ctl->Modified());
+    EXPECT_EQ(Log.Count("ChangeSelection"), 0u);
+}
+
+TEST_F(UndoTest, AFullRingKeepsTheNewestRecords) {
+    TVeldan::UndoLimit = 5;
+    Make(16);  // bytes 0..15
+    for (int i = 0; i < 8; ++i) Overwrite(i, uint8_t(0xA0 + i));  // capacity + 3 records
+    EXPECT_EQ(H().FCount, 5);
+    EXPECT_EQ(H().FTop, 5);
+    for (int i = 0; i < 5; ++i) Ctl->Undo();
+    // As after the first three changes.
+    EXPECT_EQ(Bytes(), (std::vector<uint8_t>{0xA0, 0xA1, 0xA2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    Log.Clear();
+    Ctl->Undo();  // nothing left: the document stays, the state is still reported
+    EXPECT_EQ(Ctl->GetByteData(2), 0xA2);
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"UndoRedo(0,1)"}));
+    for (int i = 0; i < 5; ++i) Ctl->Redo();
+    EXPECT_EQ(Ctl->GetByteData(7), 0xA7);
+    Log.Clear();
+    Ctl->Redo();
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"UndoRedo(1,0)"}));
+    ExpectInvariants();
+}
+
+TEST_F(UndoTest, ANewRecordDropsWhatCouldBeRedone) {
+    Make(16);
+    Overwrite(1, 0x11);
+    Overwrite(2, 0x22);
+    Ctl->Undo();
+    ASSERT_TRUE(H().CanRedo);
+    Log.Clear();
+    Overwrite(3, 0x33);
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"UndoRedo(1,0)"}));
+    Ctl->Redo();
+    EXPECT_EQ(Ctl->GetByteData(2), 2);  // the undone change stays undone
+    EXPECT_EQ(Ctl->GetByteData(3), 0x33);
+}
+
+TEST_F(UndoTest, ReportsReachTheMenuItemsAndTheEvent) {
+    Make(16);
+    Overwrite(1, 0x11);
+    EXPECT_TRUE(Ctl->MenuItem(miUndo).Enabled);
+    EXPECT_FALSE(Ctl->MenuItem(miRedo).Enabled);
+    Ctl->Undo();
+    EXPECT_FALSE(Ctl->MenuItem(miUndo).Enabled);
+    EXPECT_TRUE(Ctl->MenuItem(miRedo).Enabled);
+    EXPECT_EQ(Log.Events.front(), "UndoRedo(1,0)");
+    EXPECT_EQ(Log.Last("UndoRedo"), "UndoRedo(0,1)");
+}
+
+TEST_F(UndoTest, MaxUndoIsSharedAndReinitialisesWithoutAReport) {
+    auto& a = Make(16);
+    Overwrite(1, 0x11);
+    Log.Clear();
+    for (int32_t bad : {4, 5000, 0, -1}) {
+        a.SetMaxUndo(bad);
+        EXPECT_EQ(a.MaxUndo(), 25) << bad;
+    }
+    EXPECT_TRUE(H().CanUndo);  // the ignored values kept the record
+
+    a.SetMaxUndo(10);
+    EXPECT_EQ(H().FCapacity, 10);
+    EXPECT_EQ(H().FCount, 0);
+    EXPECT_TRUE(Log.Events.empty());
+    EXPECT_TRUE(a.MenuItem(miUndo).Enabled);  // stays until the next report
+    a.Undo();
+    EXPECT_EQ(a.GetByteData(1), 0x11);
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"UndoRedo(0,0)"}));
+    EXPECT_FALSE(a.MenuItem(miUndo).Enabled);
+
+    for (int32_t edge : {5, 4999}) {
+        a.SetMaxUndo(edge);
+        EXPECT_EQ(a.MaxUndo(), edge);
+        EXPECT_EQ(H().FCapacity, edge);
+    }
+    a.SetMaxUndo(100);
+    TVeldan b(Plat);
+    EXPECT_EQ(b.MaxUndo(), 100);
+    EXPECT_EQ(b.Document().History().FCapacity, 100);
+    b.SetMaxUndo(7);
+    EXPECT_EQ(a.MaxUndo(), 7);
+    EXPECT_EQ(H().FCapacity, 100);  // an existing history keeps its capacity
+}
+
+TEST_F(UndoTest, InitToAnyCapacityKeepsTheRingUsable) {
+    Make(16);
+    for (int32_t cap : {0, -7, INT32_MIN, 1, INT32_MAX}) {
+        Ctl->Document().ResetHistory(cap);
+        ExpectInvariants();
+        Overwrite(0, 0x55);
+        Overwrite(0, 0x66);
+        Ctl->Undo();
+        ExpectInvariants();
+        EXPECT_EQ(Ctl->GetByteData(0), 0x55) << cap;
+        Ctl->SetByteData(0, 0);
+    }
+    EXPECT_EQ(H().FRecords.size(), size_t(H().FCapacity));
+}
+
+// Records made against an earlier document are dropped, never applied.
+TEST_F(UndoTest, RecordsThatNoLongerFitTheDocumentAreDropped) {
+    const struct {
+        const char* what;
+        std::function<void(UndoTest&)> record;
+        int32_t hostSize;  // the host's SetDataSize before the undo
+    } cases[] = {
+        {"overwrite beyond the end", [](UndoTest& t) { t.Overwrite(12, 0x99); }, 10},
+        {"overwrite at the append position", [](UndoTest& t) { t.Overwrite(12, 0x99); }, 12},
+        {"insertion: more to remove than follows", [](UndoTest& t) { t.Replace(8, 0, "WXYZ"); }, 10},
+        {"deletion at an offset past the end", [](UndoTest& t) { t.Replace(14, 2, ""); }, 10},
+    };
+    for (const auto& c : cases) {
+        Make(16);
+        Overwrite(0, 0x77);  // an older record
+        c.record(*this);
+        Ctl->SetDataSize(c.hostSize - 1);
+        for (int32_t i = 0; i < c.hostSize; ++i) Ctl->SetByteData(i, uint8_t(0x40 + i));
+        const auto before = Bytes();
+        Log.Clear();
+        Ctl->Undo();
+        EXPECT_EQ(Bytes(), before) << c.what;
+        EXPECT_EQ(Reports(), (std::vector<std::string>{"UndoRedo(1,0)"})) << c.what;
+        ExpectInvariants();
+        Ctl->Redo();  // nothing to redo: the dropped record is gone
+        EXPECT_EQ(Bytes(), before) << c.what;
+    }
+}
+
+TEST_F(UndoTest, ARedoThatNoLongerFitsIsDroppedWithTheRecordsAfterIt) {
+    Make(16);
+    Replace(10, 0, "abc");
+    Replace(12, 1, "");
+    Ctl->Undo();
+    Ctl->Undo();
+    Ctl->SetDataSize(4);  // the host cuts the document short
+    const auto before = Bytes();
+    Log.Clear();
+    Ctl->Redo();
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"UndoRedo(0,0)"}));
+    ExpectInvariants();
+}
+
+// The caret event of an undo or redo runs host code, which may change the history under it.
+TEST_F(UndoTest, AHandlerThatResetsTheHistoryMidUndoLeavesItConsistent) {
+    for (bool redo : {false, true}) {
+        Make(16);
+        Replace(4, 2, "xyz");
+        Overwrite(1, 0x11);
+        if (redo) Ctl->Undo();
+        bool once = true;
+        Ctl->OnMoveCaret = [&](int32_t) {
+            if (once) once = false, Ctl->SetMaxUndo(6);
+        };
+        redo ? Ctl->Redo() : Ctl->Undo();
+        ExpectInvariants();
+        EXPECT_EQ(H().FCount, 0) << redo;
+        EXPECT_EQ(H().FTop, 0) << redo;
+        EXPECT_EQ(Ctl->GetByteData(1), redo ? 0x11 : 1) << redo;
+    }
+}
+
+// An edit that gives up takes its record out again, also when the host's handler made a newer
+// record above it meanwhile (an edit of its own, carried out): the newer one stays to be undone,
+// the older ones stay behind it, also in a full ring that has wrapped around.
+TEST_F(UndoTest, AWithdrawnRecordLeavesTheRecordsAroundIt) {
+    for (int older : {0, 3, 7}) {
+        TVeldan::UndoLimit = 5;
+        Make(16);
+        for (int i = 0; i < older; ++i) Overwrite(i, uint8_t(0xA0 + i));
+        const auto before = Bytes();
+        // Recorded, then never carried out: the host edits first, from between the record and
+        // its change.
+        EXPECT_FALSE(Ctl->Document().Overwrite(10, 0x99, [&] {
+            EXPECT_FALSE(Ctl->Document().Undo()) << "refused while the change is pending";
+            Overwrite(11, 0x55);
+        }));
+        SCOPED_TRACE(older);
+        ExpectInvariants();
+        // Five slots: the two new records took the places of the two oldest once the ring was full.
+        const int kept = std::min(older, 3);
+        EXPECT_EQ(H().FCount, kept + 1);
+        EXPECT_FALSE(H().CanRedo);
+        Ctl->Undo();
+        EXPECT_EQ(Ctl->GetByteData(11), 11);
+        while (H().CanUndo) Ctl->Undo();
+        EXPECT_EQ(Ctl->GetByteData(10), 10) << "the withdrawn record was undone";
+        // Every older record the ring still held was undone.
+        for (int i = 0; i < older; ++i)
+            EXPECT_EQ(Ctl->GetByteData(i), i < older - kept ? uint8_t(0xA0 + i) : uint8_t(i)) << i;
+        while (H().CanRedo) Ctl->Redo();
+        auto redone = before;
+        redone[11] = 0x55;
+        EXPECT_EQ(Bytes(), redone);
+    }
+}
+
+TEST_F(UndoTest, BadRecordArgumentsAreNotRecorded) {
+    Make(8);
+    const auto before = Bytes();
+    const uint8_t b = 1;
+    TDocument& d = Ctl->Document();
+    EXPECT_FALSE(d.Replace(6, 4, &b, 1));      // removed bytes past the document's end
+    EXPECT_FALSE(d.Replace(0, 0, &b, -1));     // negative count
+    EXPECT_FALSE(d.Replace(0, -1, &b, 1));     // negative count removed
+    EXPECT_FALSE(d.Replace(0, 0, nullptr, 3)); // no bytes to take
+    EXPECT_FALSE(d.Replace(-2, 0, &b, 1));     // negative offset
+    EXPECT_FALSE(d.Overwrite(8, b));           // no byte to overwrite
+    EXPECT_EQ(H().FCount, 0);
+    EXPECT_EQ(H().FCurrent, 0);
+    EXPECT_EQ(Bytes(), before);
+}
+
+}  // namespace
+}  // namespace veldan::test
