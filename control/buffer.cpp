@@ -55,11 +55,21 @@ int64_t TVeldan::ReadShown(int64_t first, int64_t count, uint8_t* dest) const {
     count = std::min(count, DataSize() - first);
     if (first < 0 || count <= 0) return 0;
     int64_t got = 0;
-    FDocument->Visit(first, count, [&](const uint8_t* p, size_t n) {
+    const auto take = [&](const uint8_t* p, size_t n) {
         std::memcpy(dest + got, p, n);
         got += int64_t(n);
         return true;
-    });
+    };
+    // A failed read may hand over nothing of a range whose start was readable: the rest is
+    // asked for again in ever smaller parts, down to the byte that fails.
+    for (int64_t part = count; got < count;) {
+        const int64_t before = got;
+        if (FDocument->Visit(first + got, std::min(part, count - got), take)) continue;
+        if (got == before) {
+            if (part == 1) break;
+            part = (part + 1) / 2;
+        }
+    }
     return got;
 }
 
