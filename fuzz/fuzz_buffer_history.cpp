@@ -68,10 +68,10 @@ void CheckInvariants(const TVeldan& v) {
 
 // Every cell up to the capacity, the ones past the size included: the document grows to its
 // capacity for the read (no allocation, the cells keep what they hold) and shrinks back.
-std::vector<uint8_t> Cells(TVeldan& v) {
+std::vector<uint8_t> ReadCells(TVeldan& v) {
     TDocument& d = v.Document();
     const int64_t size = d.Size(), capacity = d.Capacity();
-    std::vector<uint8_t> cells(size_t(capacity));
+    std::vector<uint8_t> cells(static_cast<size_t>(capacity));
     if (capacity > size) Check(d.SetSize(capacity), "growing within the capacity");
     Check(d.Read(0, cells.data(), cells.size()), "every cell reads");
     if (capacity > size) Check(d.SetSize(size), "shrinking back");
@@ -111,13 +111,13 @@ struct TModel {
     }
     // After the history has changed the document, take it over as it is.
     void Sync(TVeldan& v) {
-        Cells = veldan::Cells(v);
+        Cells = ReadCells(v);
         Size = int32_t(v.DataSize());
     }
     void Compare(TVeldan& v) const {
         Check(v.DataSize() == Size, "size as the model's");
         Check(v.Document().Capacity() == int64_t(Cells.size()), "capacity as the model's");
-        Check(veldan::Cells(v) == Cells, "every cell up to the capacity as the model's");
+        Check(ReadCells(v) == Cells, "every cell up to the capacity as the model's");
     }
 };
 
