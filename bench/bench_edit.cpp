@@ -53,7 +53,7 @@ int main() {
     v.CreateHandle();
     {
         // The document's bytes in one edit, then a history that starts over as after an open.
-        std::vector<uint8_t> doc(size_t(kDoc));
+        std::vector<uint8_t> doc(static_cast<size_t>(kDoc));
         FillRandom(doc.data(), doc.size(), 1);
         if (!v.Document().Replace(0, 0, doc.data(), kDoc)) return 1;
         v.DocumentReplaced();
@@ -121,7 +121,7 @@ int main() {
     if (std::system("command -v xxd >/dev/null 2>&1") == 0) {
         const std::string path = "bench_edit_dump.bin";
         if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::vector<uint8_t> bytes(size_t(kDump));
+            std::vector<uint8_t> bytes(static_cast<size_t>(kDump));
             if (v.Document().Read(0, bytes.data(), bytes.size())) std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
             const std::string cmd = "xxd " + path + " >/dev/null";
