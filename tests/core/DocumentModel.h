@@ -55,8 +55,9 @@ public:
         return true;
     }
     bool MoveCells(int64_t beg, int64_t end, int64_t to) {
+        if (beg < 0 || end < beg - 1 || end >= Size || to < 0) return false;
         const int64_t count = end - beg + 1;
-        if (beg < 0 || count < 0 || end >= Size || to < 0 || to + count > Limit) return false;
+        if (to > Limit - count) return false;
         if (size_t(to + count) > Cells.size()) Cells.resize(size_t(to + count), 0);
         if (count > 0) std::memmove(Cells.data() + to, Cells.data() + beg, size_t(count));
         Size = to + count;
