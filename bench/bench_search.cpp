@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "control/search_simd.h"
+#include "document/search_simd.h"
 
 using namespace veldan;
 

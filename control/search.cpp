@@ -1,7 +1,7 @@
 // Search and replace: find a byte pattern from the caret, select it, replace it undoably.
 
 #include "Veldan.h"
-#include "search_simd.h"
+#include "../document/search_simd.h"
 
 #include <utility>
 #include <vector>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../history/undoredo.h"
+#include "Search.h"
 #include "Sources.h"
 
 namespace veldan {
@@ -26,59 +27,6 @@ TPieces Cat(const TPieces& a, const TPieces& b) { return TPieces::Concat(a, b); 
 // the pieces of its earlier generations, so a save that would rewrite more (an insert near the
 // start shifts everything after it) writes a new file instead.
 constexpr int64_t kInPlaceLimit = int64_t(64) << 20;
-
-inline uint8_t FoldByte(uint8_t b) { return uint8_t(b - 'A') < 26u ? uint8_t(b + 32) : b; }
-
-bool MatchAt(const uint8_t* p, const uint8_t* pat, int64_t m, bool fold) {
-    for (int64_t i = 0; i < m; ++i)
-        if ((fold ? FoldByte(p[i]) : p[i]) != pat[i]) return false;
-    return true;
-}
-
-// Block-wise scan over the pieces, each block overlapping the next by m - 1 bytes.
-int64_t FindFirst(const TPieces& cells, int64_t size, const uint8_t* pat, int64_t m, bool fold,
-                  int64_t from, bool* readFailed) {
-    from = std::max<int64_t>(from, 0);
-    if (m > size || from > size - m) return -1;
-    const int64_t block = std::max<int64_t>(int64_t(1) << 20, 2 * m);
-    std::vector<uint8_t> buf;
-    for (int64_t at = from; at <= size - m;) {
-        const int64_t n = std::min(block, size - at);
-        buf.resize(size_t(n));
-        if (!cells.Read(at, buf.data(), size_t(n))) {
-            if (readFailed) *readFailed = true;
-            return -1;
-        }
-        for (int64_t p = 0; p + m <= n; ++p)
-            if (MatchAt(buf.data() + p, pat, m, fold)) return at + p;
-        at += n - m + 1;
-    }
-    return -1;
-}
-
-int64_t FindLast(const TPieces& cells, int64_t size, const uint8_t* pat, int64_t m, bool fold,
-                 int64_t from, bool* readFailed) {
-    if (m > size) return -1;
-    from = std::min(from, size - m);
-    if (from < 0) return -1;
-    const int64_t block = std::max<int64_t>(int64_t(1) << 20, 2 * m);
-    std::vector<uint8_t> buf;
-    // Blocks [lo, hi) that hold every start from lo to hi - m.
-    for (int64_t hi = from + m; hi >= m;) {
-        const int64_t lo = std::max<int64_t>(0, hi - block);
-        const int64_t n = hi - lo;
-        buf.resize(size_t(n));
-        if (!cells.Read(lo, buf.data(), size_t(n))) {
-            if (readFailed) *readFailed = true;
-            return -1;
-        }
-        for (int64_t p = n - m; p >= 0; --p)
-            if (MatchAt(buf.data() + p, pat, m, fold)) return lo + p;
-        if (lo == 0) break;
-        hi = lo + m - 1;
-    }
-    return -1;
-}
 
 }  // namespace
 

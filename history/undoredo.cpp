@@ -13,7 +13,7 @@ void THistory::Init(int32_t capacity) {
     // A ring needs at least one slot for FCurrent to point into.
     capacity = std::clamp(capacity, int32_t(1), kMaxCapacity);
     // The records' pieces go with the slots: what only the history kept is released here.
-    std::vector<TURData> records(size_t(capacity));
+    std::vector<TURData> records(static_cast<size_t>(capacity));
     FRecords.swap(records);
     FCapacity = capacity;
     FCount = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/Document.h"
+#include "document/Sources.h"
 #include "history/undoredo.h"
 #include "platform/headless/Headless.h"
 #include "tests/core/DocumentModel.h"
@@ -80,8 +81,9 @@ inline TBytes FileBytes(const std::string& path) {
     return out;
 }
 
+// Public, so that the cases' tables of lambdas can reach everything.
 class DocumentTest : public ::testing::Test {
-protected:
+public:
     TDocEvents Events;
     std::unique_ptr<TDocument> Doc;
     TDocumentModel Model;

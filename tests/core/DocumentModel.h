@@ -18,6 +18,7 @@ public:
         int64_t Adr = 0;
         TBytes Old, New;
         char Kind = 'R';
+        uint64_t Serial = 0;
     };
 
     TBytes Cells;  // the capacity
@@ -55,8 +56,9 @@ public:
         return true;
     }
     bool MoveCells(int64_t beg, int64_t end, int64_t to) {
+        if (beg < 0 || end < beg - 1 || end >= Size || to < 0) return false;
         const int64_t count = end - beg + 1;
-        if (beg < 0 || count < 0 || end >= Size || to < 0 || to + count > Limit) return false;
+        if (to > Limit - count) return false;
         if (size_t(to + count) > Cells.size()) Cells.resize(size_t(to + count), 0);
         if (count > 0) std::memmove(Cells.data() + to, Cells.data() + beg, size_t(count));
         Size = to + count;
@@ -85,20 +87,37 @@ public:
     }
     bool Replace(int64_t adr, int64_t removed, const TBytes& with) {
         if (!Fits(adr, removed, int64_t(with.size()))) return false;
-        Record({adr, TBytes(Cells.begin() + adr, Cells.begin() + adr + removed), with, 'R'});
+        RecordReplace(adr, removed, with);
         Apply(adr, removed, with);
         return true;
     }
     bool Overwrite(int64_t adr, uint8_t v) {
         if (adr < 0 || adr >= Size) return false;
-        Record({adr, TBytes{Cells[size_t(adr)]}, TBytes{v}, 'O'});
+        RecordOverwrite(adr, v);
         Cells[size_t(adr)] = v;
         return true;
     }
-    void Record(TRecord r) {
+    // The record of an edit, made before its change (the document's protocol): the serial to
+    // withdraw it by when host code changed the document before the change was made.
+    uint64_t Record(TRecord r) {
+        r.Serial = ++FSerial;
         Done.push_back(std::move(r));
         if (Done.size() > Capacity) Done.pop_front();
         Undone.clear();
+        return FSerial;
+    }
+    uint64_t RecordReplace(int64_t adr, int64_t removed, const TBytes& with) {
+        return Record({adr, TBytes(Cells.begin() + adr, Cells.begin() + adr + removed), with, 'R'});
+    }
+    uint64_t RecordOverwrite(int64_t adr, uint8_t v) { return Record({adr, TBytes{Cells[size_t(adr)]}, TBytes{v}, 'O'}); }
+    // Takes the record out, if the ring still holds it; nothing is redoable afterwards.
+    void Withdraw(uint64_t serial) {
+        for (auto it = Done.begin(); it != Done.end(); ++it) {
+            if (it->Serial != serial) continue;
+            Done.erase(it);
+            Undone.clear();
+            return;
+        }
     }
 
     // --- history ------------------------------------------------------------------------------
@@ -133,6 +152,7 @@ public:
     bool CanRedo() const { return !Undone.empty(); }
 
 private:
+    uint64_t FSerial = 0;
     bool FitsRecord(const TRecord& r, bool undo) const {
         if (r.Kind == 'O') return r.Adr >= 0 && r.Adr < Size;
         const TBytes& removed = undo ? r.New : r.Old;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "document/PieceTree.h"
@@ -95,9 +96,10 @@ struct TLayout {
 // buffer (which coalesce) and slices of a file read through a tiny cache.
 class TLayoutMaker {
 public:
-    explicit TLayoutMaker(uint32_t seed)
-        : FRng(seed), FAppend(TAppendBuffer::Make()),
-          FFile(RandomBytes(FRng, 5000), size_t(1) << (FRng() % 6 + 2), size_t(FRng() % 200)) {}
+    // alphabet: the bytes the pieces hold (all 256 when empty); a small one makes many matches.
+    explicit TLayoutMaker(uint32_t seed, std::string alphabet = {})
+        : FRng(seed), FAlphabet(std::move(alphabet)), FAppend(TAppendBuffer::Make()),
+          FFile(Bytes(5000), size_t(4) << (seed % 6), seed % 200) {}
 
     std::mt19937& Rng() { return FRng; }
     TFakeShared& File() { return FFile; }
@@ -112,14 +114,14 @@ public:
         const unsigned kind = FRng() % 10;
         const size_t n = kind == 9 ? 2000 + FRng() % 3000 : 1 + FRng() % 24;
         if (kind < 3) {
-            std::vector<uint8_t> bytes = RandomBytes(FRng, n);
+            std::vector<uint8_t> bytes = Bytes(n);
             auto block = std::make_unique<uint8_t[]>(n);
             std::memcpy(block.get(), bytes.data(), n);
             layout.Add(TMemorySource::Piece(std::move(block), int64_t(n)), bytes.data());
         } else if (kind < 6) {
             // Typed forward, byte by byte: the pieces join into one.
             for (size_t k = 0; k < n; ++k) {
-                const uint8_t b = uint8_t(FRng());
+                const uint8_t b = Bytes(1)[0];
                 layout.Add(FAppend->Append(&b, 1), &b);
             }
         } else if (kind == 6) {
@@ -137,7 +139,15 @@ public:
     }
 
 private:
+    std::vector<uint8_t> Bytes(size_t n) {
+        std::vector<uint8_t> v = RandomBytes(FRng, n);
+        if (!FAlphabet.empty())
+            for (auto& b : v) b = uint8_t(FAlphabet[b % FAlphabet.size()]);
+        return v;
+    }
+
     std::mt19937 FRng;
+    std::string FAlphabet;
     std::shared_ptr<TAppendBuffer> FAppend;
     TFakeShared FFile;
 };

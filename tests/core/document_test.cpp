@@ -337,7 +337,7 @@ TEST_F(DocumentTest, DeletingAndUndoingAGigabyteCopiesNothing) {
 // --- files -------------------------------------------------------------------------------------------
 
 class DocumentFileTest : public DocumentTest {
-protected:
+public:
     TScratch Scratch;
     // Small files reach the code of large ones: read whole only up to 16 bytes, blocks of 8.
     void SmallFilesKeptOpen() {
@@ -346,6 +346,11 @@ protected:
         o.BlockSize = 8;
         o.CacheBytes = 32;
         Doc->SetFileOptions(o);
+    }
+    void Heal() {
+        Files.DiskFree = -1;
+        Files.FailReadsFrom = -1;
+        Files.FailWrites = false;
     }
     TBytes Pattern(size_t n, uint8_t salt = 0) {
         TBytes b(n);
@@ -395,15 +400,19 @@ TEST_F(DocumentFileTest, SavingInPlaceOrReplacingKeepsTheHistoryRight) {
     const struct {
         const char* what;
         std::function<void(DocumentFileTest&)> edit;
-        bool inPlace;
+        int64_t inPlace;  // the bytes written in place (0: a new file replaces it)
+        int sources;      // files open after the save, when kept open
     } cases[] = {
-        {"overwrites", [](DocumentFileTest& t) { t.Doc->Overwrite(3, 'x'), t.Doc->Overwrite(250, 'y'); }, true},
-        {"a replace of the same length", [](DocumentFileTest& t) { t.Replace(100, 20, std::string(20, 'r')); }, true},
+        {"overwrites", [](DocumentFileTest& t) { t.Doc->Overwrite(3, 'x'), t.Doc->Overwrite(250, 'y'); }, 2, 1},
+        {"a replace of the same length", [](DocumentFileTest& t) { t.Replace(100, 20, std::string(20, 'r')); }, 20, 1},
+        // The length stays: everything from the cut on is rewritten in place, from the bytes
+        // the file's earlier generation keeps.
         {"a block moved within the file",
          [](DocumentFileTest& t) { t.Doc->Replace(0, 40, nullptr, 0), t.Replace(260, 0, std::string(40, 'p')); },
-         false},
-        {"an insert", [](DocumentFileTest& t) { t.Replace(0, 0, "ins"); }, false},
-        {"a delete", [](DocumentFileTest& t) { t.Doc->Replace(10, 5, nullptr, 0); }, false},
+         300, 1},
+        // The replaced file stays open while a record holds pieces of it (the deleted bytes).
+        {"an insert", [](DocumentFileTest& t) { t.Replace(0, 0, "ins"); }, 0, 1},
+        {"a delete", [](DocumentFileTest& t) { t.Doc->Replace(10, 5, nullptr, 0); }, 0, 2},
     };
     for (bool small : {false, true}) {
         for (const auto& c : cases) {
@@ -419,10 +428,8 @@ TEST_F(DocumentFileTest, SavingInPlaceOrReplacingKeepsTheHistoryRight) {
             ASSERT_TRUE(Doc->Save(Files, path, true));
             EXPECT_EQ(FileBytes(path), edited);
             EXPECT_EQ(Bytes(), edited);
-            if (!small && c.inPlace) EXPECT_GT(Files.BytesWrittenInPlace, writtenBefore);
-            if (!small && c.inPlace) EXPECT_LE(Files.BytesWrittenInPlace - writtenBefore, 40) << "only what changed";
-            if (small || !c.inPlace) EXPECT_EQ(Files.BytesWrittenInPlace, writtenBefore);
-            EXPECT_LE(Files.SourcesOpen, small ? 0 : 1) << "the old file is not held twice";
+            EXPECT_EQ(Files.BytesWrittenInPlace - writtenBefore, small ? 0 : c.inPlace) << "only what changed";
+            EXPECT_EQ(Files.SourcesOpen, small ? 0 : c.sources);
             while (Doc->CanUndo()) ASSERT_TRUE(Doc->Undo());
             EXPECT_EQ(Bytes(), original) << "undo after the save";
             while (Doc->CanRedo()) ASSERT_TRUE(Doc->Redo());
@@ -472,7 +479,6 @@ TEST_F(DocumentFileTest, AFailedSaveLeavesTheFileAndTheDocument) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Make();
-        Files = headless::THeadlessFiles();
         SmallFilesKeptOpen();
         const TBytes original = Pattern(100);
         const std::string path = Scratch.Write("doc", original);
@@ -483,9 +489,8 @@ TEST_F(DocumentFileTest, AFailedSaveLeavesTheFileAndTheDocument) {
         Doc->ClearReadFailed();
         EXPECT_FALSE(Doc->Save(Files, path, true));
         EXPECT_EQ(FileBytes(path), original);
-        Files = headless::THeadlessFiles();
+        Heal();
         EXPECT_EQ(Bytes(), edited);
-        EXPECT_EQ(fs::directory_iterator(Scratch.Dir) == fs::directory_iterator(), false);
         size_t files = 0;
         for (auto& e : fs::directory_iterator(Scratch.Dir)) files += e.is_regular_file();
         EXPECT_EQ(files, 1u) << "no temporary file left behind";
@@ -498,7 +503,7 @@ TEST_F(DocumentFileTest, AFileCutShortOrUnreadableGivesNoInventedBytes) {
     for (bool cut : {true, false}) {
         SCOPED_TRACE(cut ? "cut by another program" : "read errors");
         Make();
-        Files = headless::THeadlessFiles();
+        Heal();
         SmallFilesKeptOpen();
         const std::string path = Scratch.Write("doc", Pattern(100, 1));
         ASSERT_TRUE(Doc->Open(Files, path));

@@ -16,7 +16,7 @@
 #endif
 
 #include "Fixture.h"
-#include "control/search_simd.h"
+#include "document/search_simd.h"
 
 namespace veldan::test {
 namespace {

@@ -1,0 +1,118 @@
+// Pattern search over a piece sequence, span by span, with the matches that cross spans stitched.
+#include "Search.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "search_simd.h"
+
+namespace veldan {
+
+namespace {
+
+// Backward search visits the sequence in blocks of this many starts, from the top down: a match
+// near the top is found after reading about one block.
+constexpr int64_t kBackwardBlock = int64_t(1) << 20;
+
+// Scans the spans of one visit, which starts at offset `at`: each span is scanned in place, and
+// an occurrence that crosses into a span from the ones before it is found in a stitched buffer
+// of the m - 1 bytes before the span and the first m - 1 bytes of it.
+class TSpanScanner {
+public:
+    TSpanScanner(const uint8_t* pat, int64_t m, bool fold, bool last, int64_t at)
+        : FPat(pat), FM(m), FFold(fold), FLast(last), FPos(at) {}
+
+    int64_t Found() const { return FFound; }
+
+    // False to stop: a forward scan stops at its first occurrence.
+    bool Span(const uint8_t* data, int64_t n) {
+        const int64_t keep = FM - 1, k = int64_t(FCarry.size());
+        if (k > 0) {
+            const int64_t take = std::min(keep, n);
+            FStitch.assign(FCarry.begin(), FCarry.end());
+            FStitch.insert(FStitch.end(), data, data + take);
+            // Every occurrence in the stitched bytes starts in the carried part, before this span.
+            if (Hit(FStitch.data(), k + take, FPos - k)) return false;
+        }
+        if (Hit(data, n, FPos)) return false;
+        if (keep > 0) {
+            if (n >= keep) {
+                FCarry.assign(data + n - keep, data + n);
+            } else {
+                FCarry.insert(FCarry.end(), data, data + n);
+                if (int64_t(FCarry.size()) > keep) FCarry.erase(FCarry.begin(), FCarry.end() - keep);
+            }
+        }
+        FPos += n;
+        return true;
+    }
+
+private:
+    // Scans n bytes that lie at offset `at`; true when a forward scan is done. A backward scan
+    // keeps the latest occurrence: the spans come in order, so that is the largest so far.
+    bool Hit(const uint8_t* data, int64_t n, int64_t at) {
+        if (n < FM) return false;
+        const int64_t p = FLast ? scan::FindLast(data, n, FPat, FM, FFold, n - FM)
+                                : scan::FindFirst(data, n, FPat, FM, FFold, 0);
+        if (p < 0) return false;
+        FFound = at + p;
+        return !FLast;
+    }
+
+    const uint8_t* FPat;
+    int64_t FM;
+    bool FFold, FLast;
+    int64_t FPos;
+    int64_t FFound = -1;
+    std::vector<uint8_t> FCarry, FStitch;
+};
+
+// Scans the bytes [first, first + count); false when a read failed.
+bool ScanRange(const TPieces& pieces, int64_t first, int64_t count, TSpanScanner& scanner) {
+    bool stopped = false;
+    const bool read = pieces.Visit(first, count, [&](const uint8_t* data, size_t n) {
+        stopped = !scanner.Span(data, int64_t(n));
+        return !stopped;
+    });
+    return read || stopped;
+}
+
+int64_t Clamp(int64_t size, const TPieces& pieces) { return std::clamp<int64_t>(size, 0, pieces.Size()); }
+
+}  // namespace
+
+int64_t FindFirst(const TPieces& pieces, int64_t size, const uint8_t* pat, int64_t m, bool fold,
+                  int64_t from, bool* readFailed) {
+    if (readFailed) *readFailed = false;
+    size = Clamp(size, pieces);
+    if (!pat || m <= 0 || m > size) return -1;
+    const int64_t lo = std::max<int64_t>(from, 0);
+    if (lo > size - m) return -1;
+    TSpanScanner scanner(pat, m, fold, false, lo);
+    if (!ScanRange(pieces, lo, size - lo, scanner)) {
+        if (readFailed) *readFailed = true;
+        return -1;
+    }
+    return scanner.Found();
+}
+
+int64_t FindLast(const TPieces& pieces, int64_t size, const uint8_t* pat, int64_t m, bool fold,
+                 int64_t from, bool* readFailed) {
+    if (readFailed) *readFailed = false;
+    size = Clamp(size, pieces);
+    if (!pat || m <= 0 || m > size || from < 0) return -1;
+    // Blocks of starts [lo, hi], each read as the bytes [lo, hi + m), from the top down.
+    for (int64_t hi = std::min(from, size - m); hi >= 0;) {
+        const int64_t lo = std::max<int64_t>(hi - kBackwardBlock + 1, 0);
+        TSpanScanner scanner(pat, m, fold, true, lo);
+        if (!ScanRange(pieces, lo, hi - lo + m, scanner)) {
+            if (readFailed) *readFailed = true;
+            return -1;
+        }
+        if (scanner.Found() >= 0) return scanner.Found();
+        hi = lo - 1;
+    }
+    return -1;
+}
+
+}  // namespace veldan
