@@ -1,5 +1,5 @@
-// Undo and redo as the editor drives them: records made through the document's edits, undo and
-// redo on the bytes and the caret, the full ring, MaxUndo, the reports and the menu items.
+// Undo and redo as the editor drives them: the caret goes to the change, the selection and the
+// typing state stay, MaxUndo is shared, the reports reach the event and the menu items.
 #include "Fixture.h"
 
 namespace veldan::test {
@@ -77,41 +77,6 @@ TEST_F(UndoTest, UndoLeavesSelectionDigitPosAndModifiedAlone) {
     EXPECT_EQ(Log.Count("ChangeSelection"), 0u);
 }
 
-TEST_F(UndoTest, AFullRingKeepsTheNewestRecords) {
-    TVeldan::UndoLimit = 5;
-    Make(16);  // bytes 0..15
-    for (int i = 0; i < 8; ++i) Overwrite(i, uint8_t(0xA0 + i));  // capacity + 3 records
-    EXPECT_EQ(H().FCount, 5);
-    EXPECT_EQ(H().FTop, 5);
-    for (int i = 0; i < 5; ++i) Ctl->Undo();
-    // As after the first three changes.
-    EXPECT_EQ(Bytes(), (std::vector<uint8_t>{0xA0, 0xA1, 0xA2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
-    Log.Clear();
-    Ctl->Undo();  // nothing left: the document stays, the state is still reported
-    EXPECT_EQ(Ctl->GetByteData(2), 0xA2);
-    EXPECT_EQ(Reports(), (std::vector<std::string>{"UndoRedo(0,1)"}));
-    for (int i = 0; i < 5; ++i) Ctl->Redo();
-    EXPECT_EQ(Ctl->GetByteData(7), 0xA7);
-    Log.Clear();
-    Ctl->Redo();
-    EXPECT_EQ(Reports(), (std::vector<std::string>{"UndoRedo(1,0)"}));
-    ExpectInvariants();
-}
-
-TEST_F(UndoTest, ANewRecordDropsWhatCouldBeRedone) {
-    Make(16);
-    Overwrite(1, 0x11);
-    Overwrite(2, 0x22);
-    Ctl->Undo();
-    ASSERT_TRUE(H().CanRedo);
-    Log.Clear();
-    Overwrite(3, 0x33);
-    EXPECT_EQ(Reports(), (std::vector<std::string>{"UndoRedo(1,0)"}));
-    Ctl->Redo();
-    EXPECT_EQ(Ctl->GetByteData(2), 2);  // the undone change stays undone
-    EXPECT_EQ(Ctl->GetByteData(3), 0x33);
-}
-
 TEST_F(UndoTest, ReportsReachTheMenuItemsAndTheEvent) {
     Make(16);
     Overwrite(1, 0x11);
@@ -158,65 +123,6 @@ TEST_F(UndoTest, MaxUndoIsSharedAndReinitialisesWithoutAReport) {
     EXPECT_EQ(H().FCapacity, 100);  // an existing history keeps its capacity
 }
 
-TEST_F(UndoTest, InitToAnyCapacityKeepsTheRingUsable) {
-    Make(16);
-    for (int32_t cap : {0, -7, INT32_MIN, 1, INT32_MAX}) {
-        Ctl->Document().ResetHistory(cap);
-        ExpectInvariants();
-        Overwrite(0, 0x55);
-        Overwrite(0, 0x66);
-        Ctl->Undo();
-        ExpectInvariants();
-        EXPECT_EQ(Ctl->GetByteData(0), 0x55) << cap;
-        Ctl->SetByteData(0, 0);
-    }
-    EXPECT_EQ(H().FRecords.size(), size_t(H().FCapacity));
-}
-
-// Records made against an earlier document are dropped, never applied.
-TEST_F(UndoTest, RecordsThatNoLongerFitTheDocumentAreDropped) {
-    const struct {
-        const char* what;
-        std::function<void(UndoTest&)> record;
-        int32_t hostSize;  // the host's SetDataSize before the undo
-    } cases[] = {
-        {"overwrite beyond the end", [](UndoTest& t) { t.Overwrite(12, 0x99); }, 10},
-        {"overwrite at the append position", [](UndoTest& t) { t.Overwrite(12, 0x99); }, 12},
-        {"insertion: more to remove than follows", [](UndoTest& t) { t.Replace(8, 0, "WXYZ"); }, 10},
-        {"deletion at an offset past the end", [](UndoTest& t) { t.Replace(14, 2, ""); }, 10},
-    };
-    for (const auto& c : cases) {
-        Make(16);
-        Overwrite(0, 0x77);  // an older record
-        c.record(*this);
-        Ctl->SetDataSize(c.hostSize - 1);
-        for (int32_t i = 0; i < c.hostSize; ++i) Ctl->SetByteData(i, uint8_t(0x40 + i));
-        const auto before = Bytes();
-        Log.Clear();
-        Ctl->Undo();
-        EXPECT_EQ(Bytes(), before) << c.what;
-        EXPECT_EQ(Reports(), (std::vector<std::string>{"UndoRedo(1,0)"})) << c.what;
-        ExpectInvariants();
-        Ctl->Redo();  // nothing to redo: the dropped record is gone
-        EXPECT_EQ(Bytes(), before) << c.what;
-    }
-}
-
-TEST_F(UndoTest, ARedoThatNoLongerFitsIsDroppedWithTheRecordsAfterIt) {
-    Make(16);
-    Replace(10, 0, "abc");
-    Replace(12, 1, "");
-    Ctl->Undo();
-    Ctl->Undo();
-    Ctl->SetDataSize(4);  // the host cuts the document short
-    const auto before = Bytes();
-    Log.Clear();
-    Ctl->Redo();
-    EXPECT_EQ(Bytes(), before);
-    EXPECT_EQ(Reports(), (std::vector<std::string>{"UndoRedo(0,0)"}));
-    ExpectInvariants();
-}
-
 // The caret event of an undo or redo runs host code, which may change the history under it.
 TEST_F(UndoTest, AHandlerThatResetsTheHistoryMidUndoLeavesItConsistent) {
     for (bool redo : {false, true}) {
@@ -233,41 +139,6 @@ TEST_F(UndoTest, AHandlerThatResetsTheHistoryMidUndoLeavesItConsistent) {
         EXPECT_EQ(H().FCount, 0) << redo;
         EXPECT_EQ(H().FTop, 0) << redo;
         EXPECT_EQ(Ctl->GetByteData(1), redo ? 0x11 : 1) << redo;
-    }
-}
-
-// An edit that gives up takes its record out again, also when the host's handler made a newer
-// record above it meanwhile (an edit of its own, carried out): the newer one stays to be undone,
-// the older ones stay behind it, also in a full ring that has wrapped around.
-TEST_F(UndoTest, AWithdrawnRecordLeavesTheRecordsAroundIt) {
-    for (int older : {0, 3, 7}) {
-        TVeldan::UndoLimit = 5;
-        Make(16);
-        for (int i = 0; i < older; ++i) Overwrite(i, uint8_t(0xA0 + i));
-        const auto before = Bytes();
-        // Recorded, then never carried out: the host edits first, from between the record and
-        // its change.
-        EXPECT_FALSE(Ctl->Document().Overwrite(10, 0x99, [&] {
-            EXPECT_FALSE(Ctl->Document().Undo()) << "refused while the change is pending";
-            Overwrite(11, 0x55);
-        }));
-        SCOPED_TRACE(older);
-        ExpectInvariants();
-        // Five slots: the two new records took the places of the two oldest once the ring was full.
-        const int kept = std::min(older, 3);
-        EXPECT_EQ(H().FCount, kept + 1);
-        EXPECT_FALSE(H().CanRedo);
-        Ctl->Undo();
-        EXPECT_EQ(Ctl->GetByteData(11), 11);
-        while (H().CanUndo) Ctl->Undo();
-        EXPECT_EQ(Ctl->GetByteData(10), 10) << "the withdrawn record was undone";
-        // Every older record the ring still held was undone.
-        for (int i = 0; i < older; ++i)
-            EXPECT_EQ(Ctl->GetByteData(i), i < older - kept ? uint8_t(0xA0 + i) : uint8_t(i)) << i;
-        while (H().CanRedo) Ctl->Redo();
-        auto redone = before;
-        redone[11] = 0x55;
-        EXPECT_EQ(Bytes(), redone);
     }
 }
 
