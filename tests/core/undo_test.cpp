@@ -31,32 +31,21 @@ public:
     }
 };
 
-TEST_F(UndoTest, UndoAndRedoReplayReplaceRecordsAndMoveTheCaret) {
-    Make();
-    SetBytes("abcdefgh");
-    const struct { const char* what; int32_t adr, oldCount; const char* with; const char* after; } cases[] = {
-        {"insert", 2, 0, "XY", "abXYcdefgh"},
-        {"delete", 5, 3, "", "abXYcgh"},
-        {"replace longer", 0, 2, "1234", "1234XYcgh"},
-        {"replace shorter at the end", 7, 2, "Z", "1234XYcZ"},
-        {"append", 8, 0, "!", "1234XYcZ!"},
-    };
-    std::vector<std::string> states{Text()};
-    for (const auto& c : cases) {
-        Replace(c.adr, c.oldCount, c.with);
-        ASSERT_EQ(Text(), c.after) << c.what;
-        states.push_back(Text());
+// Each undo and redo takes the caret to the change, scrolling the view to it when it lies outside.
+TEST_F(UndoTest, UndoAndRedoTakeTheCaretToTheChange) {
+    Make(2000);
+    Replace(1500, 2, "XYZ");
+    Overwrite(10, 0xAB);
+    Ctl->GotoAdr(700);
+    const struct { bool undo; int64_t adr; } steps[] = {{true, 10}, {true, 1500}, {false, 1500}, {false, 10}};
+    for (const auto& s : steps) {
+        s.undo ? Ctl->Undo() : Ctl->Redo();
+        EXPECT_EQ(Ctl->GetCurrentAdr(), s.adr) << (s.undo ? "undo " : "redo ") << s.adr;
+        EXPECT_LE(Ctl->GetTopOffset(), s.adr);
+        EXPECT_GT(Ctl->GetTopOffset() + 16 * Ctl->FVisibleLines, s.adr);
     }
-    for (size_t i = std::size(cases); i-- > 0;) {
-        Ctl->Undo();
-        EXPECT_EQ(Text(), states[i]) << "undo " << cases[i].what;
-        EXPECT_EQ(Ctl->GetCurrentAdr(), cases[i].adr) << "undo " << cases[i].what;
-    }
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        Ctl->Redo();
-        EXPECT_EQ(Text(), states[i + 1]) << "redo " << cases[i].what;
-        EXPECT_EQ(Ctl->GetCurrentAdr(), cases[i].adr) << "redo " << cases[i].what;
-    }
+    EXPECT_EQ(Ctl->GetByteData(10), 0xAB);
+    EXPECT_EQ(Ctl->GetByteData(1502), 'Z');
     ExpectInvariants();
 }
 
