@@ -167,6 +167,35 @@ char* FullHexLine(char* w, const uint8_t* src, int64_t bpl, const char (*cells)[
     return FullLine<3>(w, src, bpl, cells, chars);
 }
 
+// How the dump writes a line: the cell of every byte value (its blank twin past the end is
+// spaces), the cells' width, the character of every byte, the bytes a line and the label's base.
+struct TDumpFormat {
+    char Cells[256][9];
+    char Chars[256];
+    size_t CellWidth = 3;
+    int64_t Bpl = 16;
+    bool HexLabel = true;
+};
+
+// count whole lines of f.Bpl bytes from src, the first one at offset at. Everything the loop
+// needs is a local here, so the stores into the text cannot make it read them again.
+char* DumpLines(char* w, int64_t at, const uint8_t* src, size_t count, const TDumpFormat& f) {
+    const int64_t bpl = f.Bpl;
+    const bool hexLabel = f.HexLabel;
+    for (size_t k = 0; k < count; ++k, at += bpl, src += bpl) {
+        w += DumpLabel(w, at, hexLabel);
+        // Fixed-width cells let the copies compile to plain stores.
+        switch (f.CellWidth) {
+            case 3: w = FullHexLine(w, src, bpl, f.Cells, f.Chars); break;
+            case 4: w = FullLine<4>(w, src, bpl, f.Cells, f.Chars); break;
+            default: w = FullLine<9>(w, src, bpl, f.Cells, f.Chars); break;
+        }
+        *w++ = '\r';
+        *w++ = '\n';
+    }
+    return w;
+}
+
 }  // namespace
 
 void TVeldan::WriteHexPair(uint8_t b, char* dest) {
@@ -204,15 +233,18 @@ void TVeldan::Copy() {
     uint8_t* b = block->Data();
     hexblock::WriteCount(b, uint32_t(n));
     b += hexblock::kHeaderSize;
-    const auto& pairs = HexPairs().Pair;
     const bool read = n == 0 || Document().Visit(r.First, r.Count, [&](const uint8_t* src, size_t count) {
+        // Locals for the loops: the stores into the blocks cannot make them read these again.
+        const char(*pairs)[3] = HexPairs().Pair;
+        char* tt = t;
         std::memcpy(b, src, count);
         b += count;
         if (hexSide) {
-            for (size_t i = 0; i < count; ++i, t += 3) std::memcpy(t, pairs[src[i]], 3);
+            for (size_t i = 0; i < count; ++i, tt += 3) std::memcpy(tt, pairs[src[i]], 3);
         } else {
-            for (size_t i = 0; i < count; ++i) *t++ = TextChar(src[i]);
+            for (size_t i = 0; i < count; ++i) *tt++ = TextChar(src[i]);
         }
+        t = tt;
         return true;
     });
     // Bytes that cannot be read are not copied as anything at all.
@@ -344,27 +376,30 @@ void TVeldan::CopyToText() {
     Window().UpdateNow();
     NormalizeSelection();
 
-    const int64_t bpl = BplOf(FBytesPerLine);
-    const bool hexLabel = FOffsetMode != omDec;
+    TDumpFormat f;
+    f.Bpl = BplOf(FBytesPerLine);
+    f.HexLabel = FOffsetMode != omDec;
+    const int64_t bpl = f.Bpl;
     const int64_t end = FSelEnd;  // the last offset whose line is dumped
     const int64_t begin = FSelStart >= 0 ? FSelStart - FSelStart % bpl : 0;
 
     // The cell of every byte value, by HexMode, and its blank twin past the end.
     const size_t cellW = FHexMode == hmDec ? 4 : FHexMode == hmBin ? 9 : 3;
-    char cells[256][9];
-    std::memset(cells, ' ', sizeof cells);
+    f.CellWidth = cellW;
+    std::memset(f.Cells, ' ', sizeof f.Cells);
     for (int v = 0; v < 256; ++v) {
-        char* c = cells[v];
+        char* c = f.Cells[v];
         if (FHexMode == hmDec) WriteDec3(c, uint8_t(v));
         else if (FHexMode == hmBin) WriteBin8(c, uint8_t(v));
         else WriteHex2(c, uint8_t(v));
         c[cellW - 1] = ' ';
     }
+    for (int c = 0; c < 256; ++c) f.Chars[c] = TextChar(uint8_t(c));
 
     // The exact size first, so that the text is written straight into the clipboard's block.
     const size_t body = size_t(bpl) * cellW + 1 + size_t(bpl) + 2;
     size_t total = 1;
-    for (int64_t i = begin; i <= end; i += bpl) total += DumpLabelLength(i, hexLabel) + body;
+    for (int64_t i = begin; i <= end; i += bpl) total += DumpLabelLength(i, f.HexLabel) + body;
 
     IClipboard& clip = FPlatform.Clipboard();
     std::unique_ptr<IClipboardBlock> block;
@@ -375,25 +410,10 @@ void TVeldan::CopyToText() {
     }
     if (!block || block->Size() < total) return;
 
-    char* w = reinterpret_cast<char*>(block->Data());
-    char chars[256];
-    for (int c = 0; c < 256; ++c) chars[c] = TextChar(uint8_t(c));
-    int64_t at = begin;  // the offset of the next line written
-    const auto fullLine = [&](const uint8_t* src) {
-        w += DumpLabel(w, at, hexLabel);
-        // Fixed-width cells let the copies compile to plain stores.
-        switch (cellW) {
-            case 3: w = FullHexLine(w, src, bpl, cells, chars); break;
-            case 4: w = FullLine<4>(w, src, bpl, cells, chars); break;
-            default: w = FullLine<9>(w, src, bpl, cells, chars); break;
-        }
-        *w++ = '\r';
-        *w++ = '\n';
-        at += bpl;
-    };
-
     // The bytes come in spans of the document's own: whole lines inside a span are written
     // straight from it, a line across two spans from a copy of its own.
+    char* w = reinterpret_cast<char*>(block->Data());
+    int64_t at = begin;  // the offset of the next line written
     const size_t ubpl = size_t(bpl);
     uint8_t line[256];
     size_t held = 0;
@@ -407,11 +427,16 @@ void TVeldan::CopyToText() {
             p += take;
             n -= take;
             if (held == ubpl) {
-                fullLine(line);
+                w = DumpLines(w, at, line, 1, f);
+                at += bpl;
                 held = 0;
             }
         }
-        for (; n >= ubpl; p += ubpl, n -= ubpl) fullLine(p);
+        const size_t whole = n / ubpl;
+        w = DumpLines(w, at, p, whole, f);
+        at += int64_t(whole) * bpl;
+        p += whole * ubpl;
+        n -= whole * ubpl;
         if (n > 0) {
             std::memcpy(line, p, n);
             held = n;
@@ -424,13 +449,13 @@ void TVeldan::CopyToText() {
     }
     if (held > 0) {
         // The document's last line, short of a whole one: blank cells past its end.
-        w += DumpLabel(w, at, hexLabel);
+        w += DumpLabel(w, at, f.HexLabel);
         char* text = w + ubpl * cellW;
         *text++ = ' ';
         for (size_t j = 0; j < ubpl; ++j, w += cellW) {
             if (j < held) {
-                std::memcpy(w, cells[line[j]], cellW);
-                *text++ = chars[line[j]];
+                std::memcpy(w, f.Cells[line[j]], cellW);
+                *text++ = f.Chars[line[j]];
             } else {
                 std::memset(w, ' ', cellW);
                 *text++ = ' ';
