@@ -166,7 +166,9 @@ bool TDocument::Read(int64_t first, uint8_t* dest, size_t count) const {
 }
 
 bool TDocument::Visit(int64_t first, int64_t count, const TSpanFn& fn) const {
-    return fn && FImpl->Visit(first, count, fn);
+    if (!fn) return false;
+    if (count == 0) return Inside(first, 0, FImpl->Size_);
+    return FImpl->Visit(first, count, fn);
 }
 
 bool TDocument::ReadFailed() const { return FImpl->ReadFailed; }
@@ -362,13 +364,21 @@ bool TDocument::TImpl::SaveInPlace(bool& tried) {
         }
         return true;
     };
-    for (size_t i = 0; i < changed.size(); ++i) {
-        if (writeFrom(Cells, changed[i])) continue;
-        for (size_t k = 0; k <= i; ++k) writeFrom(before, changed[k]);
-        File->Flush();
+    // Puts back the first n ranges. When even that fails, the file no longer is what its
+    // generation shows, so it is not written in place again: the next save writes it whole.
+    auto putBack = [&](size_t n) {
+        bool restored = true;
+        for (size_t k = 0; k < n; ++k) restored = writeFrom(before, changed[k]) && restored;
+        if (!(File->Flush() && restored)) {
+            File.reset();
+            FileWhole = TPiece();
+            FilePath.clear();
+        }
         return false;
-    }
-    if (!File->Flush()) return false;
+    };
+    for (size_t i = 0; i < changed.size(); ++i)
+        if (!writeFrom(Cells, changed[i])) return putBack(i + 1);
+    if (!File->Flush()) return putBack(changed.size());
     // The document now rests on the file's newest generation; the cells beyond the size stay.
     FileWhole = File->Piece();
     TPieces cells = Cat(TPieces::Of(FileWhole), Cells.Slice(Size_, Capacity() - Size_));

@@ -290,6 +290,16 @@ TEST_F(DocumentTest, UndoAndRedoAreRefusedWhileAReportRuns) {
     EXPECT_FALSE(Doc->CanRedo()) << "the new record dropped what could be redone";
     ASSERT_TRUE(Doc->Undo());
     EXPECT_EQ(Text(), "abcd");
+    // The size announcement of a change an undo makes is no place to undo further.
+    ASSERT_TRUE(Replace(0, 0, "12"));
+    ASSERT_TRUE(Replace(0, 0, "34"));
+    Events.OnResized = [&] {
+        EXPECT_FALSE(Doc->Undo());
+        EXPECT_FALSE(Doc->Redo());
+    };
+    ASSERT_TRUE(Doc->Undo());
+    Events.OnResized = nullptr;
+    EXPECT_EQ(Text(), "12abcd");
 }
 
 TEST_F(DocumentTest, ResettingTheHistoryFromTheReportKeepsTheChange) {
@@ -494,6 +504,10 @@ TEST_F(DocumentFileTest, AFailedSaveLeavesTheFileAndTheDocument) {
         size_t files = 0;
         for (auto& e : fs::directory_iterator(Scratch.Dir)) files += e.is_regular_file();
         EXPECT_EQ(files, 1u) << "no temporary file left behind";
+        // Healed, the same save goes through.
+        while (Doc->CanRedo()) ASSERT_TRUE(Doc->Redo());
+        ASSERT_TRUE(Doc->Save(Files, path, true));
+        EXPECT_EQ(FileBytes(path), edited);
         while (Doc->CanUndo()) ASSERT_TRUE(Doc->Undo());
         EXPECT_EQ(Bytes(), original);
     }
