@@ -163,17 +163,13 @@ TEST_F(DocumentTest, RandomEditsUndoAndRedoMatchTheModel) {
                 }
                 case 5: t.Set(pick(-1, S), uint8_t(step)); break;
                 case 6:
-                case 7: {
-                    const int64_t adr = Model.Undo();
-                    Events.Events.clear();
-                    EXPECT_TRUE(Doc->Undo());
-                    if (adr >= 0) EXPECT_EQ(Events.Events.end()[-2], "Applied(" + std::to_string(adr) + ")");
-                    break;
-                }
+                case 7:
                 case 8: {
-                    const int64_t adr = Model.Redo();
+                    const bool undo = step % 3 != 0;
+                    const int64_t adr = undo ? Model.Undo() : Model.Redo();
                     Events.Events.clear();
-                    EXPECT_TRUE(Doc->Redo());
+                    EXPECT_TRUE(undo ? Doc->Undo() : Doc->Redo());
+                    // The caret goes where the record changed the bytes, before the report.
                     if (adr >= 0) EXPECT_EQ(Events.Events.end()[-2], "Applied(" + std::to_string(adr) + ")");
                     break;
                 }
