@@ -123,6 +123,15 @@ struct TDocument::TImpl final : IHistoryTarget {
     // tried: whether it wrote (or failed to write) anything; when not, the change was too large.
     bool SaveInPlace(bool& tried);
     bool SaveReplacing(IFileSystem& files, const std::string& path);
+    int64_t Find(bool forward, const uint8_t* pat, int64_t m, bool fold, int64_t from) const;
+
+    // A file kept open, read in blocks through a cache as the options say.
+    std::shared_ptr<TSharedFile> Share(std::unique_ptr<ISourceFile> source, int64_t size) const {
+        TSharedFile::TOptions options;
+        options.BlockSize = std::max<size_t>(Options.BlockSize, 1);
+        options.CacheBytes = Options.CacheBytes;
+        return TSharedFile::Make(std::move(source), size, options);
+    }
 };
 
 TDocument::TDocument(IDocumentObserver& observer, int32_t undoCapacity)
@@ -166,7 +175,9 @@ bool TDocument::Read(int64_t first, uint8_t* dest, size_t count) const {
 }
 
 bool TDocument::Visit(int64_t first, int64_t count, const TSpanFn& fn) const {
-    return fn && FImpl->Visit(first, count, fn);
+    if (!fn) return false;
+    if (count == 0) return Inside(first, 0, FImpl->Size_);
+    return FImpl->Visit(first, count, fn);
 }
 
 bool TDocument::ReadFailed() const { return FImpl->ReadFailed; }
@@ -320,10 +331,7 @@ bool TDocument::Open(IFileSystem& files, const std::string& path) {
         // Large: kept open and read in blocks as they are shown.
         std::unique_ptr<ISourceFile> source = files.OpenSource(path);
         if (!source || !source->Size(size) || !d.CanHold(size)) return false;
-        TSharedFile::TOptions options;
-        options.BlockSize = std::max<size_t>(d.Options.BlockSize, 1);
-        options.CacheBytes = d.Options.CacheBytes;
-        std::shared_ptr<TSharedFile> file = TSharedFile::Make(std::move(source), size, options);
+        std::shared_ptr<TSharedFile> file = d.Share(std::move(source), size);
         TPieces cells = TPieces::Of(file->Piece());
         d.Replaced(std::move(cells), size, std::move(file), path);
     } catch (const std::bad_alloc&) {
@@ -362,13 +370,21 @@ bool TDocument::TImpl::SaveInPlace(bool& tried) {
         }
         return true;
     };
-    for (size_t i = 0; i < changed.size(); ++i) {
-        if (writeFrom(Cells, changed[i])) continue;
-        for (size_t k = 0; k <= i; ++k) writeFrom(before, changed[k]);
-        File->Flush();
+    // Puts back the first n ranges. When even that fails, the file no longer is what its
+    // generation shows, so it is not written in place again: the next save writes it whole.
+    auto putBack = [&](size_t n) {
+        bool restored = true;
+        for (size_t k = 0; k < n; ++k) restored = writeFrom(before, changed[k]) && restored;
+        if (!(File->Flush() && restored)) {
+            File.reset();
+            FileWhole = TPiece();
+            FilePath.clear();
+        }
         return false;
-    }
-    if (!File->Flush()) return false;
+    };
+    for (size_t i = 0; i < changed.size(); ++i)
+        if (!writeFrom(Cells, changed[i])) return putBack(i + 1);
+    if (!File->Flush()) return putBack(changed.size());
     // The document now rests on the file's newest generation; the cells beyond the size stay.
     FileWhole = File->Piece();
     TPieces cells = Cat(TPieces::Of(FileWhole), Cells.Slice(Size_, Capacity() - Size_));
@@ -393,10 +409,7 @@ bool TDocument::TImpl::SaveReplacing(IFileSystem& files, const std::string& path
     std::unique_ptr<ISourceFile> source = files.OpenSource(path);
     int64_t size = -1;
     if (!source || !source->Size(size) || size != Size_) return true;
-    TSharedFile::TOptions options;
-    options.BlockSize = std::max<size_t>(Options.BlockSize, 1);
-    options.CacheBytes = Options.CacheBytes;
-    std::shared_ptr<TSharedFile> file = TSharedFile::Make(std::move(source), size, options);
+    std::shared_ptr<TSharedFile> file = Share(std::move(source), size);
     TPiece whole = file->Piece();
     TPieces cells = Cat(TPieces::Of(whole), Cells.Slice(Size_, Capacity() - Size_));
     File = std::move(file);
@@ -427,20 +440,22 @@ bool TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile) 
 
 // --- search -----------------------------------------------------------------------------------------
 
-int64_t TDocument::FindForward(const uint8_t* pat, int64_t m, bool fold, int64_t from) const {
+// Over the first Size() cells; a failed read ends the search as not found, and is flagged.
+int64_t TDocument::TImpl::Find(bool forward, const uint8_t* pat, int64_t m, bool fold, int64_t from) const {
     if (!pat || m <= 0) return -1;
     bool failed = false;
-    const int64_t at = FindFirst(FImpl->Cells, FImpl->Size_, pat, m, fold, from, &failed);
-    if (failed) FImpl->ReadFailed = true;
+    const int64_t at = forward ? FindFirst(Cells, Size_, pat, m, fold, from, &failed)
+                               : FindLast(Cells, Size_, pat, m, fold, from, &failed);
+    if (failed) ReadFailed = true;
     return at;
 }
 
+int64_t TDocument::FindForward(const uint8_t* pat, int64_t m, bool fold, int64_t from) const {
+    return FImpl->Find(true, pat, m, fold, from);
+}
+
 int64_t TDocument::FindBackward(const uint8_t* pat, int64_t m, bool fold, int64_t from) const {
-    if (!pat || m <= 0) return -1;
-    bool failed = false;
-    const int64_t at = FindLast(FImpl->Cells, FImpl->Size_, pat, m, fold, from, &failed);
-    if (failed) FImpl->ReadFailed = true;
-    return at;
+    return FImpl->Find(false, pat, m, fold, from);
 }
 
 }  // namespace veldan

@@ -116,9 +116,10 @@ public:
     // history starts over (not reported). False when size is outside the limit or memory runs out.
     bool New(int64_t size);
     // Writes the document to path. In place when path is the document's own file (ownFile), the
-    // length is unchanged and the edits only overwrote bytes: only the changed ranges are
-    // written, then flushed. Otherwise through a temporary file beside path that replaces it in
-    // one step. False, with the old file and the document untouched, when anything fails (a full
+    // document rests on it (a large file, kept open), the length is unchanged and little changed (up to 64 MiB of bytes
+    // that are not the file's own at their own offsets): only the changed ranges are written,
+    // then flushed. Otherwise through a temporary file beside path that replaces it in one step
+    // (always for a file that was read whole). False, with the old file and the document untouched, when anything fails (a full
     // disk). After a save the document rests on the saved file; Undo still gives the right bytes.
     bool Save(IFileSystem& files, const std::string& path, bool ownFile);
 

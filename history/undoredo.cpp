@@ -7,6 +7,17 @@
 
 namespace veldan {
 
+namespace {
+// Counts a span of work on the stack (a report, a record being applied) while it runs.
+struct TCounted {
+    int& N;
+    explicit TCounted(int& n) : N(n) { ++N; }
+    ~TCounted() { --N; }
+    TCounted(const TCounted&) = delete;
+    TCounted& operator=(const TCounted&) = delete;
+};
+}  // namespace
+
 THistory::THistory(int32_t capacity, IHistoryTarget& target) : FTarget(target) { Init(capacity); }
 
 void THistory::Init(int32_t capacity) {
@@ -107,17 +118,19 @@ void THistory::Withdraw(uint64_t serial) {
     UpdateState();
 }
 
+bool THistory::Apply(const TURData& r, bool undo) {
+    const TCounted applying(FApplying);
+    return undo ? FTarget.ApplyRecord(r.Kind, r.Adr, r.NewCount(), r.OldData)
+                : FTarget.ApplyRecord(r.Kind, r.Adr, r.OldCount(), r.NewData);
+}
+
 void THistory::UpdateState() {
     CanRedo = FCount < FTop;
     CanUndo = FCount >= 1;
     if (!OnChange) return;
     // A handler that undoes from every report would otherwise undo on from the report of its
     // own undo, without end.
-    struct TReport {
-        int& n;
-        explicit TReport(int& r) : n(r) { ++n; }
-        ~TReport() { --n; }
-    } report(FReporting);
+    const TCounted report(FReporting);
     OnChange(CanUndo, CanRedo);
 }
 
@@ -137,7 +150,7 @@ bool THistory::Fits(const TURData& r, bool undo) const {
 }
 
 bool THistory::Undo() {
-    if (FPending > 0 || FReporting > 0) return false;
+    if (FPending > 0 || FReporting > 0 || FApplying > 0) return false;
     if (FCount > 0) {
         const int32_t count = FCount, current = FCurrent;
         --FCount;
@@ -151,7 +164,7 @@ bool THistory::Undo() {
             FTop = FCount;
             applied = false;
         } else {
-            applied = FTarget.ApplyRecord(r.Kind, r.Adr, r.NewCount(), r.OldData);
+            applied = Apply(r, true);
             if (!applied) {
                 FCount = count;  // out of memory: the record stays to be undone
                 FCurrent = current;
@@ -165,7 +178,7 @@ bool THistory::Undo() {
 }
 
 bool THistory::Redo() {
-    if (FPending > 0 || FReporting > 0) return false;
+    if (FPending > 0 || FReporting > 0 || FApplying > 0) return false;
     if (FCount < FTop) {
         const int32_t count = FCount, current = FCurrent;
         const TURData r = FRecords[size_t(FCurrent)];
@@ -176,7 +189,7 @@ bool THistory::Redo() {
             // matches the document.
             ++FCount;
             Advance();
-            if (FTarget.ApplyRecord(r.Kind, r.Adr, r.OldCount(), r.NewData)) {
+            if (Apply(r, false)) {
                 FTarget.RecordApplied(r.Adr);
             } else {
                 FCount = count;

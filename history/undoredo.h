@@ -98,12 +98,15 @@ public:
 private:
     // A record that no longer fits the document is never applied (see undoredo.cpp).
     bool Fits(const TURData& r, bool undo) const;
+    // Undo and Redo are refused meanwhile, as during a report.
+    bool Apply(const TURData& r, bool undo);
     TPending Record(const TPieces& OldData, const TPieces& NewData, int64_t Adr, char kind);
     void Withdraw(uint64_t serial);
 
     uint64_t FSerial = 0;  // the last record's serial
     int FPending = 0;      // open spans
     int FReporting = 0;    // reports running
+    int FApplying = 0;     // records being applied (the document tells its viewer meanwhile)
 };
 
 }  // namespace veldan

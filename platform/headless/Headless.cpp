@@ -609,22 +609,25 @@ THeadlessFiles::~THeadlessFiles() {
     for (THeadlessSource* s : FSources) s->Detach();
 }
 
+namespace {
+// An existing file that is not a folder, opened for reading; p is its path.
+TStdFile OpenExisting(const std::string& path, std::filesystem::path& p) {
+    std::error_code ec;
+    if (!ToPath(path, p) || std::filesystem::is_directory(p, ec)) return nullptr;
+    return OpenStd(p, "rb");
+}
+}  // namespace
+
 std::unique_ptr<IFileReader> THeadlessFiles::OpenRead(const std::string& path) {
     std::filesystem::path p;
-    if (!ToPath(path, p)) return nullptr;
-    std::error_code ec;
-    if (std::filesystem::is_directory(p, ec)) return nullptr;
-    TStdFile f = OpenStd(p, "rb");
+    TStdFile f = OpenExisting(path, p);
     if (!f) return nullptr;
     return std::make_unique<TStdFileReader>(std::move(f));
 }
 
 std::unique_ptr<ISourceFile> THeadlessFiles::OpenSource(const std::string& path) {
     std::filesystem::path p;
-    if (!ToPath(path, p)) return nullptr;
-    std::error_code ec;
-    if (std::filesystem::is_directory(p, ec)) return nullptr;
-    TStdFile f = OpenStd(p, "rb");
+    TStdFile f = OpenExisting(path, p);
     if (!f) return nullptr;
     std::setvbuf(f.get(), nullptr, _IONBF, 0);
     return std::make_unique<THeadlessSource>(*this, std::move(f), std::move(p));
@@ -646,9 +649,12 @@ bool THeadlessFiles::WriteReplaceWith(const std::string& path, int64_t size,
     // so a failure at any point leaves the old file as it was.
     fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     TTempFile tmp;
+    const std::u8string leaf = target.filename().u8string();
     for (int i = 0; i < 100 && !tmp.File; ++i) {
         std::string tail = ".vx" + std::to_string(i) + ".tmp";
-        fs::path name = dir / (u8"." + target.filename().u8string() + std::u8string(tail.begin(), tail.end()));
+        std::u8string own(1, u8'.');
+        own.append(leaf).append(tail.begin(), tail.end());
+        fs::path name = dir / own;
         if (fs::exists(name, ec)) continue;
         tmp.File = OpenStd(name, "wb");
         if (tmp.File) tmp.Path = std::move(name);

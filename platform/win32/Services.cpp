@@ -145,15 +145,169 @@ bool WidePath(const std::string& path, std::wstring& out) {
     return !path.empty() && path.find('\0') == std::string::npos && Utf8ToWide(path, out);
 }
 
+// Reads and writes go in pieces a DWORD can count.
+constexpr DWORD kChunk = 1u << 30;
+
 bool WriteAll(HANDLE f, const uint8_t* data, size_t size) {
     size_t done = 0;
     while (done < size) {
-        DWORD chunk = DWORD(std::min<size_t>(size - done, 1u << 30));
+        DWORD chunk = DWORD(std::min<size_t>(size - done, kChunk));
         DWORD put = 0;
         if (!WriteFile(f, data + done, chunk, &put, nullptr) || put != chunk) return false;
         done += put;
     }
     return true;
+}
+
+OVERLAPPED At(uint64_t offset) {
+    OVERLAPPED o{};
+    o.Offset = DWORD(offset);
+    o.OffsetHigh = DWORD(offset >> 32);
+    return o;
+}
+
+// A file whatever name it has now.
+struct TFileId {
+    DWORD Volume = 0, High = 0, Low = 0;
+    bool operator==(const TFileId&) const = default;
+};
+
+bool IdOf(HANDLE h, TFileId& id, DWORD* attributes = nullptr) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h || !GetFileInformationByHandle(h, &info)) return false;
+    id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    if (attributes) *attributes = info.dwFileAttributes;
+    return true;
+}
+
+// A source's handles: others may read the file, rename it or delete it, and nobody may write.
+TKernelHandle OpenSourceHandle(const std::wstring& name, DWORD access) {
+    return TKernelHandle(CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr));
+}
+
+class TSourceFile : public ISourceFile {
+public:
+    TSourceFile(TKernelHandle h, std::wstring name, TFileId id)
+        : FFile(std::move(h)), FName(std::move(name)), FId(id) {}
+
+    bool Size(int64_t& size) override {
+        LARGE_INTEGER li{};
+        if (!FFile || !GetFileSizeEx(FFile.Get(), &li)) return false;
+        size = li.QuadPart;
+        return true;
+    }
+
+    size_t ReadAt(int64_t offset, uint8_t* dest, size_t count) override {
+        if (!FFile || offset < 0) return 0;
+        size_t done = 0;
+        while (done < count) {
+            DWORD chunk = DWORD(std::min<size_t>(count - done, kChunk));
+            OVERLAPPED o = At(uint64_t(offset) + done);
+            DWORD got = 0;
+            // At the end of the file the read fails with ERROR_HANDLE_EOF or reads nothing.
+            if (!ReadFile(FFile.Get(), dest + done, chunk, &got, &o) || got == 0) break;
+            done += got;
+        }
+        return done;
+    }
+
+    bool WriteAt(int64_t offset, const uint8_t* src, size_t count) override {
+        int64_t size = 0;
+        if (offset < 0 || (count > 0 && !src) || !Size(size) || offset > size ||
+            uint64_t(count) > uint64_t(size - offset))
+            return false;
+        if (count == 0) return true;
+        if (!FWritable && !GainWrite()) return false;
+        size_t done = 0;
+        while (done < count) {
+            DWORD chunk = DWORD(std::min<size_t>(count - done, kChunk));
+            OVERLAPPED o = At(uint64_t(offset) + done);
+            DWORD put = 0;
+            if (!WriteFile(FFile.Get(), src + done, chunk, &put, &o) || put != chunk) return false;
+            done += put;
+        }
+        return true;
+    }
+
+    // A handle that never wrote has nothing to flush (and no right to).
+    bool Flush() override { return FFile && (!FWritable || FlushFileBuffers(FFile.Get())); }
+
+private:
+    // Our own handle shares no write access, so no second handle could get it: the handle is
+    // closed and the file opened again for reading and writing, with the same sharing. The name
+    // must still lead to the file this source opened; when it leads elsewhere nothing is opened
+    // through it, and a source that cannot have its file back reads nothing from then on.
+    bool GainWrite() {
+        TFileId id;
+        TKernelHandle probe(CreateFileW(FName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!IdOf(probe.Get(), id) || !(id == FId)) return false;
+        probe.Reset();
+        FFile.Reset();
+        FFile = OpenSourceHandle(FName, GENERIC_READ | GENERIC_WRITE);
+        if (IdOf(FFile.Get(), id) && id == FId) {
+            FWritable = true;
+            return true;
+        }
+        FFile = OpenSourceHandle(FName, GENERIC_READ);
+        if (!IdOf(FFile.Get(), id) || !(id == FId)) FFile.Reset();
+        return false;
+    }
+
+    TKernelHandle FFile;
+    std::wstring FName;  // full path, as at opening
+    TFileId FId;
+    bool FWritable = false;
+};
+
+// The bytes of a streamed save, checked against the count promised.
+class TFileSink : public IFileSink {
+public:
+    TFileSink(HANDLE f, int64_t size) : FFile(f), FSize(size) {}
+    bool Write(const uint8_t* data, size_t count) override {
+        if (count == 0) return !FFailed;
+        FFailed = FFailed || !data || uint64_t(count) > uint64_t(FSize - FWritten) || !WriteAll(FFile, data, count);
+        if (FFailed) return false;
+        FWritten += int64_t(count);
+        return true;
+    }
+    bool Complete() const { return !FFailed && FWritten == FSize; }
+
+private:
+    HANDLE FFile;
+    int64_t FSize;
+    int64_t FWritten = 0;
+    bool FFailed = false;
+};
+
+// A temporary file of ours, deleted when it goes unless it was moved into place.
+struct TTempFile {
+    wchar_t Path[MAX_PATH + 16] = {};
+    bool Placed = false;
+    ~TTempFile() {
+        if (Path[0] && !Placed) DeleteFileW(Path);
+    }
+};
+
+// Moves the finished temporary file over the target. A target held open as a document's source
+// (shared for deletion, not for writing) may refuse to be replaced where it is, but it can be
+// renamed: it steps aside under a backup name, the new file takes its place, and the backup is
+// deleted, which the system completes when the last handle on it closes. The open handles go on
+// reading the old bytes.
+bool PutInPlace(const wchar_t* tmp, const std::wstring& target, const std::wstring& folder) {
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (MoveFileExW(tmp, target.c_str(), flags)) return true;
+    DWORD err = GetLastError();
+    if (err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED && err != ERROR_LOCK_VIOLATION) return false;
+    TTempFile backup;
+    if (!GetTempFileNameW(folder.c_str(), L"vxb", 0, backup.Path)) return false;
+    if (!MoveFileExW(target.c_str(), backup.Path, flags)) return false;
+    if (!MoveFileExW(tmp, target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        backup.Placed = MoveFileExW(backup.Path, target.c_str(), MOVEFILE_WRITE_THROUGH) == FALSE;
+        return false;
+    }
+    return true;  // the backup goes with its guard
 }
 
 }  // namespace
@@ -167,9 +321,32 @@ std::unique_ptr<IFileReader> TFilesImpl::OpenRead(const std::string& path) {
     return std::make_unique<TFileReader>(std::move(h));
 }
 
+std::unique_ptr<ISourceFile> TFilesImpl::OpenSource(const std::string& path) {
+    std::wstring name;
+    if (!WidePath(path, name)) return nullptr;
+    // The full path, so that a later re-open for writing does not depend on the current folder.
+    DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return nullptr;
+    std::wstring full(n, L'\0');
+    n = GetFullPathNameW(name.c_str(), DWORD(full.size()), full.data(), nullptr);
+    if (n == 0 || n >= full.size()) return nullptr;
+    full.resize(n);
+    TKernelHandle h = OpenSourceHandle(full, GENERIC_READ);
+    TFileId id;
+    DWORD attributes = 0;
+    if (!IdOf(h.Get(), id, &attributes) || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
+    return std::make_unique<TSourceFile>(std::move(h), std::move(full), id);
+}
+
 bool TFilesImpl::WriteReplace(const std::string& path, const uint8_t* data, size_t size) {
+    if (size > 0 && !data) return false;
+    return WriteReplaceWith(path, int64_t(size), [&](IFileSink& sink) { return sink.Write(data, size); });
+}
+
+bool TFilesImpl::WriteReplaceWith(const std::string& path, int64_t size,
+                                  const std::function<bool(IFileSink&)>& fill) {
     std::wstring target;
-    if (!WidePath(path, target) || (size > 0 && !data)) return false;
+    if (size < 0 || !fill || !WidePath(path, target)) return false;
     DWORD attrs = GetFileAttributesW(target.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
     // A read-only file is the user's protection; the system refuses to replace it, and so do we
@@ -178,18 +355,20 @@ bool TFilesImpl::WriteReplace(const std::string& path, const uint8_t* data, size
 
     // The new content goes to a temporary file beside the target and replaces it in one
     // step, so a failure at any point leaves the old file as it was.
-    wchar_t tmp[MAX_PATH + 16] = {};
     std::wstring folder = FolderOf(target);
-    if (folder.size() > MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"vx", 0, tmp)) return false;
+    TTempFile tmp;
+    if (folder.size() > MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"vx", 0, tmp.Path)) return false;
     bool ok = false;
     {
-        TKernelHandle f(CreateFileW(tmp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (f) ok = WriteAll(f.Get(), data, size) && FlushFileBuffers(f.Get());
+        TKernelHandle f(CreateFileW(tmp.Path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (f) {
+            TFileSink sink(f.Get(), size);
+            ok = fill(sink) && sink.Complete() && FlushFileBuffers(f.Get());
+        }
         if (!f.Close()) ok = false;
     }
-    if (ok) ok = MoveFileExW(tmp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-    if (!ok) DeleteFileW(tmp);
-    return ok;
+    tmp.Placed = ok && PutInPlace(tmp.Path, target, folder);
+    return tmp.Placed;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -294,17 +473,6 @@ int TPrinterImpl::PageHeight() const { return EnsureDC() ? GetDeviceCaps(FDC.Get
 ICanvas& TPrinterImpl::Canvas() {
     EnsureDC();
     return FCanvas;
-}
-
-}  // namespace veldan::win32
-
-namespace veldan::win32 {
-
-// Not yet available: documents are read whole.
-std::unique_ptr<ISourceFile> TFilesImpl::OpenSource(const std::string&) { return nullptr; }
-
-bool TFilesImpl::WriteReplaceWith(const std::string&, int64_t, const std::function<bool(IFileSink&)>&) {
-    return false;
 }
 
 }  // namespace veldan::win32

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,13 @@ inline TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
 // A scratch folder, removed with everything in it.
 struct TScratch {
     std::filesystem::path Dir;
+    // Tests run in processes of their own side by side: a folder nobody else made is taken.
     TScratch() {
-        static int n = 0;
-        Dir = std::filesystem::temp_directory_path() /
-              ("veldan-doc-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFFFF) + "-" + std::to_string(++n));
-        std::filesystem::create_directories(Dir);
+        std::random_device random;
+        for (;;) {
+            Dir = std::filesystem::temp_directory_path() / ("veldan-doc-" + std::to_string(random()));
+            if (std::filesystem::create_directory(Dir)) break;
+        }
     }
     ~TScratch() {
         std::error_code ec;

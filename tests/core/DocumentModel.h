@@ -26,7 +26,7 @@ public:
     int64_t Limit = 0x7FFFFFFF;
     size_t Capacity = 25;  // history slots
     std::deque<TRecord> Done;
-    std::vector<TRecord> Undone;
+    std::deque<TRecord> Undone;
 
     TBytes Bytes() const { return TBytes(Cells.begin(), Cells.begin() + Size); }
 
@@ -122,37 +122,32 @@ public:
 
     // --- history ------------------------------------------------------------------------------
     // The offset the caret goes to, or -1 when nothing was applied.
-    int64_t Undo() {
-        if (Done.empty()) return -1;
-        TRecord r = std::move(Done.back());
-        Done.pop_back();
-        if (!FitsRecord(r, true)) {
-            Undone.clear();
-            return -1;
-        }
-        Apply(r.Adr, int64_t(r.New.size()), r.Old);
-        const int64_t adr = r.Adr;
-        Undone.push_back(std::move(r));
-        return adr;
-    }
-    int64_t Redo() {
-        if (Undone.empty()) return -1;
-        TRecord r = std::move(Undone.back());
-        Undone.pop_back();
-        if (!FitsRecord(r, false)) {
-            Undone.clear();
-            return -1;
-        }
-        Apply(r.Adr, int64_t(r.Old.size()), r.New);
-        const int64_t adr = r.Adr;
-        Done.push_back(std::move(r));
-        return adr;
-    }
+    int64_t Undo() { return Step(true); }
+    int64_t Redo() { return Step(false); }
     bool CanUndo() const { return !Done.empty(); }
     bool CanRedo() const { return !Undone.empty(); }
 
 private:
     uint64_t FSerial = 0;
+
+    // Undo takes the newest record that can be undone and removes its new bytes for its old
+    // ones; Redo the other way round. A record that no longer fits is dropped, and with it
+    // everything that could be redone.
+    int64_t Step(bool undo) {
+        auto& from = undo ? Done : Undone;
+        if (from.empty()) return -1;
+        TRecord r = std::move(from.back());
+        from.pop_back();
+        if (!FitsRecord(r, undo)) {
+            Undone.clear();
+            return -1;
+        }
+        Apply(r.Adr, int64_t((undo ? r.New : r.Old).size()), undo ? r.Old : r.New);
+        const int64_t adr = r.Adr;
+        if (undo) Undone.push_back(std::move(r));
+        else Done.push_back(std::move(r));
+        return adr;
+    }
     bool FitsRecord(const TRecord& r, bool undo) const {
         if (r.Kind == 'O') return r.Adr >= 0 && r.Adr < Size;
         const TBytes& removed = undo ? r.New : r.Old;

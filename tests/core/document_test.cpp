@@ -163,17 +163,13 @@ TEST_F(DocumentTest, RandomEditsUndoAndRedoMatchTheModel) {
                 }
                 case 5: t.Set(pick(-1, S), uint8_t(step)); break;
                 case 6:
-                case 7: {
-                    const int64_t adr = Model.Undo();
-                    Events.Events.clear();
-                    EXPECT_TRUE(Doc->Undo());
-                    if (adr >= 0) EXPECT_EQ(Events.Events.end()[-2], "Applied(" + std::to_string(adr) + ")");
-                    break;
-                }
+                case 7:
                 case 8: {
-                    const int64_t adr = Model.Redo();
+                    const bool undo = step % 3 != 0;
+                    const int64_t adr = undo ? Model.Undo() : Model.Redo();
                     Events.Events.clear();
-                    EXPECT_TRUE(Doc->Redo());
+                    EXPECT_TRUE(undo ? Doc->Undo() : Doc->Redo());
+                    // The caret goes where the record changed the bytes, before the report.
                     if (adr >= 0) EXPECT_EQ(Events.Events.end()[-2], "Applied(" + std::to_string(adr) + ")");
                     break;
                 }
@@ -290,6 +286,16 @@ TEST_F(DocumentTest, UndoAndRedoAreRefusedWhileAReportRuns) {
     EXPECT_FALSE(Doc->CanRedo()) << "the new record dropped what could be redone";
     ASSERT_TRUE(Doc->Undo());
     EXPECT_EQ(Text(), "abcd");
+    // The size announcement of a change an undo makes is no place to undo further.
+    ASSERT_TRUE(Replace(0, 0, "12"));
+    ASSERT_TRUE(Replace(0, 0, "34"));
+    Events.OnResized = [&] {
+        EXPECT_FALSE(Doc->Undo());
+        EXPECT_FALSE(Doc->Redo());
+    };
+    ASSERT_TRUE(Doc->Undo());
+    Events.OnResized = nullptr;
+    EXPECT_EQ(Text(), "12abcd");
 }
 
 TEST_F(DocumentTest, ResettingTheHistoryFromTheReportKeepsTheChange) {
@@ -494,6 +500,10 @@ TEST_F(DocumentFileTest, AFailedSaveLeavesTheFileAndTheDocument) {
         size_t files = 0;
         for (auto& e : fs::directory_iterator(Scratch.Dir)) files += e.is_regular_file();
         EXPECT_EQ(files, 1u) << "no temporary file left behind";
+        // Healed, the same save goes through.
+        while (Doc->CanRedo()) ASSERT_TRUE(Doc->Redo());
+        ASSERT_TRUE(Doc->Save(Files, path, true));
+        EXPECT_EQ(FileBytes(path), edited);
         while (Doc->CanUndo()) ASSERT_TRUE(Doc->Undo());
         EXPECT_EQ(Bytes(), original);
     }

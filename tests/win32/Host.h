@@ -32,6 +32,13 @@ inline std::string TempDir() {
     return d;
 }
 
+// A UTF-8 name in the system's form; the test fails for one that does not convert.
+inline std::wstring W(const std::string& utf8) {
+    std::wstring w;
+    EXPECT_TRUE(win32::Utf8ToWide(utf8, w));
+    return w;
+}
+
 inline std::string ReadAll(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});

@@ -5,12 +5,6 @@
 namespace veldan::test {
 namespace {
 
-std::wstring W(const std::string& utf8) {
-    std::wstring w;
-    EXPECT_TRUE(win32::Utf8ToWide(utf8, w));
-    return w;
-}
-
 BOOL CALLBACK AddChildTextW(HWND c, LPARAM lp) {
     wchar_t buf[512] = {};
     GetWindowTextW(c, buf, 512);

@@ -5,12 +5,6 @@
 namespace veldan::test {
 namespace {
 
-std::wstring W(const std::string& utf8) {
-    std::wstring w;
-    EXPECT_TRUE(win32::Utf8ToWide(utf8, w));
-    return w;
-}
-
 std::string ReadWide(const std::wstring& path) {
     std::ifstream f(path.c_str(), std::ios::binary);  // the wide-name overload of this library
     if (!f) return "<none>";
