@@ -101,7 +101,7 @@ TEST_F(ReadFailTest, WhatCannotBeReadIsNeitherShownNorCopiedNorFound) {
              Ctl->SetSelection(true, kFailFrom - 40, kFailFrom + 40);
              Ctl->CopyToText();
          },
-         [this] { EXPECT_TRUE(headless::ProcessClipboard().Data.empty()); }},
+         [] { EXPECT_TRUE(headless::ProcessClipboard().Data.empty()); }},
         {"searching for bytes that lie past the cut",
          [this] {
              Ctl->GotoAdr(0);
