@@ -622,6 +622,13 @@ TEST_P(DocumentSparseTest, HugeSparseFilesOpenEditSearchAndSave) {
     ASSERT_TRUE(Doc->Undo());
     EXPECT_EQ(Doc->Size(), size);
     EXPECT_EQ(Doc->ByteAt(tagAt), 'n');
+    // A gigabyte of the file deleted and put back: pieces of it, never a copy.
+    const int64_t added = Doc->AddedBytes();
+    ASSERT_TRUE(Doc->Replace(tagAt - (int64_t(1) << 30), int64_t(1) << 30, nullptr, 0));
+    EXPECT_EQ(Doc->ByteAt(tagAt - (int64_t(1) << 30)), 'n');
+    ASSERT_TRUE(Doc->Undo());
+    EXPECT_EQ(Doc->ByteAt(tagAt), 'n');
+    EXPECT_EQ(Doc->AddedBytes(), added);
 
     // In place: ten bytes overwritten near the end.
     ASSERT_TRUE(Replace(tagAt, 10, "0123456789"));
