@@ -512,7 +512,7 @@ public:
     bool Size(int64_t& size) override { return Length(FFile.get(), size); }
 
     size_t ReadAt(int64_t offset, uint8_t* dest, size_t count) override {
-        if (offset < 0 || count == 0) return 0;
+        if (offset < 0 || count == 0 || !dest) return 0;
         if (FFiles && FFiles->FailReadsFrom >= 0) {
             if (offset >= FFiles->FailReadsFrom) return 0;
             count = size_t(std::min<uint64_t>(count, uint64_t(FFiles->FailReadsFrom - offset)));

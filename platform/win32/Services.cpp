@@ -199,7 +199,7 @@ public:
     }
 
     size_t ReadAt(int64_t offset, uint8_t* dest, size_t count) override {
-        if (!FFile || offset < 0) return 0;
+        if (!FFile || offset < 0 || !dest) return 0;
         size_t done = 0;
         while (done < count) {
             DWORD chunk = DWORD(std::min<size_t>(count - done, kChunk));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -71,6 +72,31 @@ inline std::string TScratch::Write(const std::string& name, const TBytes& bytes)
         std::fclose(f);
     }
     return p;
+}
+
+// The headless files of a Windows build cannot replace a file while it is open (the C
+// library's streams do not share it for deletion): saves that replace the document's own open
+// file are the Win32 platform's tests' there.
+#ifdef _WIN32
+constexpr bool kReplacesOpenFiles = false;
+#else
+constexpr bool kReplacesOpenFiles = true;
+#endif
+
+// Bytes written into or read from a file at any 64-bit offset.
+inline bool PutAt(const std::string& path, int64_t offset, const TBytes& bytes) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(offset));
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(f);
+}
+inline TBytes GetAt(const std::string& path, int64_t offset, size_t count) {
+    std::ifstream f(path, std::ios::binary);
+    f.seekg(std::streamoff(offset));
+    TBytes b(count);
+    f.read(reinterpret_cast<char*>(b.data()), std::streamsize(count));
+    b.resize(size_t(f.gcount()));
+    return b;
 }
 
 inline TBytes FileBytes(const std::string& path) {

@@ -170,7 +170,9 @@ TEST_F(DocumentTest, RandomEditsUndoAndRedoMatchTheModel) {
                     Events.Events.clear();
                     EXPECT_TRUE(undo ? Doc->Undo() : Doc->Redo());
                     // The caret goes where the record changed the bytes, before the report.
-                    if (adr >= 0) EXPECT_EQ(Events.Events.end()[-2], "Applied(" + std::to_string(adr) + ")");
+                    if (adr >= 0) {
+                        EXPECT_EQ(Events.Events.end()[-2], "Applied(" + std::to_string(adr) + ")");
+                    }
                     break;
                 }
                 case 9:
@@ -371,7 +373,7 @@ TEST_F(DocumentFileTest, OpenReadsSmallFilesWholeAndKeepsLargeOnesOpen) {
         Make();
         SmallFilesKeptOpen();
         const TBytes bytes = Pattern(n);
-        const std::string path = Scratch.Write("f" + std::to_string(n), bytes);
+        const std::string path = Scratch.Write(std::to_string(n) + ".bin", bytes);
         ASSERT_TRUE(Doc->Open(Files, path));
         EXPECT_EQ(Events.Take(), (std::vector<std::string>{"Resized(" + std::to_string(n) + ")"}))
             << "the history starts over without a report";
@@ -423,6 +425,7 @@ TEST_F(DocumentFileTest, SavingInPlaceOrReplacingKeepsTheHistoryRight) {
     for (bool small : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (small ? ", read whole" : ", kept open"));
+            if (!small && !c.inPlace && !kReplacesOpenFiles) continue;
             Make();
             if (!small) SmallFilesKeptOpen();
             const TBytes original = Pattern(300);
@@ -500,7 +503,9 @@ TEST_F(DocumentFileTest, AFailedSaveLeavesTheFileAndTheDocument) {
         size_t files = 0;
         for (auto& e : fs::directory_iterator(Scratch.Dir)) files += e.is_regular_file();
         EXPECT_EQ(files, 1u) << "no temporary file left behind";
-        // Healed, the same save goes through.
+        // Healed, the same save goes through. It replaces the file: also after an in-place save
+        // that failed, since what it wrote might not have been put back.
+        if (!kReplacesOpenFiles) continue;
         while (Doc->CanRedo()) ASSERT_TRUE(Doc->Redo());
         ASSERT_TRUE(Doc->Save(Files, path, true));
         EXPECT_EQ(FileBytes(path), edited);
@@ -604,13 +609,7 @@ TEST_P(DocumentSparseTest, HugeSparseFilesOpenEditSearchAndSave) {
     if (ec) GTEST_SKIP() << "no sparse file of this size here: " << ec.message();
     const int64_t tagAt = size - 1000;
     const TBytes tag = B("needle in a sparse haystack");
-    {
-        std::FILE* f = std::fopen(path.c_str(), "r+b");
-        ASSERT_TRUE(f);
-        ASSERT_EQ(fseeko(f, off_t(tagAt), SEEK_SET), 0);
-        ASSERT_EQ(std::fwrite(tag.data(), 1, tag.size(), f), tag.size());
-        std::fclose(f);
-    }
+    ASSERT_TRUE(PutAt(path, tagAt, tag));
     ASSERT_TRUE(Doc->Open(Files, path));
     EXPECT_EQ(Doc->Size(), size);
     EXPECT_EQ(Files.SourcesOpen, 1);
@@ -623,25 +622,25 @@ TEST_P(DocumentSparseTest, HugeSparseFilesOpenEditSearchAndSave) {
     ASSERT_TRUE(Doc->Undo());
     EXPECT_EQ(Doc->Size(), size);
     EXPECT_EQ(Doc->ByteAt(tagAt), 'n');
+    // A gigabyte of the file deleted and put back: pieces of it, never a copy.
+    const int64_t added = Doc->AddedBytes();
+    ASSERT_TRUE(Doc->Replace(tagAt - (int64_t(1) << 30), int64_t(1) << 30, nullptr, 0));
+    EXPECT_EQ(Doc->ByteAt(tagAt - (int64_t(1) << 30)), 'n');
+    ASSERT_TRUE(Doc->Undo());
+    EXPECT_EQ(Doc->ByteAt(tagAt), 'n');
+    EXPECT_EQ(Doc->AddedBytes(), added);
 
     // In place: ten bytes overwritten near the end.
     ASSERT_TRUE(Replace(tagAt, 10, "0123456789"));
     ASSERT_TRUE(Doc->Save(Files, path, true));
     EXPECT_EQ(Files.BytesWrittenInPlace, 10);
     EXPECT_EQ(int64_t(fs::file_size(path)), size);
-    {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        ASSERT_TRUE(f);
-        ASSERT_EQ(fseeko(f, off_t(tagAt), SEEK_SET), 0);
-        char back[11] = {};
-        ASSERT_EQ(std::fread(back, 1, 10, f), 10u);
-        std::fclose(f);
-        EXPECT_STREQ(back, "0123456789");
-    }
+    EXPECT_EQ(GetAt(path, tagAt, 10), B("0123456789"));
     ASSERT_TRUE(Doc->Undo());
     EXPECT_EQ(Doc->ByteAt(tagAt), 'n') << "undo after an in-place save";
 
     // Through a new file: an insert at 0 shifts everything, so the copy takes the file's size.
+    if (!kReplacesOpenFiles) GTEST_SKIP() << "the headless files here cannot replace an open file";
     const fs::space_info space = fs::space(Scratch.Dir, ec);
     if (ec || int64_t(space.available) < size + (int64_t(1) << 30))
         GTEST_SKIP() << "the disk cannot hold a copy of " << size << " bytes";
