@@ -342,6 +342,29 @@ TEST_F(DocumentTest, DeletingAndUndoingAGigabyteCopiesNothing) {
     EXPECT_LE(Doc->Pieces().PieceCount(), 8u);
 }
 
+// A host that copies the whole document after itself again and again: the copies share their
+// nodes, and the tree must stay shallow (a chain of them overflowed the stack).
+TEST_F(DocumentTest, CopyingTheDocumentOntoItselfKeepsItShallow) {
+    Doc->SetLimit(INT64_MAX);
+    Load("0123456789");
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(Doc->Overwrite(i, uint8_t('a' + i)));
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(Doc->MoveCells(0, Doc->Size() - 1, Doc->Size())) << i;
+        if (i % 2) ASSERT_TRUE(Doc->SetSize(Doc->Size() / 2 + 3)) << i;
+        if (Doc->Size() > (int64_t(1) << 56)) ASSERT_TRUE(Doc->SetSize(Doc->Size() >> 20));
+    }
+    // Every cell is a copy of one of the ten letters, wherever it is read.
+    const int64_t size = Doc->Size();
+    for (int64_t at : {int64_t(0), size / 3, size / 2 - 8, size - 16}) {
+        uint8_t b[16];
+        ASSERT_TRUE(Doc->Read(at, b, sizeof b)) << at;
+        for (uint8_t c : b) EXPECT_TRUE(c >= 'a' && c <= 'j') << at;
+    }
+    ASSERT_TRUE(Doc->Replace(size / 3, 5, nullptr, 0));
+    ASSERT_TRUE(Doc->Undo());
+    EXPECT_EQ(Doc->Size(), size);
+}
+
 // --- files -------------------------------------------------------------------------------------------
 
 class DocumentFileTest : public DocumentTest {
