@@ -2,6 +2,8 @@
 #include "VeldanImpl1.h"
 #include "VeldanXDispids.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -38,8 +40,11 @@ BSTR NameToBstr(const std::string& s) {
     return b;
 }
 
-// The control's largest document is kMaxDocumentSize bytes.
-bool ValidLastOffset(int64_t last) { return last >= -1 && last + 1 <= kMaxDocumentSize; }
+// The control's documents never grow past what a LONG offset reaches (the document's default
+// limit), so its offsets and sizes fit the interface's LONGs; this keeps an odd one in range.
+LONG Long32(int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+bool ValidLastOffset(int64_t last) { return last >= -1 && last + 1 <= TDocument::kDefaultLimit; }
 
 // A value of one of the type library's enumerations, whose members run from 0 to count - 1;
 // any other value is refused, so the control never holds one outside its enumeration.
@@ -162,8 +167,8 @@ void TVeldanX::PaintControl(HDC dc, const RECT& r) {
 
 void TVeldanX::AttachControl() {
     FEditor->OnUndoRedo = [this](bool u, bool r) { DoUndoRedo(u, r); };
-    FEditor->OnChangeSelection = [this](bool s, int32_t a, int32_t b) { DoChangeSelection(s, a, b); };
-    FEditor->OnMoveCaret = [this](int32_t o) { DoMoveCaret(o); };
+    FEditor->OnChangeSelection = [this](bool s, int64_t a, int64_t b) { DoChangeSelection(s, Long32(a), Long32(b)); };
+    FEditor->OnMoveCaret = [this](int64_t o) { DoMoveCaret(Long32(o)); };
     FEditor->OnChangeInputMode = [this](bool i) { DoChangeInputMode(i); };
     FEditor->OnGetFocus = [this] { DoGetFocus(); };
     FEditor->OnKillFocus = [this] { DoKillFocus(); };
@@ -308,7 +313,7 @@ STDMETHODIMP TVeldanX::get_Modified(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::get_DataSize(LONG* Value) {
-    return Result(Value, [&] { return LONG(E().DataSize()); });
+    return Result(Value, [&] { return Long32(E().DataSize()); });
 }
 
 // MoveCells and SetDataSize refuse what would leave the buffer's limits; the host reshaped
@@ -526,7 +531,7 @@ STDMETHODIMP TVeldanX::ToggleBytesPerLine(unsigned char* Value) {
 }
 
 STDMETHODIMP TVeldanX::GetCurrentAdr(LONG* Value) {
-    return Result(Value, [&] { return E().GetCurrentAdr(); });
+    return Result(Value, [&] { return Long32(E().GetCurrentAdr()); });
 }
 
 STDMETHODIMP TVeldanX::IntToBin(LONG d, BSTR* Value) {

@@ -42,11 +42,11 @@ void Append(benchmark::State& state, bool withWindow) {
         state.ResumeTiming();
         v.HoldViewPushes(true);
         for (int32_t i = 0; i < kAppendCount; ++i) {
-            v.OpenGap(v.FDataSize);
-            v.FData[i] = uint8_t(i);
+            v.OpenGap(v.DataSize());
+            v.SetByteData(i, uint8_t(i));
         }
         v.HoldViewPushes(false);
-        benchmark::DoNotOptimize(v.FData.data());
+        benchmark::DoNotOptimize(v.DataSize());
         state.PauseTiming();
         ed.reset();
         state.ResumeTiming();
@@ -123,9 +123,9 @@ void InsertFrontOpenGap(benchmark::State& state) {
     v.DeleteRange(0, 0);
     for (auto _ : state) {
         v.OpenGap(0);
-        benchmark::DoNotOptimize(v.FData.data());
+        benchmark::DoNotOptimize(v.DataSize());
         state.PauseTiming();
-        v.DeleteRange(v.FDataSize - 1, v.FDataSize - 1);  // back to 64 MiB without a move
+        v.DeleteRange(v.DataSize() - 1, v.DataSize() - 1);  // back to 64 MiB without a move
         state.ResumeTiming();
     }
 }

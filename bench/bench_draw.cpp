@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "control/Veldan.h"
 #include "platform/headless/Headless.h"
@@ -48,7 +49,9 @@ void BM_DrawGrid(benchmark::State& state) {
 // cell into a buffer, as a printf-driven loop would: the baseline of the ratio.
 void BM_SnprintfScreen(benchmark::State& state) {
     TView view(THexMode(state.range(0)));
-    const uint8_t* bytes = view.Ctl->FData.data();
+    std::vector<uint8_t> document(static_cast<size_t>(kDocument));
+    view.Ctl->Document().Read(0, document.data(), document.size());
+    const uint8_t* bytes = document.data();
     const char* pattern = state.range(0) == hmDec ? "%3.3d" : "%2.2X";
     char buf[32];
     for (auto _ : state) {

@@ -51,8 +51,13 @@ int main() {
     TVeldan v(plat);
     plat.LastWindow()->SetSize(600, 400);
     v.CreateHandle();
-    if (!v.SetDataSize(kDoc - 1)) return 1;
-    FillRandom(v.FData.data(), size_t(kDoc), 1);
+    {
+        // The document's bytes in one edit, then a history that starts over as after an open.
+        std::vector<uint8_t> doc(static_cast<size_t>(kDoc));
+        FillRandom(doc.data(), doc.size(), 1);
+        if (!v.Document().Replace(0, 0, doc.data(), kDoc)) return 1;
+        v.DocumentReplaced();
+    }
 
     // The clipboard holds 1 MiB in the private format.
     auto& clip = headless::ProcessClipboard();
@@ -116,7 +121,8 @@ int main() {
     if (std::system("command -v xxd >/dev/null 2>&1") == 0) {
         const std::string path = "bench_edit_dump.bin";
         if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(v.FData.data(), 1, size_t(kDump), f);
+            std::vector<uint8_t> bytes(static_cast<size_t>(kDump));
+            if (v.Document().Read(0, bytes.data(), bytes.size())) std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
             const std::string cmd = "xxd " + path + " >/dev/null";
             double tXxd = 1e30;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../history/undoredo.h"
+#include "../document/Document.h"
 #include "../platform/Platform.h"
 #include "numeric.h"
 
@@ -18,8 +18,9 @@ namespace veldan {
 enum TOffsetMode : uint8_t { omHex = 0, omDec = 1 };
 enum THexMode : uint8_t { hmHex = 0, hmDec = 1, hmBin = 2 };
 
-using TEventChangeSelection = std::function<void(bool Sel, int32_t StartSel, int32_t EndSel)>;
-using TEventMoveCaret = std::function<void(int32_t offset)>;
+using TEventUndoRedo = std::function<void(bool bEnableUndo, bool bEnableRedo)>;
+using TEventChangeSelection = std::function<void(bool Sel, int64_t StartSel, int64_t EndSel)>;
+using TEventMoveCaret = std::function<void(int64_t offset)>;
 using TEventChangeInputMode = std::function<void(bool bIns)>;
 using TEventGetFocus = std::function<void()>;
 using TEventKillFocus = std::function<void()>;
@@ -29,42 +30,6 @@ using TEventActivate = std::function<void()>;
 class EPrintError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-// The largest document: offsets are signed 32-bit.
-constexpr int64_t kMaxDocumentSize = 0x7FFFFFFF;
-
-// The document buffer. Its observable capacity follows the exact-growth rule (cells added by
-// growth are zero, cells between the size and the capacity keep what they held); the
-// physical allocation behind it grows geometrically so appending is amortised O(1).
-class TDataBuffer {
-public:
-    uint8_t* data() { return FBytes.get(); }
-    const uint8_t* data() const { return FBytes.get(); }
-    int32_t capacity() const { return FCapacity; }
-    bool allocated() const { return FAllocated; }
-    uint8_t& operator[](int32_t i) { return FBytes[size_t(i)]; }
-    uint8_t operator[](int32_t i) const { return FBytes[size_t(i)]; }
-
-    // Grows the observable capacity to newCapacity (zero-filling the new cells). Throws
-    // std::bad_alloc and leaves the buffer as it was when memory runs out.
-    void Grow(int32_t newCapacity);
-    // Makes sure the cell at `size` (the append position) lies within the capacity, growing
-    // it by that one zero cell when the physical block has room. False when it has not.
-    bool HoldsAppendCell(int32_t size) {
-        if (size < FCapacity) return true;
-        if (size != FCapacity || FCapacity >= FPhysical || !FAllocated) return false;
-        FBytes[size_t(FCapacity++)] = 0;
-        return true;
-    }
-    // Replaces the content by a buffer of exactly `size` bytes (used by file loading).
-    void Adopt(std::unique_ptr<uint8_t[]> bytes, int32_t size);
-
-private:
-    std::unique_ptr<uint8_t[]> FBytes;
-    int64_t FPhysical = 0;
-    int32_t FCapacity = 0;
-    bool FAllocated = false;
 };
 
 // One item of the context menu.
@@ -84,7 +49,7 @@ enum TMenuIndex : int {
 
 enum class TKeyCommand : uint8_t;  // a command of the key table (keyboard.cpp)
 
-class TVeldan : public IWindowHandler {
+class TVeldan : public IWindowHandler, private IDocumentObserver {
 public:
     explicit TVeldan(IPlatform& platform);
     ~TVeldan() override;
@@ -130,26 +95,24 @@ public:
     int CaretWidth() const;
     void HandleDpiChanged() override;  // layout.cpp
 
-    // --- buffer (buffer.cpp) ------------------------------------------------------------
-    // The primitives refuse arguments outside the buffer's limits (returning false and
-    // changing nothing); an allocation failure also returns false with nothing changed.
-    bool SetDataSize(int32_t newAdr);
-    bool MoveCells(int32_t begAdr, int32_t endAdr, int32_t newAdr);
-    bool DeleteRange(int32_t first, int32_t last);
-    bool OpenGap(int32_t pos);
-    // Makes the buffer hold at least size bytes (the observable capacity rule applies);
-    // false when size is outside the document limits or memory runs out, nothing changed.
-    bool ReserveData(int64_t size);
-    // Replaces `removed` bytes at adr by `inserted` bytes from src (which must not point into
-    // the document) in one step: every byte is in place before anything can reach host code.
-    // False, nothing changed, when the range is not in the document or memory runs out.
-    bool ReplaceRange(int64_t adr, int64_t removed, const uint8_t* src, int64_t inserted);
-    // Makes the change a record describes, or gives up and withdraws the record when the
-    // document changed after it was made; closes the record's pending span either way.
-    bool ApplyRecorded(THistory::TPending rec, int64_t adr, int64_t removed, const uint8_t* src,
-                       int64_t inserted);
-    void SetByteData(int32_t offset, uint8_t value);
-    uint8_t GetByteData(int32_t offset) const;
+    // --- the document (buffer.cpp) ----------------------------------------------------
+    TDocument& Document() { return *FDocument; }
+    const TDocument& Document() const { return *FDocument; }
+    int64_t DataSize() const { return FDocument->Size(); }
+    // The host's reshaping, outside the history. Each refuses arguments outside the document's
+    // limits (false, nothing changed); running out of memory also gives false.
+    bool SetDataSize(int64_t newAdr);
+    bool MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr);
+    bool DeleteRange(int64_t first, int64_t last);
+    bool OpenGap(int64_t pos);
+    void SetByteData(int64_t offset, uint8_t value);
+    uint8_t GetByteData(int64_t offset) const;
+    // Copies the bytes from first, up to count of them and the document's end, into dest; the
+    // number copied, which stops short at the first byte that cannot be read.
+    int64_t ReadShown(int64_t first, int64_t count, uint8_t* dest) const;
+    // True, once, after a read of the document failed (a file cut short or unreadable): the
+    // user hears it, and the flag is cleared for the next one.
+    bool NoteReadFailure();
 
     // --- layout (layout.cpp) ------------------------------------------------------------
     void UpdateLayout();
@@ -163,15 +126,15 @@ public:
     // --- rendering (render.cpp) ---------------------------------------------------------
     void DrawGrid();
     virtual void DrawCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size);
-    bool IsSelectedOffset(int32_t offset) const;
+    bool IsSelectedOffset(int64_t offset) const;
 
     // --- caret, selection and navigation (caret.cpp) ------------------------------------
     bool IsHexSide() const;
-    int32_t CellToOffset(int column, int row) const;
-    int32_t GetCurrentAdr() const;
-    void OffsetToCell(int32_t offset, int& column, int& row) const;
+    int64_t CellToOffset(int column, int row) const;
+    int64_t GetCurrentAdr() const;
+    void OffsetToCell(int64_t offset, int& column, int& row) const;
     void PlaceCaret(int column, int row);
-    void GotoAdr(int32_t X);
+    void GotoAdr(int64_t X);
     void GotoBegin();
     void GotoEnd();
     void GotoCurrent();
@@ -182,7 +145,7 @@ public:
     void ScrollPageNext(bool repaint);
     void ScrollPagePrev(bool repaint);
     void PointToCell(int x, int y);
-    void SetSelection(bool Sel, int32_t start, int32_t end);
+    void SetSelection(bool Sel, int64_t start, int64_t end);
     void SetSelectionState(bool Sel);
     void ClearSelection();
     void SelectAll();
@@ -236,7 +199,7 @@ public:
     void PrintClick();
     void SetPrintMargins(int32_t x, int32_t y, IPrinter& printer);
     void UpdatePrintLayout(IPrinter& printer);
-    void PrintPage(int32_t first, int32_t last, ICanvas& canvas);
+    void PrintPage(int64_t first, int64_t last, ICanvas& canvas);
     void DrawPrintCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size);
 
     // --- context menu (menu.cpp) --------------------------------------------------------
@@ -265,8 +228,9 @@ public:
     // only the maximum moves. The state stays exactly what the rule gives at every step.
     void UpdateVertRange() {
         if (FVertGrowing) {
-            if (FDataSize >= FVert.Max && FVert.Page == VertPage()) {
-                FVert.Max = FDataSize;
+            const int64_t size = DataSize();
+            if (size >= FVert.Max && FVert.Page == VertPage()) {
+                FVert.Max = size;
                 return;
             }
         } else if (FCreating) {
@@ -378,7 +342,6 @@ public:
     uint8_t BytesPerLine() const { return FBytesPerLine; }
     void SetBytesPerLine(uint8_t v);
     bool Modified() const { return FModified; }
-    int32_t DataSize() const { return FDataSize; }
 
     // The standard attributes of a windowed control (stored; the window follows where it can).
     uint8_t BevelInner() const { return FBevelInner; }
@@ -415,8 +378,8 @@ public:
     static std::array<bool, 256> DigitChars;
 
     // --- fields -------------------------------------------------------------------------
-    // Public so the history, the automation layer and the tests can read them; everything
-    // else changes them only through the operations above.
+    // Public so the automation layer and the tests can read them; everything else changes
+    // them only through the operations above.
     IPlatform& FPlatform;
     std::unique_ptr<IWindow> FWindow;
     std::unique_ptr<ITimer> FScrollTimer;
@@ -447,12 +410,10 @@ public:
     // was there, with nothing else changing the vertical state since: a growth may extend it.
     bool FVertGrowing = false;
     bool FModified = false;
-    TDataBuffer FData;
-    int32_t FDataSize = 0;
-    // Counts the changes of the document's bytes and size, so that an edit can tell whether
-    // host code run from its events has changed the document under it.
-    uint64_t FEditCount = 0;
     std::string FFileName;
+    // The document rests on the file named FFileName (opened or saved there), so a save to that
+    // name may write in place.
+    bool FOnOwnFile = false;
     std::string FOpenDialogName;  // the open dialog's file name: the one last chosen in it
     int32_t FPrintMarginX = 0, FPrintMarginY = 0;
     uint8_t FBytesPerLine = 0;
@@ -474,10 +435,9 @@ public:
     int FDigitPos = 0;
     bool FSelected = false;
     bool FMouseSelecting = false;
-    int32_t FSelStart = 0;
-    int32_t FSelEnd = 0;
-    int32_t FSelAnchor = 0;
-    std::unique_ptr<THistory> FHistory;
+    int64_t FSelStart = 0;
+    int64_t FSelEnd = 0;
+    int64_t FSelAnchor = 0;
     bool FAutoScrollUp = false;
     bool FAutoScrollDown = false;
     bool FReadOnly = false;
@@ -505,15 +465,25 @@ public:
     struct TAccessSeen {
         bool Valid = false;
         int64_t Line = 0;
-        int32_t Caret = 0;
+        int64_t Caret = 0;
         bool HexSide = true;
         bool Selected = false;
-        int32_t SelStart = 0, SelEnd = 0;
-        int32_t DataSize = 0;
-        int32_t HistCurrent = 0, HistCount = 0, HistTop = 0;
+        int64_t SelStart = 0, SelEnd = 0;
+        int64_t DataSize = 0;
+        uint64_t Edits = 0;
     };
     TAccessSeen FAccessSeen;
     mutable std::unique_ptr<IAccessibleText> FAccessibleText;  // made when first asked for
+    // The visible rows' bytes, read once per paint (kept to spare an allocation per paint).
+    std::vector<uint8_t> FPaintBytes;
+
+private:
+    // IDocumentObserver
+    void DocumentResized() override;                              // buffer.cpp
+    void HistoryChanged(bool canUndo, bool canRedo) override;     // state.cpp
+    void HistoryApplied(int64_t adr) override;                    // state.cpp
+
+    std::unique_ptr<TDocument> FDocument;
 };
 
 }  // namespace veldan

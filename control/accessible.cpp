@@ -21,18 +21,19 @@ void AppendLabel(std::string& out, int64_t offset, TOffsetMode mode) {
 bool TVeldan::QueryAccessible(TAccessibleView& v) const {
     if (!FWindow || !FWindow->HasHandle()) return false;
     const int64_t B = BplOf(FBytesPerLine);
-    const int64_t size = std::clamp<int64_t>(FDataSize, 0, FData.capacity());
-    v.CaretOffset = std::clamp<int64_t>(GetCurrentAdr(), 0, std::max<int64_t>(FDataSize, 0));
+    const int64_t size = std::max<int64_t>(DataSize(), 0);
+    v.CaretOffset = std::clamp<int64_t>(GetCurrentAdr(), 0, size);
     v.HexSide = IsHexSide();
     v.InsertMode = InsertMode;
-    v.HasByte = v.CaretOffset < size && FData.data();
-    v.Byte = v.HasByte ? FData[int32_t(v.CaretOffset)] : 0;
-    v.DataSize = FDataSize;
+    uint8_t caretByte = 0;
+    v.HasByte = ReadShown(v.CaretOffset, 1, &caretByte) == 1;
+    v.Byte = caretByte;
+    v.DataSize = size;
     v.ReadOnly = FReadOnly;
-    v.Selected = FSelected && FDataSize > 0;
+    v.Selected = FSelected && size > 0;
     if (v.Selected) {
-        v.SelStart = std::clamp<int64_t>(std::min(FSelStart, FSelEnd), 0, FDataSize - 1);
-        v.SelEnd = std::clamp<int64_t>(std::max(FSelStart, FSelEnd), 0, FDataSize - 1);
+        v.SelStart = std::clamp<int64_t>(std::min(FSelStart, FSelEnd), 0, size - 1);
+        v.SelEnd = std::clamp<int64_t>(std::max(FSelStart, FSelEnd), 0, size - 1);
     } else {
         v.SelStart = 0;
         v.SelEnd = -1;
@@ -40,21 +41,19 @@ bool TVeldan::QueryAccessible(TAccessibleView& v) const {
 
     // The caret's row, column by column as drawn; control characters read as dots.
     const int64_t rowStart = int64_t(GetTopOffset()) + int64_t(FCaretRow) * B;
-    const int64_t rowEnd = std::min(rowStart + B, size);
+    uint8_t row[256];
+    const int64_t shown = ReadShown(rowStart, B, row);
     std::string& t = v.RowText;
     t.clear();
-    if (FOffsetVisible && rowStart <= FDataSize) AppendLabel(t, rowStart, FOffsetMode);
+    if (FOffsetVisible && rowStart <= size) AppendLabel(t, rowStart, FOffsetMode);
     if (FHexVisible)
-        for (int64_t o = rowStart; o < rowEnd; ++o) {
+        for (int64_t k = 0; k < shown; ++k) {
             if (!t.empty()) t += ' ';
-            TAccessibleText::AppendValue(t, FData[int32_t(o)], FHexMode);
+            TAccessibleText::AppendValue(t, row[k], FHexMode);
         }
-    if (FTextVisible && rowEnd > rowStart) {
+    if (FTextVisible && shown > 0) {
         if (!t.empty()) t += ' ';
-        for (int64_t o = rowStart; o < rowEnd; ++o) {
-            const uint8_t b = FData[int32_t(o)];
-            t += AccessibleChar(b);
-        }
+        for (int64_t k = 0; k < shown; ++k) t += AccessibleChar(row[k]);
     }
 
     const size_t col = size_t(std::clamp<int64_t>(FCaretCol, 0, int64_t(FColumnX.size()) - 1));
@@ -82,19 +81,13 @@ void TVeldan::NoteAccessibleChange() {
     now.Selected = FSelected;
     now.SelStart = FSelStart;
     now.SelEnd = FSelEnd;
-    now.DataSize = FDataSize;
-    // Every edit the user makes records one history step first, undo and redo move it.
-    if (FHistory) {
-        now.HistCurrent = FHistory->FCurrent;
-        now.HistCount = FHistory->FCount;
-        now.HistTop = FHistory->FTop;
-    }
+    now.DataSize = DataSize();
+    // Every change of the bytes counts, the user's, undo's and the host's.
+    now.Edits = Document().EditCount();
     const TAccessSeen& was = FAccessSeen;
     unsigned changes = 0;
     if (was.Valid) {
-        if (now.DataSize != was.DataSize || now.HistCurrent != was.HistCurrent ||
-            now.HistCount != was.HistCount || now.HistTop != was.HistTop)
-            changes |= acBytes;
+        if (now.DataSize != was.DataSize || now.Edits != was.Edits) changes |= acBytes;
         if (now.Line != was.Line) changes |= acCaretLine;
         if (now.Caret != was.Caret || now.HexSide != was.HexSide) changes |= acCaret;
         if (now.Selected != was.Selected ||

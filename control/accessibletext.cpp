@@ -31,7 +31,7 @@ void TAccessibleText::AppendValue(std::string& out, uint8_t b, THexMode mode) {
 TAccessibleText::TShape TAccessibleText::Shape() const {
     TShape s;
     s.Bpl = BplOf(FV.FBytesPerLine);
-    const int64_t size = std::max<int64_t>(FV.FDataSize, 0);
+    const int64_t size = std::max<int64_t>(FV.DataSize(), 0);
     if (FV.FOffsetVisible) {
         const bool dec = FV.FOffsetMode == omDec;
         int digits = 0;
@@ -112,8 +112,10 @@ int64_t TAccessibleText::UnitEnd(int64_t pos, TTextUnit unit) const {
 std::string TAccessibleText::RowText(int64_t row, const TShape& s) const {
     std::string t;
     t.reserve(size_t(s.Row));
-    const int64_t size = std::clamp<int64_t>(FV.FDataSize, 0, FV.FData.capacity());
     const int64_t first = row * s.Bpl;
+    // The row's bytes; those that cannot be read read as blanks.
+    uint8_t bytes[256];
+    const int64_t shown = FV.ReadShown(first, s.Bpl, bytes);
     if (s.Label > 0) {
         // Every row's label as wide as the last one's, so that rows keep one length.
         char buf[kOffsetLabelCapacity];
@@ -125,15 +127,14 @@ std::string TAccessibleText::RowText(int64_t row, const TShape& s) const {
     }
     if (s.Cell > 0)
         for (int64_t k = 0; k < s.Bpl; ++k) {
-            if (first + k < size) AppendValue(t, FV.FData[int32_t(first + k)], FV.FHexMode);
+            if (k < shown) AppendValue(t, bytes[k], FV.FHexMode);
             else t.append(size_t(s.Cell - 1), ' ');
             t += ' ';
         }
     if (s.Chars > 0)
         for (int64_t k = 0; k < s.Bpl; ++k) {
-            if (first + k < size) {
-                const uint8_t b = FV.FData[int32_t(first + k)];
-                t += AccessibleChar(b);
+            if (k < shown) {
+                t += AccessibleChar(bytes[k]);
             } else {
                 t += ' ';
             }
@@ -161,7 +162,7 @@ std::string TAccessibleText::Text(int64_t start, int64_t end, int64_t maxChars) 
 
 int64_t TAccessibleText::PosOfByte(int64_t offset, bool valuesSide) const {
     const TShape s = Shape();
-    offset = std::clamp<int64_t>(offset, 0, std::max<int64_t>(FV.FDataSize, 0));
+    offset = std::clamp<int64_t>(offset, 0, std::max<int64_t>(FV.DataSize(), 0));
     const int64_t row = offset / s.Bpl, k = offset % s.Bpl;
     const bool values = (valuesSide && s.Cell > 0) || s.Chars == 0;
     return row * s.Row + s.Label + (values ? k * s.Cell : s.Cell * s.Bpl + k);
@@ -176,7 +177,7 @@ int64_t TAccessibleText::ByteAt(int64_t pos) const {
     else if (col - s.Label < s.Cell * s.Bpl) k = (col - s.Label) / s.Cell;
     else if (col - s.Label - s.Cell * s.Bpl < s.Chars) k = col - s.Label - s.Cell * s.Bpl;
     else k = s.Bpl;  // the line feed: the next row's first byte
-    return std::min<int64_t>(row * s.Bpl + k, std::max<int64_t>(FV.FDataSize, 0));
+    return std::min<int64_t>(row * s.Bpl + k, std::max<int64_t>(FV.DataSize(), 0));
 }
 
 int64_t TAccessibleText::PosAt(int x, int y) const {
@@ -196,15 +197,15 @@ int64_t TAccessibleText::PosAt(int x, int y) const {
 
 void TAccessibleText::Selection(int64_t& start, int64_t& end) const {
     const bool values = FV.IsHexSide();
-    if (FV.FSelected && FV.FDataSize > 0) {
-        const int64_t a = std::clamp<int64_t>(std::min(FV.FSelStart, FV.FSelEnd), 0, FV.FDataSize - 1);
-        const int64_t b = std::clamp<int64_t>(std::max(FV.FSelStart, FV.FSelEnd), 0, FV.FDataSize - 1);
+    if (FV.FSelected && FV.DataSize() > 0) {
+        const int64_t a = std::clamp<int64_t>(std::min(FV.FSelStart, FV.FSelEnd), 0, FV.DataSize() - 1);
+        const int64_t b = std::clamp<int64_t>(std::max(FV.FSelStart, FV.FSelEnd), 0, FV.DataSize() - 1);
         const TShape s = Shape();
         start = PosOfByte(a, values);
         end = PosOfByte(b, values) + ((values && s.Cell > 0) || s.Chars == 0 ? std::max<int64_t>(s.Cell - 1, 1) : 1);
         return;
     }
-    start = end = PosOfByte(std::clamp<int64_t>(FV.GetCurrentAdr(), 0, std::max<int64_t>(FV.FDataSize, 0)), values);
+    start = end = PosOfByte(std::clamp<int64_t>(FV.GetCurrentAdr(), 0, std::max<int64_t>(FV.DataSize(), 0)), values);
 }
 
 void TAccessibleText::Visible(int64_t& start, int64_t& end) const {

@@ -9,28 +9,28 @@ namespace veldan {
 
 bool TVeldan::IsHexSide() const { return FCaretCol <= FBytesPerLine; }
 
-int32_t TVeldan::CellToOffset(int column, int row) const {
+int64_t TVeldan::CellToOffset(int column, int row) const {
     const int64_t B = BplOf(FBytesPerLine);
     int64_t o = GetTopOffset() + int64_t(row) * B + column - 1;
     if (!IsHexSide()) o -= B;
-    return Saturate32(o);
+    return o;
 }
 
 // The caret cell is a screen position: a document that shrank under it (the host's SetDataSize
 // or MoveCells, which place no caret) leaves the cell past the end until the next placement puts
 // it on the append position. The offset reported is already that one.
-int32_t TVeldan::GetCurrentAdr() const {
-    return std::clamp<int32_t>(CellToOffset(FCaretCol, FCaretRow), 0, std::max<int32_t>(FDataSize, 0));
+int64_t TVeldan::GetCurrentAdr() const {
+    return std::clamp<int64_t>(CellToOffset(FCaretCol, FCaretRow), 0, std::max<int64_t>(DataSize(), 0));
 }
 
-void TVeldan::OffsetToCell(int32_t offset, int& column, int& row) const {
+void TVeldan::OffsetToCell(int64_t offset, int& column, int& row) const {
     const int64_t B = BplOf(FBytesPerLine);
     const int64_t V = RowsOf(FVisibleLines);
     const int64_t page = B * V;
     const int64_t r = std::max<int64_t>(offset, 0) % page;
     row = int(r / B);
     column = int(r % B + 1);
-    if (page <= FDataSize) row = int(V - 1);
+    if (page <= DataSize()) row = int(V - 1);
     if (!IsHexSide()) column += int(B);
 }
 
@@ -46,13 +46,14 @@ void TVeldan::PlaceCaret(int column, int row) {
         column = int(std::clamp<int64_t>(column, B + 1, 2 * B));
     row = int(std::clamp<int64_t>(row, 0, V - 1));
 
-    if (CellToOffset(column, row) > FDataSize) {
-        OffsetToCell(FDataSize, column, row);
+    const int64_t size = DataSize();
+    if (CellToOffset(column, row) > size) {
+        OffsetToCell(size, column, row);
         // The cell above assumes the view stands on a line start at or before the last useful
         // top; after the document shrank under the view it may not. Then take the append
         // position's cell from the view as it is, so the caret never lands past the data.
-        if (CellToOffset(column, row) > FDataSize) {
-            const int64_t d = std::clamp<int64_t>(int64_t(FDataSize) - GetTopOffset(), 0, B * V - 1);
+        if (CellToOffset(column, row) > size) {
+            const int64_t d = std::clamp<int64_t>(size - GetTopOffset(), 0, B * V - 1);
             row = int(d / B);
             column = int(d % B + 1 + (hexSide ? 0 : B));
         }
@@ -72,8 +73,8 @@ void TVeldan::PlaceCaret(int column, int row) {
     NoteAccessibleChange();
 }
 
-void TVeldan::GotoAdr(int32_t X) {
-    X = std::clamp<int32_t>(X, 0, std::max<int32_t>(FDataSize, 0));
+void TVeldan::GotoAdr(int64_t X) {
+    X = std::clamp<int64_t>(X, 0, std::max<int64_t>(DataSize(), 0));
     const int64_t B = BplOf(FBytesPerLine);
     const int64_t V = RowsOf(FVisibleLines);
     const int64_t page = B * V;
@@ -89,7 +90,7 @@ void TVeldan::GotoAdr(int32_t X) {
         scrolled = true;
     }
 
-    const int64_t d = std::clamp<int64_t>(int64_t(X) - top, 0, page - 1);
+    const int64_t d = std::clamp<int64_t>(X - top, 0, page - 1);
     int row = int(d / B);
     int column = int(d % B + 1);
     if (!IsHexSide()) column += int(B);
@@ -110,18 +111,18 @@ void TVeldan::GotoAdr(int32_t X) {
 }
 
 void TVeldan::GotoBegin() { GotoAdr(0); }
-void TVeldan::GotoEnd() { GotoAdr(FDataSize); }
+void TVeldan::GotoEnd() { GotoAdr(DataSize()); }
 void TVeldan::GotoCurrent() { GotoAdr(GetCurrentAdr()); }
-void TVeldan::NextCell() { GotoAdr(Saturate32(int64_t(GetCurrentAdr()) + 1)); }
-void TVeldan::PrevCell() { GotoAdr(Saturate32(int64_t(GetCurrentAdr()) - 1)); }
+void TVeldan::NextCell() { GotoAdr(GetCurrentAdr() + 1); }
+void TVeldan::PrevCell() { GotoAdr(GetCurrentAdr() - 1); }
 
 void TVeldan::ScrollLineNext() {
     const int64_t B = BplOf(FBytesPerLine);
     const int64_t top = GetTopOffset();
-    if (top + B < FDataSize)
+    if (top + B < DataSize())
         SetTopOffset(ClampTopOffset(top + B));
     else
-        SetTopOffset(ClampTopOffset(int64_t(FDataSize) - 1));
+        SetTopOffset(ClampTopOffset(DataSize() - 1));
     DrawGrid();
 }
 
@@ -146,7 +147,7 @@ void TVeldan::ScrollPagePrev(bool repaint) {
 }
 
 void TVeldan::ScrollPageNext(bool repaint) {
-    if (int64_t(GetCurrentAdr()) + FVert.Page >= FDataSize)
+    if (GetCurrentAdr() + FVert.Page >= DataSize())
         GotoEnd();
     else
         SetTopOffset(ClampTopOffset(GetTopOffset() + FVert.Page));
@@ -178,7 +179,7 @@ void TVeldan::PointToCell(int x, int y) {
     GotoCurrent();
 }
 
-void TVeldan::SetSelection(bool Sel, int32_t start, int32_t end) {
+void TVeldan::SetSelection(bool Sel, int64_t start, int64_t end) {
     // The handler sees the selection as it was before this call.
     if (OnChangeSelection) OnChangeSelection(Sel, start, end);
     MenuItem(miCopy).Enabled = Sel;
@@ -196,7 +197,7 @@ void TVeldan::ClearSelection() { SetSelectionState(false); }
 
 void TVeldan::SelectAll() {
     FSelStart = 0;
-    FSelEnd = FDataSize - 1;
+    FSelEnd = DataSize() - 1;
     FSelected = true;
     SetSelectionState(true);
     DrawGrid();
@@ -205,7 +206,7 @@ void TVeldan::SelectAll() {
 void TVeldan::NormalizeSelection() {
     if (FSelEnd < FSelStart) std::swap(FSelStart, FSelEnd);
     if (FSelStart < 0) FSelStart = 0;
-    if (FSelEnd >= FDataSize) FSelEnd = FDataSize - 1;
+    if (FSelEnd >= DataSize()) FSelEnd = DataSize() - 1;
     // A range wholly outside the document becomes an empty one (start = end + 1) at the edge
     // it lay beyond, never a byte that the caller did not name.
     if (FSelStart > FSelEnd) {

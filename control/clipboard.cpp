@@ -45,10 +45,11 @@ struct TRange {
 };
 
 TRange SelectedRange(const TVeldan& v) {
+    const int64_t size = v.DataSize();
     int64_t first = v.FSelStart, last = v.FSelEnd;
     if (first < 0) first = 0;
-    if (last > int64_t(v.FDataSize) - 1) last = int64_t(v.FDataSize) - 1;
-    if (first > v.FDataSize) first = v.FDataSize;
+    if (last > size - 1) last = size - 1;
+    if (first > size) first = size;
     return TRange{first, last >= first ? last - first + 1 : 0};
 }
 
@@ -67,8 +68,6 @@ private:
     IClipboard& FClip;
     bool FOpen;
 };
-
-const uint8_t kNoBytes[1] = {0};
 
 // The offset label of the dump, "%6.6X:  " or "%8.8d:  ". Returns the characters written.
 size_t DumpLabel(char* dest, int64_t off, bool hex) {
@@ -168,6 +167,35 @@ char* FullHexLine(char* w, const uint8_t* src, int64_t bpl, const char (*cells)[
     return FullLine<3>(w, src, bpl, cells, chars);
 }
 
+// How the dump writes a line: the cell of every byte value (its blank twin past the end is
+// spaces), the cells' width, the character of every byte, the bytes a line and the label's base.
+struct TDumpFormat {
+    char Cells[256][9];
+    char Chars[256];
+    size_t CellWidth = 3;
+    int64_t Bpl = 16;
+    bool HexLabel = true;
+};
+
+// count whole lines of f.Bpl bytes from src, the first one at offset at. Everything the loop
+// needs is a local here, so the stores into the text cannot make it read them again.
+char* DumpLines(char* w, int64_t at, const uint8_t* src, size_t count, const TDumpFormat& f) {
+    const int64_t bpl = f.Bpl;
+    const bool hexLabel = f.HexLabel;
+    for (size_t k = 0; k < count; ++k, at += bpl, src += bpl) {
+        w += DumpLabel(w, at, hexLabel);
+        // Fixed-width cells let the copies compile to plain stores.
+        switch (f.CellWidth) {
+            case 3: w = FullHexLine(w, src, bpl, f.Cells, f.Chars); break;
+            case 4: w = FullLine<4>(w, src, bpl, f.Cells, f.Chars); break;
+            default: w = FullLine<9>(w, src, bpl, f.Cells, f.Chars); break;
+        }
+        *w++ = '\r';
+        *w++ = '\n';
+    }
+    return w;
+}
+
 }  // namespace
 
 void TVeldan::WriteHexPair(uint8_t b, char* dest) {
@@ -201,16 +229,28 @@ void TVeldan::Copy() {
     if (!text || !block || text->Size() < textSize || block->Size() < n + hexblock::kHeaderSize) return;
 
     // One pass over the range builds the text and the block.
-    const uint8_t* src = FData.data() ? FData.data() + r.First : kNoBytes;
     char* t = reinterpret_cast<char*>(text->Data());
     uint8_t* b = block->Data();
     hexblock::WriteCount(b, uint32_t(n));
-    if (n > 0) std::memcpy(b + hexblock::kHeaderSize, src, n);
-    if (hexSide) {
-        const auto& pairs = HexPairs().Pair;
-        for (size_t i = 0; i < n; ++i, t += 3) std::memcpy(t, pairs[src[i]], 3);
-    } else {
-        for (size_t i = 0; i < n; ++i) *t++ = TextChar(src[i]);
+    b += hexblock::kHeaderSize;
+    const bool read = n == 0 || Document().Visit(r.First, r.Count, [&](const uint8_t* src, size_t count) {
+        // Locals for the loops: the stores into the blocks cannot make them read these again.
+        const char(*pairs)[3] = HexPairs().Pair;
+        char* tt = t;
+        std::memcpy(b, src, count);
+        b += count;
+        if (hexSide) {
+            for (size_t i = 0; i < count; ++i, tt += 3) std::memcpy(tt, pairs[src[i]], 3);
+        } else {
+            for (size_t i = 0; i < count; ++i) *tt++ = TextChar(src[i]);
+        }
+        t = tt;
+        return true;
+    });
+    // Bytes that cannot be read are not copied as anything at all.
+    if (!read) {
+        NoteReadFailure();
+        return;
     }
     *t = 0;
 
@@ -232,24 +272,21 @@ void TVeldan::Cut() {
     FModified = true;
     NormalizeSelection();
     const TRange r = SelectedRange(*this);
-    THistory::TPending rec;
-    if (r.Count > 0) {
-        rec = FHistory->Add(kNoBytes, FData.data(), 0, int32_t(r.Count), 0, int32_t(r.First));
-        // The history's report ran host code: a changed document stops the cut here.
-        if (!rec.Intact()) {
-            rec.Withdraw();
-            DrawGrid();
-            return;
-        }
+    // The record's report may have moved the selection: copy and remove the range recorded, or
+    // an undo would put back bytes that were never taken out. Copy and clearing the selection
+    // fire events of their own before the bytes go.
+    const auto copyRecorded = [&] {
+        FSelStart = r.First;
+        FSelEnd = r.First + r.Count - 1;
+        Copy();
+        ClearSelection();
+    };
+    if (r.Count == 0) {
+        copyRecorded();
+        GotoAdr(r.First);
+    } else if (Document().Replace(r.First, r.Count, nullptr, 0, copyRecorded)) {
+        GotoAdr(r.First);
     }
-    // The report may have moved the selection: copy and remove the range recorded, or an undo
-    // would put back bytes that were never taken out. Copy and clearing the selection fire
-    // events of their own before the bytes go.
-    FSelStart = int32_t(r.First);
-    FSelEnd = int32_t(r.First + r.Count - 1);
-    Copy();
-    ClearSelection();
-    if (r.Count == 0 || ApplyRecorded(std::move(rec), r.First, r.Count, nullptr, 0)) GotoAdr(int32_t(r.First));
     DrawGrid();
 }
 
@@ -261,12 +298,11 @@ void TVeldan::Delete() {
         const TRange r = SelectedRange(*this);
         if (r.Count == 0)
             GotoAdr(FSelStart);
-        else if (ApplyRecorded(FHistory->Add(kNoBytes, FData.data(), 0, int32_t(r.Count), 0, int32_t(r.First)),
-                               r.First, r.Count, nullptr, 0))
-            GotoAdr(int32_t(r.First));
+        else if (Document().Replace(r.First, r.Count, nullptr, 0))
+            GotoAdr(r.First);
     } else {
         const int64_t c = GetCurrentAdr();
-        if (c < FDataSize) ApplyRecorded(FHistory->Add(kNoBytes, FData.data(), 0, 1, 0, int32_t(c)), c, 1, nullptr, 0);
+        if (c < DataSize()) Document().Replace(c, 1, nullptr, 0);
     }
     ClearSelection();
     DrawGrid();
@@ -302,8 +338,8 @@ void TVeldan::Paste() {
         auto z = std::find(raw->begin(), raw->end(), uint8_t(0));
         bytes = hexblock::TSpan{raw->data(), size_t(z - raw->begin())};
     }
-    const int64_t L = int64_t(std::min<size_t>(bytes.Count, size_t(kMaxDocumentSize) + 1));
-    const uint8_t* src = L > 0 ? bytes.Data : kNoBytes;
+    const int64_t L = int64_t(std::min<size_t>(bytes.Count, size_t(Document().Limit()) + 1));
+    const uint8_t* src = L > 0 ? bytes.Data : nullptr;
 
     NormalizeSelection();
     int64_t adr, n = 0;
@@ -312,10 +348,10 @@ void TVeldan::Paste() {
         adr = r.First;
         n = r.Count;
     } else {
-        adr = std::clamp<int64_t>(GetCurrentAdr(), 0, FDataSize);
+        adr = std::clamp<int64_t>(GetCurrentAdr(), 0, DataSize());
     }
     // More bytes than the document can grow by: refused, nothing changed.
-    if (!ReserveData(int64_t(FDataSize) - n + L)) {
+    if (!Document().CanHold(DataSize() - n + L)) {
         FPlatform.Beep();
         return;
     }
@@ -323,13 +359,13 @@ void TVeldan::Paste() {
     FModified = true;
     // The selected bytes give way to the pasted ones in one step, unless OnUndoRedo's handler
     // changed the document first.
-    if (!ApplyRecorded(FHistory->Add(src, FData.data(), int32_t(L), int32_t(n), 0, int32_t(adr)), adr, n, src, L)) {
+    if (!Document().Replace(adr, n, src, L)) {
         DrawGrid();
         return;
     }
-    GotoAdr(int32_t(adr + L));
-    FSelStart = int32_t(adr);
-    FSelEnd = int32_t(adr + L - 1);
+    GotoAdr(adr + L);
+    FSelStart = adr;
+    FSelEnd = adr + L - 1;
     SetSelectionState(true);
     DrawGrid();
 }
@@ -340,27 +376,30 @@ void TVeldan::CopyToText() {
     Window().UpdateNow();
     NormalizeSelection();
 
-    const int64_t bpl = BplOf(FBytesPerLine);
-    const bool hexLabel = FOffsetMode != omDec;
+    TDumpFormat f;
+    f.Bpl = BplOf(FBytesPerLine);
+    f.HexLabel = FOffsetMode != omDec;
+    const int64_t bpl = f.Bpl;
     const int64_t end = FSelEnd;  // the last offset whose line is dumped
-    const int64_t begin = FSelStart >= 0 ? int64_t(AlignToLine(FSelStart)) : 0;
+    const int64_t begin = FSelStart >= 0 ? FSelStart - FSelStart % bpl : 0;
 
     // The cell of every byte value, by HexMode, and its blank twin past the end.
     const size_t cellW = FHexMode == hmDec ? 4 : FHexMode == hmBin ? 9 : 3;
-    char cells[256][9];
-    std::memset(cells, ' ', sizeof cells);
+    f.CellWidth = cellW;
+    std::memset(f.Cells, ' ', sizeof f.Cells);
     for (int v = 0; v < 256; ++v) {
-        char* c = cells[v];
+        char* c = f.Cells[v];
         if (FHexMode == hmDec) WriteDec3(c, uint8_t(v));
         else if (FHexMode == hmBin) WriteBin8(c, uint8_t(v));
         else WriteHex2(c, uint8_t(v));
         c[cellW - 1] = ' ';
     }
+    for (int c = 0; c < 256; ++c) f.Chars[c] = TextChar(uint8_t(c));
 
     // The exact size first, so that the text is written straight into the clipboard's block.
     const size_t body = size_t(bpl) * cellW + 1 + size_t(bpl) + 2;
     size_t total = 1;
-    for (int64_t i = begin; i <= end; i += bpl) total += DumpLabelLength(i, hexLabel) + body;
+    for (int64_t i = begin; i <= end; i += bpl) total += DumpLabelLength(i, f.HexLabel) + body;
 
     IClipboard& clip = FPlatform.Clipboard();
     std::unique_ptr<IClipboardBlock> block;
@@ -371,36 +410,58 @@ void TVeldan::CopyToText() {
     }
     if (!block || block->Size() < total) return;
 
+    // The bytes come in spans of the document's own: whole lines inside a span are written
+    // straight from it, a line across two spans from a copy of its own.
     char* w = reinterpret_cast<char*>(block->Data());
-    const uint8_t* data = FData.data();
-    const int64_t size = FDataSize;
-    char chars[256];
-    for (int c = 0; c < 256; ++c) chars[c] = TextChar(uint8_t(c));
-    for (int64_t i = begin; i <= end; i += bpl) {
-        w += DumpLabel(w, i, hexLabel);
-        if (i + bpl <= size) {
-            // A full line: fixed-width cells let the copies compile to plain stores.
-            switch (cellW) {
-                case 3: w = FullHexLine(w, data + i, bpl, cells, chars); break;
-                case 4: w = FullLine<4>(w, data + i, bpl, cells, chars); break;
-                default: w = FullLine<9>(w, data + i, bpl, cells, chars); break;
+    int64_t at = begin;  // the offset of the next line written
+    const size_t ubpl = size_t(bpl);
+    uint8_t line[256];
+    size_t held = 0;
+    const int64_t lines = end >= begin ? (end - begin) / bpl + 1 : 0;
+    const int64_t readEnd = std::min(DataSize(), begin + lines * bpl);
+    const bool read = readEnd <= begin || Document().Visit(begin, readEnd - begin, [&](const uint8_t* p, size_t n) {
+        if (held > 0) {
+            const size_t take = std::min(ubpl - held, n);
+            std::memcpy(line + held, p, take);
+            held += take;
+            p += take;
+            n -= take;
+            if (held == ubpl) {
+                w = DumpLines(w, at, line, 1, f);
+                at += bpl;
+                held = 0;
             }
-        } else {
-            char* text = w + size_t(bpl) * cellW;
-            *text++ = ' ';
-            for (int64_t j = 0; j < bpl; ++j) {
-                const int64_t o = i + j;
-                if (o < size) {
-                    std::memcpy(w, cells[data[o]], cellW);
-                    *text++ = chars[data[o]];
-                } else {
-                    std::memset(w, ' ', cellW);
-                    *text++ = ' ';
-                }
-                w += cellW;
-            }
-            w = text;
         }
+        const size_t whole = n / ubpl;
+        w = DumpLines(w, at, p, whole, f);
+        at += int64_t(whole) * bpl;
+        p += whole * ubpl;
+        n -= whole * ubpl;
+        if (n > 0) {
+            std::memcpy(line, p, n);
+            held = n;
+        }
+        return true;
+    });
+    if (!read) {
+        NoteReadFailure();
+        return;
+    }
+    if (held > 0) {
+        // The document's last line, short of a whole one: blank cells past its end.
+        w += DumpLabel(w, at, f.HexLabel);
+        char* text = w + ubpl * cellW;
+        *text++ = ' ';
+        for (size_t j = 0; j < ubpl; ++j, w += cellW) {
+            if (j < held) {
+                std::memcpy(w, f.Cells[line[j]], cellW);
+                *text++ = f.Chars[line[j]];
+            } else {
+                std::memset(w, ' ', cellW);
+                *text++ = ' ';
+            }
+        }
+        w = text;
         *w++ = '\r';
         *w++ = '\n';
     }

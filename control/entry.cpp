@@ -37,61 +37,62 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
     const int digits = FHexMode == hmDec ? 3 : FHexMode == hmBin ? 8 : 2;
 
     const int64_t cur = GetCurrentAdr();
+    const int64_t size = DataSize();
+    TDocument& doc = Document();
     uint8_t value = Value;
 
-    // Each record is reported before its change, and ApplyRecorded makes the change only on the
-    // document it was recorded against; otherwise the entry gives up.
+    // Each change goes through the document's edit primitive, which reports its record first and
+    // gives up when host code run from there changed the document.
     //
     // A further digit on the append position has no byte to combine with: it starts a new
     // appended byte instead, and a selection made meanwhile is left alone as for any further
     // digit.
-    const bool first = FDigitPos == 0 || cur == FDataSize;
+    const bool first = FDigitPos == 0 || cur == size;
     if (first && FDigitPos == 0 && ReplaceSelection) {
         NormalizeSelection();
         int64_t s = FSelStart, e = FSelEnd;
-        if (s > FDataSize) s = FDataSize;
+        if (s > size) s = size;
         const int64_t n = e >= s ? e - s + 1 : 0;
-        if (!ReserveData(int64_t(FDataSize) - n + 1)) {
+        if (!doc.CanHold(size - n + 1)) {
             FPlatform.Beep();
             return;
         }
-        THistory::TPending rec = FHistory->Add(&value, FData.data(), 1, int32_t(n), 0, int32_t(s));
-        // The selection is cleared first, on the range recorded (its event runs host code too);
-        // then the range gives way to the byte in one step.
-        if (rec.Intact()) {
-            FSelStart = int32_t(s);
-            FSelEnd = int32_t(s + n - 1);
+        // The selection is cleared on the range recorded (its event runs host code) before the
+        // range gives way to the byte.
+        const auto clearRecorded = [&] {
+            FSelStart = s;
+            FSelEnd = s + n - 1;
             ClearSelection();
-        }
-        if (ApplyRecorded(std::move(rec), s, n, &value, 1)) {
-            GotoAdr(int32_t(s));
+        };
+        if (doc.Replace(s, n, &value, 1, clearRecorded)) {
+            GotoAdr(s);
             FDigitPos = 1;
         }
-    } else if (first && (InsertMode || cur == FDataSize)) {
-        if (!ReserveData(int64_t(FDataSize) + 1)) {
+    } else if (first && (InsertMode || cur == size)) {
+        if (!doc.CanHold(size + 1)) {
             FPlatform.Beep();
             return;
         }
-        if (ApplyRecorded(FHistory->Add(&value, FData.data(), 1, 0, 0, int32_t(cur)), cur, 0, &value, 1))
-            FDigitPos = 1;
+        if (doc.Replace(cur, 0, &value, 1)) FDigitPos = 1;
     } else if (first) {
-        if (ApplyRecorded(FHistory->AddOverwrite(int32_t(cur), value, FData[int32_t(cur)]), cur, 1, &value, 1))
-            FDigitPos = 1;
+        if (doc.Overwrite(cur, value)) FDigitPos = 1;
     } else {
-        const int v = FData[int32_t(cur)] * base + Value;
-        if (v > 255) {
+        uint8_t old = 0;
+        const int v = doc.Read(cur, &old, 1) ? old * base + Value : -1;
+        if (v < 0) {
+            // The byte cannot be read: nothing to combine the digit with.
+            FDigitPos = 0;
+            NoteReadFailure();
+        } else if (v > 255) {
             FDigitPos = 0;
             FPlatform.Beep();
-        } else {
-            value = uint8_t(v);
-            if (ApplyRecorded(FHistory->AddOverwrite(int32_t(cur), value, FData[int32_t(cur)]), cur, 1, &value, 1)) {
-                if (++FDigitPos >= digits) {
-                    FDigitPos = 0;
-                    NextCell();
-                }
-            } else {
+        } else if (doc.Overwrite(cur, uint8_t(v))) {
+            if (++FDigitPos >= digits) {
                 FDigitPos = 0;
+                NextCell();
             }
+        } else {
+            FDigitPos = 0;
         }
     }
     FModified = true;

@@ -1,6 +1,6 @@
 // File operations: open, new, save, the save prompt, the document's name and the file menu items.
 #include <memory>
-#include <new>
+#include <utility>
 
 #include "Veldan.h"
 #include "scopes.h"
@@ -63,35 +63,22 @@ static void ResetForNewDocument(TVeldan& v) {
 void TVeldan::DocumentReplaced(bool report) {
     // A history that starts over is sized as one made now: by MaxUndo's shared value, so a host
     // that set MaxUndo on any control since gets that depth however the document was replaced.
-    FHistory->Init(UndoLimit);
-    if (report) FHistory->UpdateState();
+    FDocument->ResetHistory(UndoLimit);
+    if (report) FDocument->ReportHistory();
 }
 
 bool TVeldan::OpenFile(const std::string& strFName) {
     TBusyCursor busy(FPlatform);
     if (!UsableName(strFName)) return false;
-    std::unique_ptr<uint8_t[]> bytes;
-    int64_t size = 0;
-    {
-        std::unique_ptr<IFileReader> file = FPlatform.Files().OpenRead(strFName);
-        if (!file) return false;
-        if (!file->Size(size) || size < 0 || size > kMaxDocumentSize) return false;
-        // The file goes into a buffer of its own, so a failure anywhere below leaves the current
-        // document untouched; no zero-fill, the read overwrites every byte.
-        try {
-            bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(size));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        if (size > 0 && file->Read(bytes.get(), size_t(size)) != size_t(size)) return false;
-    }  // the file is closed here, before the document changes
-
     // Name, bytes and size change together, before anything can reach host code: a handler that
     // runs later and starts a document of its own never leaves its bytes under this file's name.
-    FFileName = strFName;
-    FData.Adopt(std::move(bytes), int32_t(size));
-    // Within the adopted capacity: sets the size and the vertical range without allocating.
-    SetDataSize(int32_t(size) - 1);
+    // A file that cannot be opened leaves the document as it was, and so its name.
+    std::string previous = std::exchange(FFileName, strFName);
+    if (!FDocument->Open(FPlatform.Files(), strFName)) {
+        FFileName = std::move(previous);
+        return false;
+    }
+    FOnOwnFile = true;
     ResetForNewDocument(*this);
     return true;
 }
@@ -100,17 +87,14 @@ bool TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
     // The name is the one a later save writes to: one that names no file is refused now.
     if (!UsableName(strFName)) return false;
     if (iSize < 0) iSize = 0;
-    // A zeroed buffer of its own: no byte of the previous document survives, not even beyond the
-    // new size where growing the document again would bring it back.
-    std::unique_ptr<uint8_t[]> bytes;
-    try {
-        bytes = std::make_unique<uint8_t[]>(size_t(iSize));
-    } catch (const std::bad_alloc&) {
+    // No byte of the previous document survives, not even beyond the new size where growing the
+    // document again would bring it back.
+    std::string previous = std::exchange(FFileName, strFName);
+    if (!FDocument->New(iSize)) {
+        FFileName = std::move(previous);
         return false;
     }
-    FFileName = strFName;
-    FData.Adopt(std::move(bytes), iSize);
-    SetDataSize(iSize - 1);
+    FOnOwnFile = false;
     ResetForNewDocument(*this);
     return true;
 }
@@ -119,17 +103,18 @@ bool TVeldan::SaveFile(const std::string& strFName) {
     // A document without a file of its own is written only under a name given now: "Untitled" marks
     // one, and saving under it would make a file the user never named.
     if (strFName.empty() && FFileName == kUntitled) return false;
-    const std::string& target = strFName.empty() ? FFileName : strFName;
+    const std::string target = strFName.empty() ? FFileName : strFName;
     if (target.empty() || !UsableName(target)) return false;
     bool ok;
     {
         TBusyCursor busy(FPlatform);
-        // Written beside the target and swapped in whole: a failed save keeps the old file.
-        ok = FPlatform.Files().WriteReplace(target, FData.data(), size_t(FDataSize > 0 ? FDataSize : 0));
+        // A failed save keeps the old file; only the document's own file may be written in place.
+        ok = FDocument->Save(FPlatform.Files(), target, FOnOwnFile && target == FFileName);
     }
     if (!ok) return false;
     FModified = false;
-    if (!strFName.empty()) FFileName = strFName;
+    FFileName = target;
+    FOnOwnFile = true;
     return true;
 }
 
@@ -162,7 +147,7 @@ void TVeldan::SetActive() {
         FWindow->BringToFront();
         FWindow->SetFocus();
     }
-    FHistory->UpdateState();
+    FDocument->ReportHistory();
     SetSelectionState(FSelected);
 }
 

@@ -123,21 +123,21 @@ void TVeldan::HandleKeyDown(TKey key, TShiftState shift) {
     const bool forward = b->Grow == TGrow::Forward;
     const int64_t cur = GetCurrentAdr();
     if (!FSelected) {
-        FSelAnchor = Saturate32(cur);
-        FSelStart = Saturate32(forward ? cur : cur - 1);
+        FSelAnchor = cur;
+        FSelStart = forward ? cur : cur - 1;
         SetSelectionState(true);
     }
     RunKeyCommand(b->Command, cur, true);
     const int64_t c = GetCurrentAdr();
     const int64_t a = FSelAnchor;
     if (c > a) {
-        FSelEnd = Saturate32(c - 1);
+        FSelEnd = c - 1;
     } else if (c < a) {
-        FSelEnd = Saturate32(c);
+        FSelEnd = c;
     } else {
         // Back on the anchor: the selection goes off. The one-cell moves switch it off before
         // the end is written, the others after, so their event carries it.
-        const int32_t endOnAnchor = Saturate32(forward ? a - 1 : a);
+        const int64_t endOnAnchor = forward ? a - 1 : a;
         if (b->Command == TKeyCommand::CellPrev || b->Command == TKeyCommand::CellNext) {
             ClearSelection();
             FSelEnd = endOnAnchor;
@@ -166,14 +166,14 @@ void TVeldan::RunKeyCommand(TKeyCommand command, int64_t cur, bool extending) {
             else FCaretCol -= int(bpl);
             GotoCurrent();
             break;
-        case TKeyCommand::BytePrev: GotoAdr(Saturate32(cur - 1)); break;
-        case TKeyCommand::ByteNext: GotoAdr(Saturate32(cur + 1)); break;
+        case TKeyCommand::BytePrev: GotoAdr(cur - 1); break;
+        case TKeyCommand::ByteNext: GotoAdr(cur + 1); break;
         case TKeyCommand::CellPrev: PrevCell(); break;
         case TKeyCommand::CellNext: NextCell(); break;
-        case TKeyCommand::LineUp: GotoAdr(Saturate32(cur - bpl)); break;
-        case TKeyCommand::LineDown: GotoAdr(Saturate32(cur + bpl)); break;
-        case TKeyCommand::LineStart: GotoAdr(Saturate32(lineStart(cur))); break;
-        case TKeyCommand::LineEnd: GotoAdr(Saturate32(lineStart(cur) + bpl - 1)); break;
+        case TKeyCommand::LineUp: GotoAdr(cur - bpl); break;
+        case TKeyCommand::LineDown: GotoAdr(cur + bpl); break;
+        case TKeyCommand::LineStart: GotoAdr(lineStart(cur)); break;
+        case TKeyCommand::LineEnd: GotoAdr(lineStart(cur) + bpl - 1); break;
         // A growing selection repaints once it is set, not on the way.
         case TKeyCommand::PagePrev: ScrollPagePrev(!extending); break;
         case TKeyCommand::PageNext: ScrollPageNext(!extending); break;

@@ -136,7 +136,7 @@ void TVeldan::HandleResize() {
 void TVeldan::HandleDpiChanged() {
     // The caret's byte and the top line stay where they were; everything measured in pixels
     // is measured again.
-    const int32_t adr = GetCurrentAdr();
+    const int64_t adr = GetCurrentAdr();
     const int64_t top = GetTopOffset();
     UpdateLayout();
     SetTopOffset(ClampTopOffset(top));
@@ -156,7 +156,7 @@ int64_t TVeldan::ClampTopOffset(int64_t offset) const {
     // Without a whole row the view still shows its top row: the append position must stay in it.
     const int64_t V = RowsOf(FVisibleLines);
     int64_t o = offset;
-    if (o > int64_t(FDataSize) - B * V) o = int64_t(FDataSize) - B * (V - 1);
+    if (o > DataSize() - B * V) o = DataSize() - B * (V - 1);
     if (o < 0) o = 0;
     return AlignToLine(o);
 }

@@ -13,17 +13,17 @@ void ExtendToCaret(TVeldan& v) {
     if (!v.FSelected) {
         if (c > a) {
             v.SetSelectionState(true);
-            v.FSelStart = int32_t(a);
-            v.FSelEnd = int32_t(c - 1);
+            v.FSelStart = a;
+            v.FSelEnd = c - 1;
         } else if (c < a) {
             v.SetSelectionState(true);
-            v.FSelStart = int32_t(a - 1);
-            v.FSelEnd = int32_t(c);
+            v.FSelStart = a - 1;
+            v.FSelEnd = c;
         }
         return;
     }
-    if (c > a) v.FSelEnd = int32_t(c - 1);
-    else if (c < a) v.FSelEnd = int32_t(c);
+    if (c > a) v.FSelEnd = c - 1;
+    else if (c < a) v.FSelEnd = c;
     else v.ClearSelection();
 }
 
@@ -42,7 +42,7 @@ void TVeldan::HandleMouseDown(TMouseButton button, TShiftState, int x, int y) {
     PointToCell(x, y);
     FMouseSelecting = true;
     ClearSelection();
-    const int32_t c = CellToOffset(FCaretCol, FCaretRow);
+    const int64_t c = CellToOffset(FCaretCol, FCaretRow);
     FSelAnchor = c;
     FSelStart = c;
     FSelEnd = c;
@@ -63,7 +63,7 @@ void TVeldan::HandleMouseUp(TMouseButton button, TShiftState, int, int) {
     if (button != TMouseButton::Left) return;
     FAutoScrollUp = false;
     FAutoScrollDown = false;
-    if (FSelEnd >= FDataSize) FSelEnd = FDataSize - 1;
+    if (FSelEnd >= DataSize()) FSelEnd = DataSize() - 1;
     FWindow->ReleaseCapture();
     FWindow->ShowCaret();
     FMouseSelecting = false;

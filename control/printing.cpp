@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Veldan.h"
 #include "format.h"
@@ -54,7 +55,7 @@ void TVeldan::PrintFile() {
         last = FSelEnd;
     } else {
         first = 0;
-        last = int64_t(FDataSize) - 1;
+        last = DataSize() - 1;
     }
 
     IPrinter& printer = FPlatform.Printer();
@@ -64,7 +65,7 @@ void TVeldan::PrintFile() {
     while (first <= last) {
         SetPrintMargins(300, 300, printer);
         UpdatePrintLayout(printer);
-        PrintPage(int32_t(first), int32_t(last), printer.Canvas());
+        PrintPage(first, last, printer.Canvas());
         // In 64 bits: a page step near the end of a 2 GiB document leaves the 32-bit range.
         first += int64_t(FPrintLinesPerPage) * FBytesPerLine;
         if (first <= last) job.NewPage();
@@ -117,9 +118,10 @@ void TVeldan::UpdatePrintLayout(IPrinter& printer) {
     FPrintColumnX[size_t(2 * B + 1)] = Saturate32(int64_t(FPrintColumnX[size_t(2 * B)]) + C);
 }
 
-void TVeldan::PrintPage(int32_t first, int32_t last, ICanvas& canvas) {
+void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
     canvas.SelectFont(FHexFont);
-    if (FDataSize <= 0) return;
+    const int64_t size = DataSize();
+    if (size <= 0) return;
     if (first < 0) first = 0;
     const int B = FBytesPerLine;
     const TSize offsetSize{FPrintOffsetCellWidth, FPrintOffsetCellHeight};
@@ -129,15 +131,22 @@ void TVeldan::PrintPage(int32_t first, int32_t last, ICanvas& canvas) {
     const std::string noLabel(12, ' ');
     char label[kOffsetLabelCapacity];
 
-    int64_t off = AlignToLine(first);
+    const int64_t bpl = BplOf(FBytesPerLine);
+    int64_t off = first - first % bpl;
+    // The page's bytes in one read; what cannot be read prints blank.
+    const int64_t pageBytes = std::clamp<int64_t>(size - off, 0, bpl * FPrintLinesPerPage);
+    std::vector<uint8_t> bytes(static_cast<size_t>(pageBytes));
+    const int64_t readable = ReadShown(off, pageBytes, bytes.data());
+    NoteReadFailure();
+    const int64_t pageStart = off, readEnd = off + readable;
     for (int row = 0; row < FPrintLinesPerPage && off <= last; ++row) {
         // The printout's labels are hexadecimal whatever the screen's offset mode.
         DrawPrintCell(0, row, canvas,
-                      off <= FDataSize ? std::string_view(label, WriteOffsetLabel(label, off, true)) : noLabel,
+                      off <= size ? std::string_view(label, WriteOffsetLabel(label, off, true)) : noLabel,
                       offsetSize);
         for (int j = 0; j < B; ++j, ++off) {
-            if (off < FDataSize) {
-                uint8_t b = FData[int32_t(off)];
+            if (off < readEnd) {
+                const uint8_t b = bytes[size_t(off - pageStart)];
                 char value[2];
                 WriteHex2(value, b);
                 const char ch = TextChar(b);

@@ -38,7 +38,7 @@ constexpr std::string_view kBlankLabel = "            ";  // twelve spaces
 constexpr std::string_view kBlankCell = "         ";      // nine spaces
 constexpr std::string_view kDot = ".";
 
-bool InSelection(bool selected, int32_t a, int32_t b, int64_t offset) {
+bool InSelection(bool selected, int64_t a, int64_t b, int64_t offset) {
     if (!selected) return false;
     const int64_t lo = std::min(a, b), hi = std::max(a, b);
     return offset >= lo && offset <= hi;
@@ -57,9 +57,15 @@ void TVeldan::DrawGrid() {
     const TSize hexSize{FHexCellWidth, FHexCellHeight};
     const TSize textSize{FTextCellWidth, FTextCellHeight};
     const bool focused = FWindow->Focused();
-    const uint8_t* bytes = FData.data();
-    // Never read past the document, nor past what the buffer holds.
-    const int64_t dataSize = bytes ? std::min<int64_t>(FDataSize, FData.capacity()) : 0;
+    const int64_t size = DataSize();
+    const int64_t top = GetTopOffset();
+    // The visible rows' bytes in one read. What cannot be read (a file cut short) stays blank:
+    // the read hands over the bytes up to the first it could not get.
+    const int64_t shown = std::clamp<int64_t>(size - top, 0, int64_t(B) * (int64_t(FVisibleLines) + 1));
+    FPaintBytes.resize(size_t(shown));
+    const int64_t readable = ReadShown(top, shown, FPaintBytes.data());
+    NoteReadFailure();
+    const int64_t readEnd = top + readable;
 
     {
         TDrawScope draw(*FWindow);
@@ -71,10 +77,10 @@ void TVeldan::DrawGrid() {
 
         char labelBuf[kOffsetLabelCapacity];
         const bool hexLabel = FOffsetMode != omDec;
-        int64_t offset = GetTopOffset();
+        int64_t offset = top;
         for (int row = 0; row <= FVisibleLines; ++row) {
             std::string_view label =
-                offset <= FDataSize ? std::string_view(labelBuf, WriteOffsetLabel(labelBuf, offset, hexLabel)) : kBlankLabel;
+                offset <= size ? std::string_view(labelBuf, WriteOffsetLabel(labelBuf, offset, hexLabel)) : kBlankLabel;
             if (FOffsetVisible) {
                 c.SelectFont(FOffsetFont);
                 c.SetTextColor(FOffsetFont.Color);
@@ -83,8 +89,8 @@ void TVeldan::DrawGrid() {
             }
             for (int j = 0; j < B; ++j, ++offset) {
                 std::string_view value = kBlankCell, chr = kBlankCell;
-                if (offset >= 0 && offset < dataSize) {
-                    const uint8_t b = bytes[size_t(offset)];
+                if (offset >= top && offset < readEnd) {
+                    const uint8_t b = FPaintBytes[size_t(offset - top)];
                     switch (FHexMode) {
                         case hmDec: value = std::string_view(texts.Dec[b], 3); break;
                         case hmBin: value = std::string_view(texts.Bin[b], 8); break;
@@ -127,7 +133,7 @@ void TVeldan::DrawCell(int slot, int row, ICanvas& canvas, std::string_view text
     canvas.TextRectOpaque(r, x, y, text);
 }
 
-bool TVeldan::IsSelectedOffset(int32_t offset) const {
+bool TVeldan::IsSelectedOffset(int64_t offset) const {
     return InSelection(FSelected, FSelStart, FSelEnd, offset);
 }
 

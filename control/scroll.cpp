@@ -140,10 +140,10 @@ void TVeldan::SetTopOffset(int64_t offset) {
 }
 
 void TVeldan::ApplyVertRange() {
-    // The scroll states exist with the window, and its creation takes the range from FDataSize,
+    // The scroll states exist with the window, and its creation takes the range from the size,
     // so there is nothing to set without one.
     if (!FWindow->HasHandle()) return;
-    Change(FVert, sifRange | sifPage, 0, std::max<int32_t>(FDataSize, 0), VertPage(), 0);
+    Change(FVert, sifRange | sifPage, 0, std::max<int64_t>(DataSize(), 0), VertPage(), 0);
     FVertPending = true;
     // Every other change of the vertical state flushes first, which ends this.
     FVertGrowing = true;

@@ -28,13 +28,11 @@ void Repaint(TVeldan& v) {
 TVeldan::TVeldan(IPlatform& platform) : FPlatform(platform) {
     FCreating = true;
     FScrollUpdating = false;
+    // First: everything from the window on asks the document for its size.
+    FDocument = std::make_unique<TDocument>(static_cast<IDocumentObserver&>(*this), UndoLimit);
     // The window's resize notification reaches HandleResize through IWindowHandler.
     FWindow = FPlatform.NewWindow(*this);
     FClipboardFormat = FPlatform.Clipboard().RegisterFormat("CF_HexText");
-    FHistory = std::make_unique<THistory>(UndoLimit, *this);
-    FHistory->OnChange = [this](bool bEnableUndo, bool bEnableRedo) {
-        HandleHistoryChange(bEnableUndo, bEnableRedo);
-    };
 
     const TFont font = FPlatform.DefaultFont();
     FHexFont = font;
@@ -94,10 +92,10 @@ void TVeldan::HandleWindowCreated() {
     SetVertScrollInfo(zero, true);
     // A re-created window starts with no vertical range; give it back the document's, so
     // the view can scroll at once (the position stays at the top).
-    if (FDataSize > 0) UpdateVertRange();
+    if (DataSize() > 0) UpdateVertRange();
 
     UpdateLayout();
-    FHistory->UpdateState();
+    FDocument->ReportHistory();
     SetSelectionState(FSelected);
 }
 
@@ -116,25 +114,29 @@ void TVeldan::HandleFailure() { FPlatform.Beep(); }
 // Refused by the history while an edit's change is pending or a report runs: then nothing
 // happens at all, not even the repaint.
 void TVeldan::Undo() {
-    if (FHistory->Undo()) Repaint(*this);
+    if (FDocument->Undo()) Repaint(*this);
 }
 
 void TVeldan::Redo() {
-    if (FHistory->Redo()) Repaint(*this);
+    if (FDocument->Redo()) Repaint(*this);
 }
 
 void TVeldan::HandleHistoryChange(bool bEnableUndo, bool bEnableRedo) {
-    MenuItem(miUndo).Enabled = FHistory->CanUndo;
-    MenuItem(miRedo).Enabled = FHistory->CanRedo;
+    MenuItem(miUndo).Enabled = FDocument->CanUndo();
+    MenuItem(miRedo).Enabled = FDocument->CanRedo();
     if (OnUndoRedo) OnUndoRedo(bEnableUndo, bEnableRedo);
 }
+
+void TVeldan::HistoryChanged(bool canUndo, bool canRedo) { HandleHistoryChange(canUndo, canRedo); }
+
+void TVeldan::HistoryApplied(int64_t adr) { GotoAdr(adr); }
 
 // --- published properties ----------------------------------------------------------------
 
 void TVeldan::SetMaxUndo(int32_t v) {
     if (v < 5 || v > 4999) return;
     UndoLimit = v;
-    FHistory->Init(v);
+    FDocument->ResetHistory(v);
 }
 
 void TVeldan::SetBorder(bool v) {
@@ -256,7 +258,7 @@ void TVeldan::SetBytesPerLine(uint8_t v) {
     // Keep the caret on its byte across the new row width, and on its side: the side is
     // read from the column, which means another side under another row width (16 -> 32
     // turns character column 25 into a value column).
-    const int32_t adr = GetCurrentAdr();
+    const int64_t adr = GetCurrentAdr();
     const bool hexSide = IsHexSide();
     FBytesPerLine = v;
     FCaretCol = hexSide ? 1 : int(v) + 1;

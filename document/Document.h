@@ -41,6 +41,15 @@ public:
     // The largest size by default: what a signed 32-bit offset reaches.
     static constexpr int64_t kDefaultLimit = 0x7FFFFFFF;
 
+    // How files are read: the size up to which a file is read whole at open, and the block
+    // cache of the larger ones kept open. Tests and the fuzzer make them small, so that small
+    // files reach the code of large ones.
+    struct TFileOptions {
+        int64_t ReadWholeLimit = kReadWholeLimit;
+        size_t BlockSize = 64 << 10;
+        size_t CacheBytes = 16 << 20;
+    };
+
     TDocument(IDocumentObserver& observer, int32_t undoCapacity);
     ~TDocument();
     TDocument(const TDocument&) = delete;
@@ -107,9 +116,10 @@ public:
     // history starts over (not reported). False when size is outside the limit or memory runs out.
     bool New(int64_t size);
     // Writes the document to path. In place when path is the document's own file (ownFile), the
-    // length is unchanged and the edits only overwrote bytes: only the changed ranges are
-    // written, then flushed. Otherwise through a temporary file beside path that replaces it in
-    // one step. False, with the old file and the document untouched, when anything fails (a full
+    // document rests on it (a large file, kept open), the length is unchanged and little changed (up to 64 MiB of bytes
+    // that are not the file's own at their own offsets): only the changed ranges are written,
+    // then flushed. Otherwise through a temporary file beside path that replaces it in one step
+    // (always for a file that was read whole). False, with the old file and the document untouched, when anything fails (a full
     // disk). After a save the document rests on the saved file; Undo still gives the right bytes.
     bool Save(IFileSystem& files, const std::string& path, bool ownFile);
 
@@ -122,6 +132,12 @@ public:
 
     // The pieces themselves, for tests and benchmarks that look at the layout.
     const TPieces& Pieces() const;
+    // The bytes editing has added to the document's append buffer so far (they are never freed
+    // while the document lives): what an edit or an undo cost in memory.
+    int64_t AddedBytes() const;
+    // Applies to the files opened from now on.
+    void SetFileOptions(const TFileOptions& options);
+    const TFileOptions& FileOptions() const;
 
 private:
     struct TImpl;

@@ -49,10 +49,15 @@ TNodePtr Make(TPiece piece, TNodePtr left, TNodePtr right, uint64_t priority) {
     return n;
 }
 
+// The root comes from a with the chance a's share of the pieces, not from the priorities: a
+// sequence joined with a copy of itself (the host's MoveCells of the whole document) meets its
+// own nodes with equal priorities on both sides, and a choice by priority would stack them into
+// a chain as deep as the copies are many. By size, the tree stays as balanced as a random one.
 TNodePtr Merge(const TNodePtr& a, const TNodePtr& b) {
     if (!a) return b;
     if (!b) return a;
-    if (a->Priority >= b->Priority) return Make(a->Piece, a->Left, Merge(a->Right, b), a->Priority);
+    if (NextPriority() % (a->Count + b->Count) < a->Count)
+        return Make(a->Piece, a->Left, Merge(a->Right, b), a->Priority);
     return Make(b->Piece, Merge(a, b->Left), b->Right, b->Priority);
 }
 

@@ -1,7 +1,7 @@
-// Random sequences of buffer primitives, history operations and the editing operations, with
-// any arguments, on a control on the headless platform; the buffer and ring invariants are
-// checked after each step, and an edit that no handler disturbed must undo to the document it
-// started from and redo to the one it made.
+// Random sequences of the document's primitives, its edits, history operations and the editing
+// operations, with any arguments, on a control on the headless platform; the document's
+// invariants and its cells against a plain model are checked after each step, and an edit that
+// no handler disturbed must undo to the document it started from and redo to the one it made.
 #include <algorithm>
 #include <climits>
 #include <cstddef>
@@ -60,14 +60,22 @@ void Check(bool ok, const char* what) {
 }
 
 void CheckInvariants(const TVeldan& v) {
-    Check(v.FDataSize >= 0, "size >= 0");
-    Check(v.FDataSize <= v.FData.capacity(), "size <= capacity");
-    const THistory& h = *v.FHistory;
-    Check(0 <= h.FCount && h.FCount <= h.FTop && h.FTop <= h.FCapacity, "0 <= FCount <= FTop <= FCapacity");
-    Check(0 <= h.FCurrent && h.FCurrent < h.FCapacity, "0 <= FCurrent < FCapacity");
-    Check(h.FRecords.size() == size_t(h.FCapacity), "one slot per capacity");
-    Check(h.CanUndo == (h.FCount >= 1) && h.CanRedo == (h.FCount < h.FTop), "reported state");
-    for (const TURData& r : h.FRecords) Check(!r.OldData.empty() && !r.NewData.empty(), "slot buffers hold a byte");
+    const TDocument& d = v.Document();
+    Check(d.Size() >= 0, "size >= 0");
+    Check(d.Size() <= d.Capacity(), "size <= capacity");
+    Check(d.Size() <= d.Limit(), "size <= limit");
+}
+
+// Every cell up to the capacity, the ones past the size included: the document grows to its
+// capacity for the read (no allocation, the cells keep what they hold) and shrinks back.
+std::vector<uint8_t> ReadCells(TVeldan& v) {
+    TDocument& d = v.Document();
+    const int64_t size = d.Size(), capacity = d.Capacity();
+    std::vector<uint8_t> cells(static_cast<size_t>(capacity));
+    if (capacity > size) Check(d.SetSize(capacity), "growing within the capacity");
+    Check(d.Read(0, cells.data(), cells.size()), "every cell reads");
+    if (capacity > size) Check(d.SetSize(size), "shrinking back");
+    return cells;
 }
 
 // The buffer's rules written out plainly over a vector that is exactly the capacity: the
@@ -75,19 +83,17 @@ void CheckInvariants(const TVeldan& v) {
 struct TModel {
     std::vector<uint8_t> Cells;
     int32_t Size = 0;
-    bool Allocated = false;
 
     bool SetDataSize(int32_t a) {
         int64_t n = int64_t(a) + 1;
-        if (n < 0 || n > kMaxDocumentSize) return false;
-        if (!Allocated || n > int64_t(Cells.size())) Cells.resize(size_t(n), 0);
-        Allocated = true;
+        if (n < 0 || n > TDocument::kDefaultLimit) return false;
+        if (n > int64_t(Cells.size())) Cells.resize(size_t(n), 0);
         Size = int32_t(n);
         return true;
     }
     bool MoveCells(int32_t b, int32_t e, int32_t to) {
         int64_t count = int64_t(e) - b + 1;
-        if (b < 0 || count < 0 || e >= Size || to < 0 || int64_t(to) + count > kMaxDocumentSize) return false;
+        if (b < 0 || count < 0 || e >= Size || to < 0 || int64_t(to) + count > TDocument::kDefaultLimit) return false;
         SetDataSize(int32_t(to + count - 1));
         if (count > 0) std::memmove(Cells.data() + to, Cells.data() + b, size_t(count));
         return true;
@@ -97,24 +103,21 @@ struct TModel {
         return MoveCells(l + 1, Size - 1, f);
     }
     bool OpenGap(int32_t p) {
-        if (p < 0 || p > Size || int64_t(Size) + 1 > kMaxDocumentSize) return false;
+        if (p < 0 || p > Size || int64_t(Size) + 1 > TDocument::kDefaultLimit) return false;
         return MoveCells(p, Size - 1, p + 1);
     }
     void SetByteData(int32_t o, uint8_t b) {
         if (o >= 0 && o < Size) Cells[size_t(o)] = b;
     }
     // After the history has changed the document, take it over as it is.
-    void Sync(const TVeldan& v) {
-        Allocated = v.FData.allocated();
-        Cells.assign(v.FData.data(), v.FData.data() + v.FData.capacity());
-        Size = v.FDataSize;
+    void Sync(TVeldan& v) {
+        Cells = ReadCells(v);
+        Size = int32_t(v.DataSize());
     }
-    void Compare(const TVeldan& v) const {
-        Check(v.FDataSize == Size, "size as the model's");
-        Check(v.FData.capacity() == int32_t(Cells.size()), "capacity as the model's");
-        Check(v.FData.allocated() == Allocated, "allocation as the model's");
-        Check(Cells.empty() || std::memcmp(v.FData.data(), Cells.data(), Cells.size()) == 0,
-              "every cell up to the capacity as the model's");
+    void Compare(TVeldan& v) const {
+        Check(v.DataSize() == Size, "size as the model's");
+        Check(v.Document().Capacity() == int64_t(Cells.size()), "capacity as the model's");
+        Check(ReadCells(v) == Cells, "every cell up to the capacity as the model's");
     }
 };
 
@@ -122,11 +125,11 @@ struct TModel {
 // honoured with a big document are held back; every refusable argument reaches the control.
 constexpr int64_t kSizeCap = 1 << 16;
 
-bool BigButValidSize(int64_t newSize) { return newSize >= kSizeCap && newSize <= kMaxDocumentSize; }
+bool BigButValidSize(int64_t newSize) { return newSize >= kSizeCap && newSize <= TDocument::kDefaultLimit; }
 
 bool BigButValidMove(const TVeldan& v, int32_t b, int32_t e, int32_t to) {
     int64_t count = int64_t(e) - b + 1;
-    bool valid = b >= 0 && count >= 0 && e < v.FDataSize && to >= 0;
+    bool valid = b >= 0 && count >= 0 && e < v.DataSize() && to >= 0;
     return valid && BigButValidSize(int64_t(to) + count);
 }
 
@@ -143,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int pending = -1;
     int32_t pendingArg = 0;
     bool handlerRan = false;
-    v.OnMoveCaret = [&](int32_t) {
+    v.OnMoveCaret = [&](int64_t) {
         int action = pending;
         pending = -1;  // one shot: the handler's own caret events do nothing more
         if (action >= 0) handlerRan = true;
@@ -178,12 +181,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     };
     v.OnUndoRedo = [&](bool, bool) { hook(0); };
-    v.OnChangeSelection = [&](bool, int32_t, int32_t) { hook(1); };
+    v.OnChangeSelection = [&](bool, int64_t, int64_t) { hook(1); };
     v.OnPasteEnable = [&] { hook(2); };
-    auto text = [&] { return std::vector<uint8_t>(v.FData.data(), v.FData.data() + v.FDataSize); };
+    auto text = [&] {
+        std::vector<uint8_t> bytes(size_t(v.DataSize()));
+        Check(v.Document().Read(0, bytes.data(), bytes.size()), "the document reads");
+        return bytes;
+    };
 
     for (int step = 0; step < 400 && in.More(); ++step) {
-        const int32_t n = v.FDataSize;
+        const int32_t n = int32_t(v.DataSize());
         handlerRan = false;
         bool recorded = false;  // the history took part: the model takes the document over
         switch (in.Byte() % 17) {
@@ -221,36 +228,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Check(v.GetByteData(o) == (o >= 0 && o < model.Size ? model.Cells[size_t(o)] : 0), "GetByteData");
                 break;
             }
-            case 6: {  // an overwrite as typing records it
+            case 6: {  // an overwrite as typing makes it
                 int32_t a = in.Offset(n);
-                uint8_t b = in.Byte();
-                v.FHistory->AddOverwrite(a, b, v.GetByteData(a));
-                v.SetByteData(a, b);
+                v.Document().Overwrite(a, in.Byte());
                 recorded = true;
                 break;
             }
-            case 7: {  // a replace as paste records it, then carried out
+            case 7: {  // a replace as paste makes it
                 int32_t a = in.Offset(n);
                 int32_t oldCount = in.Byte() % 8, newCount = in.Byte() % 32;
                 for (int32_t i = 0; i < newCount; ++i) scratch[i] = in.Byte();
-                v.FHistory->Add(scratch, v.FData.data(), newCount, oldCount, 0, a);
-                if (oldCount > 0) v.DeleteRange(a, Saturate32(int64_t(a) + oldCount - 1));
-                for (int32_t i = 0; i < newCount; ++i)
-                    if (v.OpenGap(Saturate32(int64_t(a) + i))) v.SetByteData(Saturate32(int64_t(a) + i), scratch[i]);
+                v.Document().Replace(a, oldCount, scratch, newCount);
                 recorded = true;
                 break;
             }
-            case 8: {  // a record with any arguments at all
+            case 8: {  // an edit with any arguments at all
                 int32_t newCount = int32_t(in.Raw() % 64) - 8, oldCount = int32_t(in.Raw() % 64) - 8;
                 int32_t index = int32_t(in.Byte() % 40) - 4;
                 if (newCount + std::max(index, 0) > int32_t(sizeof scratch)) newCount = 0;
-                const uint8_t* from = index >= 0 ? scratch : nullptr;
-                v.FHistory->Add(from, v.FData.data(), newCount, oldCount, std::max(index, 0), in.Offset(n));
+                const uint8_t* from = index >= 0 ? scratch + index : nullptr;
+                v.Document().Replace(in.Offset(n), oldCount, from, newCount);
+                recorded = true;
                 break;
             }
             case 9: v.Undo(); recorded = true; break;
             case 10: v.Redo(); recorded = true; break;
-            case 11: v.FHistory->Init(int32_t(in.Raw()) % 6000); break;
+            case 11: v.Document().ResetHistory(int32_t(in.Raw()) % 6000); break;
             case 12: v.SetMaxUndo(int32_t(in.Raw() % 6000) - 100); break;
             case 13: v.SetBytesPerLine(in.Byte()); break;
             case 14: {
@@ -301,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const auto after = text();
                 // A change no handler stood in the way of is one record: undo gives back the
                 // document before it, redo the one it made.
-                if (!handlerRan && kind < 6 && after != before && v.FHistory->CanUndo) {
+                if (!handlerRan && kind < 6 && after != before && v.Document().CanUndo()) {
                     v.Undo();
                     Check(text() == before, "an edit undoes to the document it started from");
                     v.Redo();

@@ -142,12 +142,8 @@ struct TRun {
             std::fprintf(stderr, "invariant broken: %s\n", what);
             std::abort();
         };
-        if (V.FDataSize < 0 || V.FDataSize > V.FData.capacity()) fail("size within capacity");
-        if (V.FDataSize > 0 && !V.FData.data()) fail("a document has a buffer");
-        const THistory& h = *V.FHistory;
-        if (!(0 <= h.FCount && h.FCount <= h.FTop && h.FTop <= h.FCapacity)) fail("history counts");
-        if (!(0 <= h.FCurrent && h.FCurrent < h.FCapacity)) fail("history position");
-        if (h.FRecords.size() != size_t(h.FCapacity)) fail("history slots");
+        const TDocument& d = V.Document();
+        if (d.Size() < 0 || d.Size() > d.Capacity() || d.Size() > d.Limit()) fail("size within capacity");
         if (V.BytesPerLine() < 1 || V.BytesPerLine() > 254) fail("bytes per line");
         if (!V.HexVisible() && !V.TextVisible()) fail("a visible column");
         if (V.FDigitPos < 0 || V.FDigitPos > 8) fail("digit count");
@@ -179,8 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TRun run{in, plat, v, win};
     v.OnUndoRedo = [&](bool, bool) { run.MaybeReenter(); };
-    v.OnChangeSelection = [&](bool, int32_t, int32_t) { run.MaybeReenter(); };
-    v.OnMoveCaret = [&](int32_t) { run.MaybeReenter(); };
+    v.OnChangeSelection = [&](bool, int64_t, int64_t) { run.MaybeReenter(); };
+    v.OnMoveCaret = [&](int64_t) { run.MaybeReenter(); };
     v.OnPasteEnable = [&] { run.MaybeReenter(); };
     v.OnChangeInputMode = [&](bool) { run.MaybeReenter(); };
 

@@ -1,43 +1,37 @@
-// The undo/redo history: a ring of change records applied to the owning control's document.
+// The undo/redo history: a ring of piece records applied to the document it was made on.
 #include "undoredo.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <utility>
-
-#include "../control/Veldan.h"
 
 namespace veldan {
 
 namespace {
-// The most slots a history takes; MaxUndo never asks for more.
-constexpr int32_t kMaxCapacity = 4999;
-
-// Grows a slot buffer to hold at least n bytes; never shrinks it.
-void Reserve(std::vector<uint8_t>& buf, int32_t n) {
-    if (buf.size() < size_t(n)) buf.resize(size_t(n));
-}
+// Counts a span of work on the stack (a report, a record being applied) while it runs.
+struct TCounted {
+    int& N;
+    explicit TCounted(int& n) : N(n) { ++N; }
+    ~TCounted() { --N; }
+    TCounted(const TCounted&) = delete;
+    TCounted& operator=(const TCounted&) = delete;
+};
 }  // namespace
 
-THistory::THistory(int32_t capacity, TVeldan& owner) : FOwner(owner) { Init(capacity); }
+THistory::THistory(int32_t capacity, IHistoryTarget& target) : FTarget(target) { Init(capacity); }
 
 void THistory::Init(int32_t capacity) {
     // A ring needs at least one slot for FCurrent to point into.
     capacity = std::clamp(capacity, int32_t(1), kMaxCapacity);
+    // The records' pieces go with the slots: what only the history kept is released here.
+    std::vector<TURData> records(static_cast<size_t>(capacity));
+    FRecords.swap(records);
     FCapacity = capacity;
     FCount = 0;
     FCurrent = 0;
     FTop = 0;
-    FRecords.resize(size_t(capacity));
     CanUndo = false;
     CanRedo = false;
-    for (TURData& r : FRecords) {
-        r.OldData.resize(1);
-        r.OldData.shrink_to_fit();
-        r.NewData.resize(1);
-        r.NewData.shrink_to_fit();
-    }
 }
 
 // --- the span between a record and its change ------------------------------------------------
@@ -59,16 +53,23 @@ THistory::TPending::~TPending() {
     if (FHistory) --FHistory->FPending;
 }
 
-bool THistory::TPending::Intact() const { return FHistory && FHistory->FOwner.FEditCount == FEdits; }
+bool THistory::TPending::Intact() const { return FHistory && FHistory->FTarget.EditCount() == FEdits; }
 
 void THistory::TPending::Withdraw() {
     if (FHistory) FHistory->Withdraw(FSerial);
 }
 
-// The common end of Add and AddOverwrite, for the record just written at FCurrent: the span
-// opens before the report, so the report's handler already finds Undo and Redo refused.
-THistory::TPending THistory::Recorded() {
-    FRecords[size_t(FCurrent)].Serial = ++FSerial;
+// Writes the record at FCurrent. The span opens before the report, so the report's handler
+// already finds Undo and Redo refused.
+THistory::TPending THistory::Record(const TPieces& OldData, const TPieces& NewData, int64_t Adr,
+                                    char kind) {
+    TURData& s = FRecords[size_t(FCurrent)];
+    // Copies of pieces share their nodes and do not allocate: nothing here can fail half way.
+    s.OldData = OldData;
+    s.NewData = NewData;
+    s.Adr = Adr;
+    s.Kind = kind;
+    s.Serial = ++FSerial;
     Advance();
     if (FCount < FCapacity) {
         ++FCount;
@@ -77,41 +78,21 @@ THistory::TPending THistory::Recorded() {
     TPending p;
     p.FHistory = this;
     p.FSerial = FSerial;
-    p.FEdits = FOwner.FEditCount;
+    p.FEdits = FTarget.EditCount();
     ++FPending;
     UpdateState();
     return p;
 }
 
-THistory::TPending THistory::Add(const uint8_t* NewData, const uint8_t* OldData, int32_t NewCount,
-                                 int32_t OldCount, int32_t NewIndex, int32_t Adr) {
-    if (NewCount < 0 || OldCount < 0 || NewIndex < 0 || Adr < 0) return {};
-    if ((NewCount > 0 && !NewData) || (OldCount > 0 && !OldData)) return {};
-    // The old bytes come from the document: they must lie inside it.
-    if (OldCount > 0 && OldData == FOwner.FData.data() &&
-        int64_t(Adr) + OldCount > FOwner.FDataSize)
-        return {};
-
-    TURData& s = FRecords[size_t(FCurrent)];
-    // Allocate before anything changes, so running out of memory leaves the history as it was.
-    Reserve(s.NewData, NewCount);
-    Reserve(s.OldData, OldCount);
-    if (NewCount > 0) std::memcpy(s.NewData.data(), NewData + NewIndex, size_t(NewCount));
-    if (OldCount > 0) std::memcpy(s.OldData.data(), OldData + Adr, size_t(OldCount));
-    s.NewCount = NewCount;
-    s.OldCount = OldCount;
-    s.Adr = Adr;
-    s.Kind = 'R';
-    return Recorded();
+THistory::TPending THistory::Add(const TPieces& OldData, const TPieces& NewData, int64_t Adr) {
+    // The old bytes are the document's: they must lie inside it.
+    if (Adr < 0 || Adr > FTarget.Size() || OldData.Size() > FTarget.Size() - Adr) return {};
+    return Record(OldData, NewData, Adr, 'R');
 }
 
-THistory::TPending THistory::AddOverwrite(int32_t Adr, uint8_t NewByte, uint8_t OldByte) {
-    TURData& s = FRecords[size_t(FCurrent)];
-    s.Adr = Adr;
-    s.NewData[0] = NewByte;
-    s.OldData[0] = OldByte;
-    s.Kind = 'O';
-    return Recorded();
+THistory::TPending THistory::AddOverwrite(int64_t Adr, const TPieces& NewByte, const TPieces& OldByte) {
+    if (Adr < 0 || Adr >= FTarget.Size() || NewByte.Size() != 1 || OldByte.Size() != 1) return {};
+    return Record(OldByte, NewByte, Adr, 'O');
 }
 
 // Takes out a record whose change was never made. Records made after it (by edits that the
@@ -129,10 +110,18 @@ void THistory::Withdraw(uint64_t serial) {
         std::swap(FRecords[size_t(at)], FRecords[size_t(next)]);
         at = next;
     }
+    // The withdrawn record's pieces go now, not when the slot is next written.
+    FRecords[size_t(at)] = TURData();
     Retreat();
     --FCount;
     FTop = FCount;
     UpdateState();
+}
+
+bool THistory::Apply(const TURData& r, bool undo) {
+    const TCounted applying(FApplying);
+    return undo ? FTarget.ApplyRecord(r.Kind, r.Adr, r.NewCount(), r.OldData)
+                : FTarget.ApplyRecord(r.Kind, r.Adr, r.OldCount(), r.NewData);
 }
 
 void THistory::UpdateState() {
@@ -141,37 +130,33 @@ void THistory::UpdateState() {
     if (!OnChange) return;
     // A handler that undoes from every report would otherwise undo on from the report of its
     // own undo, without end.
-    struct TReport {
-        int& n;
-        explicit TReport(int& r) : n(r) { ++n; }
-        ~TReport() { --n; }
-    } report(FReporting);
+    const TCounted report(FReporting);
     OnChange(CanUndo, CanRedo);
 }
 
-// Whether the record can be applied to the document as it stands now: undoing removes the
-// NewCount bytes at Adr and puts the OldCount bytes back, redoing the other way round.
+// Whether the record can be applied to the document as it stands now: undoing takes out the
+// NewData bytes at Adr and puts the OldData bytes back, redoing the other way round. The host
+// reshapes the document without records, and opening a file replaces it, so a record may
+// describe bytes that are not there any more.
 bool THistory::Fits(const TURData& r, bool undo) const {
-    int64_t size = FOwner.FDataSize;
+    const int64_t size = FTarget.Size();
     if (r.Adr < 0) return false;
-    if (r.Kind == 'O') return r.Adr < size;
-    if (r.Kind != 'R' || r.OldCount < 0 || r.NewCount < 0) return false;
-    int64_t removed = undo ? r.NewCount : r.OldCount;
-    int64_t inserted = undo ? r.OldCount : r.NewCount;
-    const std::vector<uint8_t>& src = undo ? r.OldData : r.NewData;
-    if (int64_t(src.size()) < inserted) return false;
-    if (int64_t(r.Adr) + removed > size) return false;
-    return size - removed + inserted <= kMaxDocumentSize;
+    if (r.Kind == 'O') return r.Adr < size && r.OldCount() == 1 && r.NewCount() == 1;
+    if (r.Kind != 'R') return false;
+    const int64_t removed = undo ? r.NewCount() : r.OldCount();
+    const int64_t inserted = undo ? r.OldCount() : r.NewCount();
+    if (r.Adr > size || removed > size - r.Adr) return false;
+    return FTarget.CanHold(size - removed + inserted);
 }
 
 bool THistory::Undo() {
-    if (FPending > 0 || FReporting > 0) return false;
+    if (FPending > 0 || FReporting > 0 || FApplying > 0) return false;
     if (FCount > 0) {
         const int32_t count = FCount, current = FCurrent;
         --FCount;
         Retreat();
-        const TURData& r = FRecords[size_t(FCurrent)];
-        const int32_t adr = r.Adr;
+        // The pieces are held here, not in the slot: host code below may rewrite the ring.
+        const TURData r = FRecords[size_t(FCurrent)];
         bool applied;
         if (!Fits(r, true)) {
             // The document no longer is what this record was made against: drop the record,
@@ -179,26 +164,24 @@ bool THistory::Undo() {
             FTop = FCount;
             applied = false;
         } else {
-            applied = r.Kind == 'O' ? FOwner.ReplaceRange(adr, 1, r.OldData.data(), 1)
-                                    : FOwner.ReplaceRange(adr, r.NewCount, r.OldData.data(), r.OldCount);
+            applied = Apply(r, true);
             if (!applied) {
                 FCount = count;  // out of memory: the record stays to be undone
                 FCurrent = current;
             }
         }
         // The caret event runs host code: the record is not looked at again.
-        if (applied) FOwner.GotoAdr(adr);
+        if (applied) FTarget.RecordApplied(r.Adr);
     }
     UpdateState();
     return true;
 }
 
 bool THistory::Redo() {
-    if (FPending > 0 || FReporting > 0) return false;
+    if (FPending > 0 || FReporting > 0 || FApplying > 0) return false;
     if (FCount < FTop) {
         const int32_t count = FCount, current = FCurrent;
-        const TURData& r = FRecords[size_t(FCurrent)];
-        const int32_t adr = r.Adr;
+        const TURData r = FRecords[size_t(FCurrent)];
         if (!Fits(r, false)) {
             FTop = FCount;  // dropped, with every record after it
         } else {
@@ -206,11 +189,8 @@ bool THistory::Redo() {
             // matches the document.
             ++FCount;
             Advance();
-            const bool applied = r.Kind == 'O'
-                                     ? FOwner.ReplaceRange(adr, 1, r.NewData.data(), 1)
-                                     : FOwner.ReplaceRange(adr, r.OldCount, r.NewData.data(), r.NewCount);
-            if (applied) {
-                FOwner.GotoAdr(adr);
+            if (Apply(r, false)) {
+                FTarget.RecordApplied(r.Adr);
             } else {
                 FCount = count;
                 FCurrent = current;

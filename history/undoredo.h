@@ -1,26 +1,43 @@
-// The undo/redo history: a ring of change records that edits its control's document.
+// The undo/redo history: a ring of change records, each holding the pieces a change took out and put in.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-namespace veldan {
+#include "../document/PieceTree.h"
 
-class TVeldan;
+namespace veldan {
 
 using TEventUndoRedo = std::function<void(bool bEnableUndo, bool bEnableRedo)>;
 
-// One change record. The two buffers belong to the slot and are reused by every record
-// written into it; both always hold at least one byte.
+// One change record. The bytes are pieces of the document's sources, which never change, so a
+// record costs the same whatever the size of the change, and needs no copy of any byte.
 struct TURData {
-    int32_t Adr = 0;
-    std::vector<uint8_t> OldData;
-    int32_t OldCount = 0;
-    std::vector<uint8_t> NewData;
-    int32_t NewCount = 0;
-    char Kind = 0;  // 'O' overwrite of one byte, 'R' replace of OldCount bytes by NewCount bytes
+    int64_t Adr = 0;
+    TPieces OldData;  // what the change took out ('O': the one byte overwritten)
+    TPieces NewData;  // what it put in ('O': the one byte written)
+    char Kind = 0;    // 'O' overwrite of one byte, 'R' replace of OldData by NewData
     uint64_t Serial = 0;  // which record the slot holds, so a record can be found again
+
+    int64_t OldCount() const { return OldData.Size(); }
+    int64_t NewCount() const { return NewData.Size(); }
+};
+
+// The document a history records changes of, and that it changes back and forth.
+class IHistoryTarget {
+public:
+    virtual ~IHistoryTarget() = default;
+    virtual int64_t Size() const = 0;
+    // Whether the document may become size bytes long.
+    virtual bool CanHold(int64_t size) const = 0;
+    // Counts every change of the document: a record stays sound while it stands still.
+    virtual uint64_t EditCount() const = 0;
+    // removed bytes at adr give way to inserted, with the capacity rule of every edit ('O': one
+    // byte written over another). False, with nothing changed, when memory runs out.
+    virtual bool ApplyRecord(char kind, int64_t adr, int64_t removed, const TPieces& inserted) = 0;
+    // An undo or redo changed the bytes at adr; host code may run here.
+    virtual void RecordApplied(int64_t adr) = 0;
 };
 
 class THistory {
@@ -47,15 +64,17 @@ public:
         uint64_t FEdits = 0;
     };
 
-    THistory(int32_t capacity, TVeldan& owner);
+    THistory(int32_t capacity, IHistoryTarget& target);
 
+    // Empties the history and gives it capacity slots (clamped to what a ring can be); reports nothing.
     void Init(int32_t capacity);
-    // NewCount bytes of NewData from NewIndex replace OldCount bytes of OldData from Adr,
-    // at document offset Adr. OldData is the document; call before changing those bytes, and
-    // make the change while the returned span is open, or withdraw the record.
-    TPending Add(const uint8_t* NewData, const uint8_t* OldData, int32_t NewCount, int32_t OldCount,
-                 int32_t NewIndex, int32_t Adr);
-    TPending AddOverwrite(int32_t Adr, uint8_t NewByte, uint8_t OldByte);
+    // NewData replaces the OldData.Size() bytes at Adr; OldData must be those bytes of the
+    // document as it stands. Make the change while the returned span is open, or withdraw the
+    // record. Arguments that cannot describe a change of this document record nothing (an
+    // empty span, never Intact).
+    TPending Add(const TPieces& OldData, const TPieces& NewData, int64_t Adr);
+    // One byte at Adr, OldByte, overwritten by NewByte: each a piece of one byte.
+    TPending AddOverwrite(int64_t Adr, const TPieces& NewByte, const TPieces& OldByte);
     // False when refused because a record's change is pending or a report is running.
     bool Undo();
     bool Redo();
@@ -68,20 +87,26 @@ public:
     int32_t FCurrent = 0;
     int32_t FTop = 0;
     std::vector<TURData> FRecords;
-    TVeldan& FOwner;
+    IHistoryTarget& FTarget;
     bool CanUndo = false;
     bool CanRedo = false;
     TEventUndoRedo OnChange;
 
+    // The most slots a history takes; MaxUndo never asks for more.
+    static constexpr int32_t kMaxCapacity = 4999;
+
 private:
     // A record that no longer fits the document is never applied (see undoredo.cpp).
     bool Fits(const TURData& r, bool undo) const;
-    TPending Recorded();
+    // Undo and Redo are refused meanwhile, as during a report.
+    bool Apply(const TURData& r, bool undo);
+    TPending Record(const TPieces& OldData, const TPieces& NewData, int64_t Adr, char kind);
     void Withdraw(uint64_t serial);
 
     uint64_t FSerial = 0;  // the last record's serial
     int FPending = 0;      // open spans
     int FReporting = 0;    // reports running
+    int FApplying = 0;     // records being applied (the document tells its viewer meanwhile)
 };
 
 }  // namespace veldan

@@ -8,12 +8,9 @@
 #   tests/layering.sh --self-test plant each kind of fault in a scratch tree, expect failures
 set -euo pipefail
 
-# The one allowed crossing, as "file include-target" (both relative to the root). THistory
-# still edits its owner's bytes through TVeldan; the allowance goes when the history stops
-# doing so, and this check fails until it is removed here, so that it cannot linger.
-EXCEPTIONS=(
-  "history/undoredo.cpp control/Veldan.h"
-)
+# Allowed crossings, as "file include-target" (both relative to the root); none today. An
+# entry that is no longer used fails the check, so that it cannot linger.
+EXCEPTIONS=()
 
 # May the file $1 include the project file $2 (both relative to the root)?
 allowed() {
@@ -117,7 +114,7 @@ self_test() {
   expect() {  # file line text-to-find...
     local file=$1 line=$2; shift 2
     rm -rf "$scratch/t"; mkdir "$scratch/t"
-    cp -r "$src/control" "$src/history" "$src/platform" "$src/host" "$scratch/t/"
+    cp -r "$src/control" "$src/document" "$src/history" "$src/platform" "$src/host" "$scratch/t/"
     printf '%s\n' "$line" >> "$scratch/t/$file"
     if out=$(check "$scratch/t" 2>&1); then
       echo "self-test: $file with '$line' passed the check"; fail=1; return
@@ -138,11 +135,11 @@ self_test() {
   expect platform/headless/Headless.cpp '#include "../../control/Veldan.h"' platform/headless/Headless.cpp Veldan.h
   expect platform/win32/Window.cpp '#include "../ole/ComUtil.h"' platform/win32/Window.cpp ComUtil.h
   expect host/PadSink.cpp '#include "../activex/VeldanImpl1.h"' host/PadSink.cpp VeldanImpl1.h
-  # The exception, once the history no longer needs it, is reported as stale.
   rm -rf "$scratch/t"; mkdir "$scratch/t"
-  cp -r "$src/control" "$src/history" "$src/platform" "$src/host" "$scratch/t/"
-  sed -i '/#include "..\/control\/Veldan.h"/d' "$scratch/t/history/undoredo.cpp"
-  if out=$(check "$scratch/t" 2>&1) || ! grep -qF "no longer needed" <<<"$out"; then
+  cp -r "$src/control" "$src/document" "$src/history" "$src/platform" "$src/host" "$scratch/t/"
+  # An exception that nothing uses any more is reported.
+  if out=$(EXCEPTIONS=("history/undoredo.cpp control/Veldan.h"); check "$scratch/t" 2>&1) ||
+     ! grep -qF "no longer needed" <<<"$out"; then
     echo "self-test: a stale exception was not reported: $out"; fail=1
   fi
   [ $fail = 0 ] && echo "self-test: every planted fault was reported"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/Veldan.h"
+#include "history/undoredo.h"
 #include "platform/headless/Headless.h"
 
 namespace veldan::test {

@@ -31,15 +31,15 @@ TEST_F(BufferTest, SetDataSizeTakesTheLastOffsetAndSetsTheVerticalRange) {
 TEST_F(BufferTest, CutOffBytesReappearWithinTheCapacityAndGrowthAddsZeros) {
     auto& v = Make(10);  // bytes 0..9
     ASSERT_TRUE(v.SetDataSize(3));
-    EXPECT_EQ(v.FData.capacity(), 10);
+    EXPECT_EQ(v.Document().Capacity(), 10);
     EXPECT_EQ(v.GetByteData(5), 0);  // outside the document
     ASSERT_TRUE(v.SetDataSize(7));
     EXPECT_EQ(Bytes(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}));
     ASSERT_TRUE(v.SetDataSize(13));  // beyond the capacity: new cells are zero, old ones stay
     EXPECT_EQ(Bytes(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0}));
-    EXPECT_EQ(v.FData.capacity(), 14);  // exactly what was asked for
+    EXPECT_EQ(v.Document().Capacity(), 14);  // exactly what was asked for
     ASSERT_TRUE(v.SetDataSize(-1));
-    EXPECT_EQ(v.FData.capacity(), 14);  // never shrinks
+    EXPECT_EQ(v.Document().Capacity(), 14);  // never shrinks
 }
 
 TEST_F(BufferTest, GrowthWithinThePhysicalBlockStillShowsZeros) {
@@ -54,17 +54,16 @@ TEST_F(BufferTest, GrowthWithinThePhysicalBlockStillShowsZeros) {
     for (int32_t i = 100; i < v.DataSize(); ++i) ASSERT_EQ(v.GetByteData(i), 0) << i;
 }
 
-TEST_F(BufferTest, AppendingGrowsTheBlockGeometrically) {
+// Appending byte by byte, as typing at the end does, grows the pieces already there instead of
+// adding one per byte, so reading the document stays as cheap as it was.
+TEST_F(BufferTest, AppendingKeepsThePiecesFew) {
     auto& v = Make();
-    int moves = 0;
-    const uint8_t* last = nullptr;
     for (int32_t i = 0; i < 100000; ++i) {
         ASSERT_TRUE(v.OpenGap(v.DataSize()));
         v.SetByteData(i, uint8_t(i));
-        if (v.FData.data() != last) ++moves, last = v.FData.data();
-        ASSERT_EQ(v.FData.capacity(), i + 1);  // the observable capacity stays exact
+        ASSERT_EQ(v.Document().Capacity(), i + 1);  // the observable capacity stays exact
     }
-    EXPECT_LT(moves, 20);
+    EXPECT_LT(v.Document().Pieces().PieceCount(), 20u);
     EXPECT_EQ(v.GetByteData(99999), uint8_t(99999));
 }
 
@@ -102,7 +101,7 @@ TEST_F(BufferTest, DeleteRangeAndOpenGap) {
 
 TEST_F(BufferTest, OpenGapOnANeverAllocatedDocumentGivesOneZeroByte) {
     auto& v = Make();
-    ASSERT_FALSE(v.FData.allocated());
+    ASSERT_EQ(v.Document().Capacity(), 0);
     ASSERT_TRUE(v.OpenGap(0));
     EXPECT_EQ(Bytes(), (std::vector<uint8_t>{0}));
 }
@@ -138,10 +137,10 @@ TEST_F(BufferTest, OutOfRangeArgumentsAreRefusedAndChangeNothing) {
     };
     for (const auto& c : cases) {
         auto& v = Make(10);
-        const int32_t capacity = v.FData.capacity();
+        const int32_t capacity = v.Document().Capacity();
         EXPECT_FALSE(c.call(v)) << c.what;
         EXPECT_EQ(Bytes(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9})) << c.what;
-        EXPECT_EQ(v.FData.capacity(), capacity) << c.what;
+        EXPECT_EQ(v.Document().Capacity(), capacity) << c.what;
     }
 }
 

@@ -104,7 +104,7 @@ TEST_F(ClipboardTest, PasteTakesWhatTheClipboardHolds) {
         EXPECT_EQ(Ctl->FSelStart, 2);
         EXPECT_EQ(Ctl->FSelEnd, 1 + int32_t(c.inserted.size()));
         EXPECT_TRUE(Ctl->FSelected);
-        EXPECT_TRUE(Ctl->FHistory->CanUndo) << "even an empty paste records its change";
+        EXPECT_TRUE(Ctl->Document().CanUndo()) << "even an empty paste records its change";
         EXPECT_TRUE(Ctl->Modified());
     }
 }
@@ -129,7 +129,7 @@ TEST_F(ClipboardTest, PasteOfNothingChangesNothing) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Text(), "ABCD");
         EXPECT_FALSE(Ctl->Modified());
-        EXPECT_FALSE(Ctl->FHistory->CanUndo);
+        EXPECT_FALSE(Ctl->Document().CanUndo());
         EXPECT_TRUE(Ctl->FSelected);
         EXPECT_TRUE(Log.Events.empty());
         Clip().Reset();
@@ -206,7 +206,7 @@ TEST_F(ClipboardTest, DeleteRemovesTheSelectionOrTheByteAtTheCaret) {
         EXPECT_FALSE(Ctl->FSelected);
         EXPECT_TRUE(Ctl->Modified());
         EXPECT_EQ(Log.Count("ChangeSelection(0"), 1u);
-        EXPECT_EQ(Ctl->FHistory->CanUndo, c.recorded);
+        EXPECT_EQ(Ctl->Document().CanUndo(), c.recorded);
         if (c.recorded) {
             Ctl->Undo();
             EXPECT_EQ(Text(), "0123456789");
@@ -224,7 +224,7 @@ TEST_F(ClipboardTest, ReadOnlyStopsCutDeleteAndPaste) {
         (Ctl.get()->*op)();
         EXPECT_EQ(Text(), "ABCD");
         EXPECT_FALSE(Ctl->Modified());
-        EXPECT_FALSE(Ctl->FHistory->CanUndo);
+        EXPECT_FALSE(Ctl->Document().CanUndo());
         EXPECT_TRUE(Ctl->FSelected);
         EXPECT_EQ(Clip().Text(), "xy");
     }
@@ -388,11 +388,11 @@ TEST_F(ClipboardTest, EditsSurviveHandlersThatChangeTheDocument) {
                 if (event == 2) Ctl->OnMoveCaret = [&](int32_t) { hook(); };
                 e.edit(*Ctl);
                 SCOPED_TRACE(std::string(e.what) + ", a handler " + m.what);
-                EXPECT_LE(Ctl->DataSize(), Ctl->FData.capacity());
+                EXPECT_LE(Ctl->DataSize(), Ctl->Document().Capacity());
                 EXPECT_GE(Ctl->DataSize(), 0);
                 // The history never applies a record outside the document either.
-                while (Ctl->FHistory->CanUndo) Ctl->Undo();
-                EXPECT_LE(Ctl->DataSize(), Ctl->FData.capacity());
+                while (Ctl->Document().CanUndo()) Ctl->Undo();
+                EXPECT_LE(Ctl->DataSize(), Ctl->Document().Capacity());
             }
         }
     }
@@ -423,7 +423,7 @@ TEST_F(ClipboardTest, UndoRestoresTheDocumentWhenAHandlerMovesTheSelectionDuring
         };
         e.edit(*Ctl);
         EXPECT_EQ(Text(), e.after);
-        while (Ctl->FHistory->CanUndo) Ctl->Undo();
+        while (Ctl->Document().CanUndo()) Ctl->Undo();
         EXPECT_EQ(Text(), "0123456789");
     }
 }

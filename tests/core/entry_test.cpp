@@ -132,19 +132,19 @@ TEST_F(EntryTest, ReadOnlyValueSide) {
     EXPECT_EQ(Ctl->GetCurrentAdr(), 1);
     EXPECT_EQ(Plat.Beeps, 1) << "only the non-digit beeps";
     EXPECT_FALSE(Ctl->Modified());
-    EXPECT_FALSE(Ctl->FHistory->CanUndo);
+    EXPECT_FALSE(Ctl->Document().CanUndo());
 }
 
 TEST_F(EntryTest, ARefusedDigitStillMarksTheDocumentModified) {
     Start("xx", 0, hmDec);
     Type("26");
     Ctl->FModified = false;
-    const bool couldUndo = Ctl->FHistory->CanUndo;
+    const bool couldUndo = Ctl->Document().CanUndo();
     Log.Clear();
     Type("0");  // 260 > 255
     EXPECT_TRUE(Ctl->Modified());
     EXPECT_EQ(Log.Count("UndoRedo"), 0u) << "nothing recorded";
-    EXPECT_EQ(Ctl->FHistory->CanUndo, couldUndo);
+    EXPECT_EQ(Ctl->Document().CanUndo(), couldUndo);
     EXPECT_EQ(Ctl->FDigitPos, 0);
 }
 
@@ -208,7 +208,7 @@ TEST_F(EntryTest, HandlersThatShrinkTheDocumentCannotMakeEntryWriteOutside) {
                     if (hook == 2) Ctl->OnMoveCaret = [&](int32_t) { meddle(); };
                     Type("4");
                     Type("2");
-                    EXPECT_LE(Ctl->DataSize(), Ctl->FData.capacity());
+                    EXPECT_LE(Ctl->DataSize(), Ctl->Document().Capacity());
                 }
             }
         }

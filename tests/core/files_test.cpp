@@ -135,8 +135,7 @@ protected:
     // mark, so that every reset of a successful open or new shows.
     TVeldan& MakeBusy() {
         TVeldan& v = Make(1000, 600, 200);
-        v.FHistory->AddOverwrite(3, 0xAA, v.GetByteData(3));
-        v.SetByteData(3, 0xAA);
+        EXPECT_TRUE(v.Document().Overwrite(3, 0xAA));
         v.FModified = true;
         v.SetSelection(true, 40, 8);
         v.GotoAdr(700);
@@ -151,14 +150,14 @@ protected:
         int Col, Row, DigitPos;
         int64_t Top;
         bool Modified, Selected;
-        int32_t SelStart, SelEnd;
+        int64_t SelStart, SelEnd;
         bool CanUndo;
         bool operator==(const TState&) const = default;
     };
     TState State() const {
         return TState{Ctl->FileName(), Bytes(),           Ctl->FCaretCol,  Ctl->FCaretRow,
                       Ctl->FDigitPos,      Ctl->GetTopOffset(), Ctl->Modified(), Ctl->FSelected,
-                      Ctl->FSelStart,      Ctl->FSelEnd,        Ctl->FHistory->CanUndo};
+                      Ctl->FSelStart,      Ctl->FSelEnd,        Ctl->Document().CanUndo()};
     }
 
     // What every successful open or new leaves behind.
@@ -172,8 +171,8 @@ protected:
         EXPECT_FALSE(Ctl->FSelected);
         EXPECT_EQ(Ctl->FSelStart, 0);
         EXPECT_EQ(Ctl->FSelEnd, 0);
-        EXPECT_EQ(Ctl->FHistory->FCount, 0);
-        EXPECT_EQ(Ctl->FHistory->FTop, 0);
+        EXPECT_FALSE(Ctl->Document().CanUndo());
+        EXPECT_FALSE(Ctl->Document().CanRedo());
         EXPECT_FALSE(Ctl->MenuItem(veldan::miUndo).Enabled);
         EXPECT_EQ(Log.Last("UndoRedo"), "UndoRedo(0,0)");
         EXPECT_EQ(Log.Last("ChangeSelection"), "ChangeSelection(0,0,0)");
@@ -193,7 +192,7 @@ TEST_F(FilesTest, OpenLoadsTheWholeFileAndStartsAFreshDocument) {
     ASSERT_TRUE(v.OpenFile(PathOf("data.bin")));
     EXPECT_EQ(Bytes(), content);
     EXPECT_EQ(v.FileName(), PathOf("data.bin"));
-    EXPECT_EQ(v.FData.capacity(), 5000);
+    EXPECT_EQ(v.Document().Capacity(), 5000);
     EXPECT_EQ(v.Window().GetScrollInfo(veldan::TScrollBarKind::Vert).Max, 5000);
     EXPECT_GE(Plat.BusyCount, 1);
     ExpectFreshDocument();
@@ -274,28 +273,28 @@ TEST_F(FilesTest, NewFileZeroFillsAndNoOldByteComesBack) {
 TEST_F(FilesTest, EmptiedHistoryTakesTheSharedCapacity) {
     WriteBytes(Dir / "c.bin", Pattern(30, 5));
     TVeldan& v = MakeBusy();
-    ASSERT_EQ(v.FHistory->FCapacity, 25);
+    ASSERT_EQ(v.Document().History().FCapacity, 25);
     TVeldan other(Plat);
     other.SetMaxUndo(100);  // shared by every control; an existing history keeps its depth
-    EXPECT_EQ(v.FHistory->FCapacity, 25);
+    EXPECT_EQ(v.Document().History().FCapacity, 25);
     ASSERT_TRUE(v.NewFile("n", 4));
-    EXPECT_EQ(v.FHistory->FCapacity, 100);
+    EXPECT_EQ(v.Document().History().FCapacity, 100);
     other.SetMaxUndo(40);
     ASSERT_TRUE(v.OpenFile(PathOf("c.bin")));
-    EXPECT_EQ(v.FHistory->FCapacity, 40);
-    EXPECT_EQ(v.FHistory->FCount, 0);
+    EXPECT_EQ(v.Document().History().FCapacity, 40);
+    EXPECT_FALSE(v.Document().CanUndo());
     // The menu's items take the same rule as the calls.
     other.SetMaxUndo(60);
     v.NewClick();
-    EXPECT_EQ(v.FHistory->FCapacity, 60);
+    EXPECT_EQ(v.Document().History().FCapacity, 60);
     other.SetMaxUndo(70);
     Plat.OpenAnswers = {PathOf("c.bin")};
     v.OpenClick();
     EXPECT_EQ(v.FileName(), PathOf("c.bin"));
-    EXPECT_EQ(v.FHistory->FCapacity, 70);
+    EXPECT_EQ(v.Document().History().FCapacity, 70);
     other.SetMaxUndo(80);
     v.SetFileName("");
-    EXPECT_EQ(v.FHistory->FCapacity, 80);
+    EXPECT_EQ(v.Document().History().FCapacity, 80);
 }
 
 // Replacing the document empties the history and says so once, through SetActive; a reshape by
@@ -316,17 +315,17 @@ TEST_F(FilesTest, ReplacedDocumentAnnouncesTheEmptiedHistoryOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         TVeldan& v = MakeBusy();  // with a record to undo
-        ASSERT_TRUE(v.FHistory->CanUndo);
+        ASSERT_TRUE(v.Document().CanUndo());
         c.Replace(v);
         EXPECT_EQ(Log.Count("UndoRedo"), 1u);
         EXPECT_EQ(Log.Last("UndoRedo"), "UndoRedo(0,0)");
-        EXPECT_EQ(v.FHistory->FCount, 0);
+        EXPECT_FALSE(v.Document().CanUndo());
         EXPECT_FALSE(v.MenuItem(veldan::miUndo).Enabled);
     }
     // Without a report the caller announces it.
     TVeldan& v = MakeBusy();
     v.DocumentReplaced(false);
-    EXPECT_EQ(v.FHistory->FCount, 0);
+    EXPECT_FALSE(v.Document().CanUndo());
     EXPECT_EQ(Log.Count("UndoRedo"), 0u);
 }
 

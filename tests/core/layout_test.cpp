@@ -248,13 +248,13 @@ TEST_F(LayoutTest, ClampTopOffset) {
     };
     TVeldan& v = Make();
     for (const auto& c : cases) {
-        v.FDataSize = c.dataSize;
+        ASSERT_TRUE(v.SetDataSize(int64_t(c.dataSize) - 1));
         v.FBytesPerLine = c.bpl;
         v.FVisibleLines = c.visible;
         EXPECT_EQ(v.ClampTopOffset(c.offset), c.expected)
             << c.dataSize << " B=" << int(c.bpl) << " V=" << c.visible << " offset " << c.offset;
     }
-    v.FDataSize = 0;
+    v.SetDataSize(-1);
 }
 
 TEST_F(LayoutTest, Toggles) {

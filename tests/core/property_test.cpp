@@ -27,7 +27,7 @@ TEST_F(UndoPropertyTest, UndoingEverythingRestoresAndRedoingEverythingReplays) {
 
         // Stop before the ring is full (an op makes at most two records), so that every record
         // made is still undoable.
-        for (int op = 0; op < 80 && Ctl->FHistory->FCount + 2 <= limit; ++op) {
+        for (int op = 0; op < 80 && Ctl->Document().History().FCount + 2 <= limit; ++op) {
             TVeldan::InsertMode = pick(2) == 0;
             const int32_t n = Ctl->DataSize();
             switch (pick(9)) {
@@ -59,11 +59,11 @@ TEST_F(UndoPropertyTest, UndoingEverythingRestoresAndRedoingEverythingReplays) {
         for (const auto& d : done) trail += d + ", ";
         SCOPED_TRACE("round " + std::to_string(round) + ": " + trail);
         int undone = 0;
-        while (Ctl->FHistory->CanUndo && undone <= limit) { Ctl->Undo(); ++undone; }
+        while (Ctl->Document().CanUndo() && undone <= limit) { Ctl->Undo(); ++undone; }
         ASSERT_EQ(Bytes(), original);
-        while (Ctl->FHistory->CanRedo && undone-- > 0) Ctl->Redo();
+        while (Ctl->Document().CanRedo() && undone-- > 0) Ctl->Redo();
         ASSERT_EQ(Bytes(), final);
-        EXPECT_FALSE(Ctl->FHistory->CanRedo);
+        EXPECT_FALSE(Ctl->Document().CanRedo());
     }
 }
 

@@ -81,11 +81,11 @@ protected:
     std::vector<std::string> Walk() {
         Unhook();
         std::vector<std::string> seen{Text()};
-        while (Ctl->FHistory->CanUndo) {
+        while (Ctl->Document().CanUndo()) {
             Ctl->Undo();
             seen.push_back(Text());
         }
-        while (Ctl->FHistory->CanRedo) {
+        while (Ctl->Document().CanRedo()) {
             Ctl->Redo();
             seen.push_back(Text());
         }
@@ -176,7 +176,7 @@ TEST_F(ReentryTest, AHostChangeBetweenRecordAndChangeMakesTheEditGiveUp) {
                     case evMoveCaret: Ctl->OnMoveCaret = [&](int32_t) { once(); }; break;
                 }
                 e.edit(*Ctl);
-                EXPECT_LE(Ctl->DataSize(), Ctl->FData.capacity());
+                EXPECT_LE(Ctl->DataSize(), Ctl->Document().Capacity());
                 const std::string final = Text();
                 const auto walk = Walk();
                 if (!ran || !inSpan) continue;

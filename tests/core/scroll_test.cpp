@@ -272,11 +272,11 @@ TEST_F(ScrollTest, HeldAppendsKeepTheStateOfImmediateOnes) {
                 switch (d.step) {
                 case Append:
                     for (int32_t i = 0; i < d.arg; ++i) {
-                        ASSERT_TRUE(v.OpenGap(v.FDataSize)) << c.name;
-                        v.FData[v.FDataSize - 1] = uint8_t(i);
+                        ASSERT_TRUE(v.OpenGap(v.DataSize())) << c.name;
+                        v.SetByteData(v.DataSize() - 1, uint8_t(i));
                     }
                     break;
-                case Cut: ASSERT_TRUE(v.DeleteRange(v.FDataSize - d.arg, v.FDataSize - 1)) << c.name; break;
+                case Cut: ASSERT_TRUE(v.DeleteRange(v.DataSize() - d.arg, v.DataSize() - 1)) << c.name; break;
                 case Bpl: v.SetBytesPerLine(uint8_t(d.arg)); break;
                 case Top: v.SetTopOffset(d.arg); break;
                 case Resize: Win->SetSize(600, d.arg); break;

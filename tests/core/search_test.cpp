@@ -320,7 +320,7 @@ TEST_F(SearchTest, ReplaceRefusals) {
         EXPECT_EQ(Plat.Beeps, 1) << c.what;
         EXPECT_EQ(int(Plat.Messages.size()), c.messages) << c.what;
         EXPECT_FALSE(Ctl->Modified()) << c.what;
-        EXPECT_FALSE(Ctl->FHistory->CanUndo) << c.what;
+        EXPECT_FALSE(Ctl->Document().CanUndo()) << c.what;
         if (c.messages == 0) {
             // The occurrence was found and stays selected, unchanged.
             EXPECT_TRUE(Ctl->FSelected) << c.what;

@@ -30,7 +30,7 @@ TEST_F(StateTest, ConstructionSetsEveryInitialValue) {
     EXPECT_FALSE(v.Border() || v.ClientEdge() || v.TextAllChars() || v.ReadOnly() || v.Modified());
     EXPECT_TRUE(v.VertScrollBar() && v.HorzScrollBar() && v.WantTab());
     EXPECT_EQ(v.DataSize(), 0);
-    EXPECT_FALSE(v.FData.allocated());
+    EXPECT_EQ(v.Document().Capacity(), 0);
     EXPECT_EQ(v.BGColor(), 0xFFFFFFu);
     EXPECT_EQ(v.HighLightColor(), 0x00112233u);
     EXPECT_EQ(v.HighLightTextColor(), 0x00000005u);
@@ -52,7 +52,7 @@ TEST_F(StateTest, ConstructionSetsEveryInitialValue) {
                  v.MenuClose());
 
     EXPECT_EQ(v.FClipboardFormat, Plat.Clipboard().RegisterFormat("CF_HexText"));
-    EXPECT_EQ(v.FHistory->FCapacity, 25);
+    EXPECT_EQ(v.Document().History().FCapacity, 25);
     ASSERT_TRUE(v.FScrollTimer);
     EXPECT_EQ(v.FScrollTimer->Interval(), 50u);
     EXPECT_TRUE(v.FScrollTimer->Enabled());

@@ -1,0 +1,461 @@
+// TDocument: the cells as pieces, the capacity rule, the one edit primitive, undo, open and the save strategies.
+#include "Document.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "../history/undoredo.h"
+#include "Search.h"
+#include "Sources.h"
+
+namespace veldan {
+
+namespace {
+
+// first + count stays inside [0, size]: the checked form of first + count <= size.
+bool Inside(int64_t first, int64_t count, int64_t size) {
+    return first >= 0 && count >= 0 && first <= size && count <= size - first;
+}
+
+TPieces Zeros(int64_t count) { return count > 0 ? TPieces::Of(TZeroSource::Piece(count)) : TPieces(); }
+
+TPieces Cat(const TPieces& a, const TPieces& b) { return TPieces::Concat(a, b); }
+
+// The most bytes a save writes in place. The file keeps every byte it overwrites in memory for
+// the pieces of its earlier generations, so a save that would rewrite more (an insert near the
+// start shifts everything after it) writes a new file instead.
+constexpr int64_t kInPlaceLimit = int64_t(64) << 20;
+
+}  // namespace
+
+struct TDocument::TImpl final : IHistoryTarget {
+    TImpl(IDocumentObserver& observer, int32_t undoCapacity)
+        : Observer(observer), Added(TAppendBuffer::Make()), History(undoCapacity, *this) {
+        History.OnChange = [this](bool canUndo, bool canRedo) { Observer.HistoryChanged(canUndo, canRedo); };
+    }
+
+    IDocumentObserver& Observer;
+    // Cells [0, Capacity()): the document is the first Size of them.
+    TPieces Cells;
+    int64_t Size_ = 0;
+    uint64_t Edits = 0;
+    int64_t Limit = kDefaultLimit;
+    TFileOptions Options;
+    std::shared_ptr<TAppendBuffer> Added;
+    // The file kept open as the document's source, when it is large: its path and a piece of
+    // its newest generation, against which an in-place save finds what changed.
+    std::shared_ptr<TSharedFile> File;
+    TPiece FileWhole;
+    std::string FilePath;
+    mutable bool ReadFailed = false;
+    THistory History;
+
+    int64_t Capacity() const { return Cells.Size(); }
+
+    // --- IHistoryTarget ------------------------------------------------------------------------
+    int64_t Size() const override { return Size_; }
+    bool CanHold(int64_t size) const override { return size >= 0 && size <= Limit; }
+    uint64_t EditCount() const override { return Edits; }
+    bool ApplyRecord(char kind, int64_t adr, int64_t removed, const TPieces& inserted) override {
+        return Apply(adr, removed, inserted);
+    }
+    void RecordApplied(int64_t adr) override { Observer.HistoryApplied(adr); }
+
+    // Takes the new cells and size; the change is made by then, nothing below can fail.
+    void Commit(TPieces cells, int64_t size, bool announceSize) {
+        Cells = std::move(cells);
+        const bool resized = size != Size_;
+        Size_ = size;
+        ++Edits;
+        if (resized || announceSize) Observer.DocumentResized();
+    }
+
+    // removed cells at adr give way to inserted, as memmove over the whole capacity moves them:
+    // old[0, a) + inserted + old[a + r, S) + (S' < C ? old[S', C) : nothing).
+    bool Apply(int64_t adr, int64_t removed, const TPieces& inserted) {
+        const int64_t S = Size_, C = Capacity();
+        if (!Inside(adr, removed, S)) return false;
+        const int64_t newSize = S - removed + inserted.Size();
+        if (!CanHold(newSize)) return false;
+        try {
+            TPieces cells = Cat(Cat(Cells.Slice(0, adr), inserted), Cells.Slice(adr + removed, S - adr - removed));
+            if (newSize < C) cells = Cat(cells, Cells.Slice(newSize, C - newSize));
+            Commit(std::move(cells), newSize, false);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    // The append buffer's piece of count bytes; throws std::bad_alloc with nothing appended.
+    TPieces Append(const uint8_t* bytes, int64_t count) {
+        if (count <= 0) return {};
+        return TPieces::Of(Added->Append(bytes, size_t(count)));
+    }
+
+    // The document is replaced: a new set of cells, the history empty, the file as given.
+    // Whatever may throw comes first, so that running out of memory leaves the document.
+    void Replaced(TPieces cells, int64_t size, std::shared_ptr<TSharedFile> file, const std::string& path) {
+        TPiece whole = file ? file->Piece() : TPiece();
+        std::string name = file ? path : std::string();
+        History.Init(History.FCapacity);
+        File = std::move(file);
+        FileWhole = std::move(whole);
+        FilePath.swap(name);
+        Commit(std::move(cells), size, true);
+    }
+
+    // Visit that tells a read failure (flagged) from fn stopping (not flagged).
+    bool Visit(int64_t first, int64_t count, const TSpanFn& fn) const {
+        if (!Inside(first, count, Size_)) return false;
+        bool stopped = false;
+        const bool ok = Cells.Visit(first, count, [&](const uint8_t* data, size_t n) {
+            if (fn(data, n)) return true;
+            stopped = true;
+            return false;
+        });
+        if (!ok && !stopped) ReadFailed = true;
+        return ok;
+    }
+
+    // tried: whether it wrote (or failed to write) anything; when not, the change was too large.
+    bool SaveInPlace(bool& tried);
+    bool SaveReplacing(IFileSystem& files, const std::string& path);
+    int64_t Find(bool forward, const uint8_t* pat, int64_t m, bool fold, int64_t from) const;
+
+    // A file kept open, read in blocks through a cache as the options say.
+    std::shared_ptr<TSharedFile> Share(std::unique_ptr<ISourceFile> source, int64_t size) const {
+        TSharedFile::TOptions options;
+        options.BlockSize = std::max<size_t>(Options.BlockSize, 1);
+        options.CacheBytes = Options.CacheBytes;
+        return TSharedFile::Make(std::move(source), size, options);
+    }
+};
+
+TDocument::TDocument(IDocumentObserver& observer, int32_t undoCapacity)
+    : FImpl(std::make_unique<TImpl>(observer, undoCapacity)) {}
+
+TDocument::~TDocument() = default;
+
+int64_t TDocument::Size() const { return FImpl->Size_; }
+int64_t TDocument::Capacity() const { return FImpl->Capacity(); }
+uint64_t TDocument::EditCount() const { return FImpl->Edits; }
+int64_t TDocument::Limit() const { return FImpl->Limit; }
+// Kept far from the end of int64_t, so that a size plus an inserted count cannot overflow.
+void TDocument::SetLimit(int64_t limit) { FImpl->Limit = std::clamp<int64_t>(limit, 0, INT64_MAX / 4); }
+bool TDocument::CanHold(int64_t size) const { return FImpl->CanHold(size); }
+const TPieces& TDocument::Pieces() const { return FImpl->Cells; }
+int64_t TDocument::AddedBytes() const { return FImpl->Added->Size(); }
+void TDocument::SetFileOptions(const TFileOptions& options) { FImpl->Options = options; }
+const TDocument::TFileOptions& TDocument::FileOptions() const { return FImpl->Options; }
+
+// --- reading ------------------------------------------------------------------------------------
+
+uint8_t TDocument::ByteAt(int64_t offset) const {
+    uint8_t b = 0;
+    if (offset < 0 || offset >= FImpl->Size_ || !Read(offset, &b, 1)) return 0;
+    return b;
+}
+
+bool TDocument::Read(int64_t first, uint8_t* dest, size_t count) const {
+    if (count > size_t(INT64_MAX) || !Inside(first, int64_t(count), FImpl->Size_)) return false;
+    if (count == 0) return true;
+    if (!dest) return false;
+    uint8_t* at = dest;
+    const bool ok = FImpl->Visit(first, int64_t(count), [&](const uint8_t* data, size_t n) {
+        std::memcpy(at, data, n);
+        at += n;
+        return true;
+    });
+    // Nothing half read is handed on as if it were the document.
+    if (!ok) std::memset(dest, 0, count);
+    return ok;
+}
+
+bool TDocument::Visit(int64_t first, int64_t count, const TSpanFn& fn) const {
+    if (!fn) return false;
+    if (count == 0) return Inside(first, 0, FImpl->Size_);
+    return FImpl->Visit(first, count, fn);
+}
+
+bool TDocument::ReadFailed() const { return FImpl->ReadFailed; }
+void TDocument::ClearReadFailed() { FImpl->ReadFailed = false; }
+
+// --- changes outside the history ------------------------------------------------------------------
+
+bool TDocument::SetSize(int64_t size) {
+    TImpl& d = *FImpl;
+    if (!d.CanHold(size)) return false;
+    try {
+        TPieces cells = d.Cells;
+        // Growth beyond the capacity is to exactly the size, with zeros; within it the cells
+        // keep what they held.
+        if (size > d.Capacity()) cells = Cat(cells, Zeros(size - d.Capacity()));
+        d.Commit(std::move(cells), size, true);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
+    TImpl& d = *FImpl;
+    // The block must lie in the document (an empty block may start at the append position)
+    // and land at a non-negative offset without taking the document past the limit.
+    if (begAdr < 0 || endAdr < begAdr - 1 || endAdr >= d.Size_ || newAdr < 0) return false;
+    const int64_t count = endAdr - begAdr + 1;
+    if (newAdr > d.Limit - count) return false;
+    const int64_t newSize = newAdr + count;
+    try {
+        // Grown first, as the block move needs the destination inside the cells; then the
+        // block as it was before the move lands at newAdr.
+        TPieces grown = d.Cells;
+        if (newSize > d.Capacity()) grown = Cat(grown, Zeros(newSize - d.Capacity()));
+        const int64_t C = grown.Size();
+        TPieces cells = Cat(Cat(grown.Slice(0, newAdr), grown.Slice(begAdr, count)),
+                            grown.Slice(newSize, C - newSize));
+        d.Commit(std::move(cells), newSize, true);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool TDocument::SetByte(int64_t offset, uint8_t value) {
+    TImpl& d = *FImpl;
+    if (offset < 0 || offset >= d.Size_) return false;
+    try {
+        const TPieces b = d.Append(&value, 1);
+        TPieces cells = Cat(Cat(d.Cells.Slice(0, offset), b), d.Cells.Slice(offset + 1, d.Capacity() - offset - 1));
+        d.Commit(std::move(cells), d.Size_, false);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// --- the one edit primitive ------------------------------------------------------------------------
+
+namespace {
+
+// The steps after the record: host code has run in its report; beforeApply runs more; the
+// change is made only when nothing changed the document meanwhile, else the record goes.
+bool Carry(THistory::TPending rec, const std::function<void()>& beforeApply,
+           const std::function<bool()>& apply) {
+    if (rec.Intact() && beforeApply) beforeApply();
+    if (rec.Intact() && apply()) return true;
+    rec.Withdraw();
+    return false;
+}
+
+}  // namespace
+
+bool TDocument::Replace(int64_t first, int64_t removed, const uint8_t* bytes, int64_t inserted,
+                        const std::function<void()>& beforeApply) {
+    TImpl& d = *FImpl;
+    if (!Inside(first, removed, d.Size_) || inserted < 0 || (inserted > 0 && !bytes)) return false;
+    if (inserted > d.Limit || !d.CanHold(d.Size_ - removed + inserted)) return false;
+    TPieces oldBytes, newBytes;
+    try {
+        // bytes may point into what Read gave: it is copied before anything changes.
+        newBytes = d.Append(bytes, inserted);
+        oldBytes = d.Cells.Slice(first, removed);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    THistory::TPending rec = d.History.Add(oldBytes, newBytes, first);
+    return Carry(std::move(rec), beforeApply, [&] { return d.Apply(first, removed, newBytes); });
+}
+
+bool TDocument::Overwrite(int64_t offset, uint8_t value, const std::function<void()>& beforeApply) {
+    TImpl& d = *FImpl;
+    if (offset < 0 || offset >= d.Size_) return false;
+    TPieces oldByte, newByte;
+    try {
+        newByte = d.Append(&value, 1);
+        oldByte = d.Cells.Slice(offset, 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    THistory::TPending rec = d.History.AddOverwrite(offset, newByte, oldByte);
+    return Carry(std::move(rec), beforeApply, [&] { return d.Apply(offset, 1, newByte); });
+}
+
+// --- history ------------------------------------------------------------------------------------------
+
+bool TDocument::Undo() { return FImpl->History.Undo(); }
+bool TDocument::Redo() { return FImpl->History.Redo(); }
+bool TDocument::CanUndo() const { return FImpl->History.CanUndo; }
+bool TDocument::CanRedo() const { return FImpl->History.CanRedo; }
+void TDocument::ReportHistory() { FImpl->History.UpdateState(); }
+void TDocument::ResetHistory(int32_t capacity) { FImpl->History.Init(capacity); }
+const THistory& TDocument::History() const { return FImpl->History; }
+
+// --- the whole document ------------------------------------------------------------------------------
+
+bool TDocument::New(int64_t size) {
+    TImpl& d = *FImpl;
+    if (!d.CanHold(size)) return false;
+    try {
+        d.Replaced(Zeros(size), size, nullptr, std::string());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool TDocument::Open(IFileSystem& files, const std::string& path) {
+    TImpl& d = *FImpl;
+    try {
+        int64_t size = -1;
+        {
+            std::unique_ptr<IFileReader> reader = files.OpenRead(path);
+            if (!reader || !reader->Size(size) || !d.CanHold(size)) return false;
+            if (size <= d.Options.ReadWholeLimit) {
+                // Small: read whole, and the file is closed again.
+                auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(std::max<int64_t>(size, 1)));
+                int64_t got = 0;
+                while (got < size) {
+                    const size_t n = reader->Read(bytes.get() + got, size_t(size - got));
+                    if (n == 0) return false;  // cut short while it was read
+                    got += int64_t(n);
+                }
+                reader.reset();
+                TPieces cells = size > 0 ? TPieces::Of(TMemorySource::Piece(std::move(bytes), size)) : TPieces();
+                d.Replaced(std::move(cells), size, nullptr, std::string());
+                return true;
+            }
+        }
+        // Large: kept open and read in blocks as they are shown.
+        std::unique_ptr<ISourceFile> source = files.OpenSource(path);
+        if (!source || !source->Size(size) || !d.CanHold(size)) return false;
+        std::shared_ptr<TSharedFile> file = d.Share(std::move(source), size);
+        TPieces cells = TPieces::Of(file->Piece());
+        d.Replaced(std::move(cells), size, std::move(file), path);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Only the ranges whose pieces are not the file's own bytes at their own offsets are written.
+// A failure part way puts back what was already written, from the generations kept for it.
+bool TDocument::TImpl::SaveInPlace(bool& tried) {
+    struct TRange {
+        int64_t First, Count;
+    };
+    std::vector<TRange> changed;
+    int64_t total = 0;
+    Cells.ForEachPiece(0, Size_, [&](const TPiece& p, int64_t at) {
+        if (p.Source == FileWhole.Source && p.Start == at) return true;
+        if (!changed.empty() && changed.back().First + changed.back().Count == at) changed.back().Count += p.Length;
+        else changed.push_back({at, p.Length});
+        total += p.Length;
+        return total <= kInPlaceLimit;
+    });
+    if (total > kInPlaceLimit) return false;
+    tried = true;
+    const TPieces before = TPieces::Of(FileWhole);  // the file as it is, to put back on failure
+    std::vector<uint8_t> buf;
+    auto writeFrom = [&](const TPieces& from, const TRange& r) {
+        constexpr int64_t kStep = int64_t(1) << 20;
+        for (int64_t done = 0; done < r.Count;) {
+            const int64_t n = std::min(kStep, r.Count - done);
+            buf.resize(size_t(n));
+            if (!from.Read(r.First + done, buf.data(), size_t(n))) return false;
+            if (!File->Overwrite(r.First + done, buf.data(), size_t(n))) return false;
+            done += n;
+        }
+        return true;
+    };
+    // Puts back the first n ranges. When even that fails, the file no longer is what its
+    // generation shows, so it is not written in place again: the next save writes it whole.
+    auto putBack = [&](size_t n) {
+        bool restored = true;
+        for (size_t k = 0; k < n; ++k) restored = writeFrom(before, changed[k]) && restored;
+        if (!(File->Flush() && restored)) {
+            File.reset();
+            FileWhole = TPiece();
+            FilePath.clear();
+        }
+        return false;
+    };
+    for (size_t i = 0; i < changed.size(); ++i)
+        if (!writeFrom(Cells, changed[i])) return putBack(i + 1);
+    if (!File->Flush()) return putBack(changed.size());
+    // The document now rests on the file's newest generation; the cells beyond the size stay.
+    FileWhole = File->Piece();
+    TPieces cells = Cat(TPieces::Of(FileWhole), Cells.Slice(Size_, Capacity() - Size_));
+    Cells = std::move(cells);
+    return true;
+}
+
+bool TDocument::TImpl::SaveReplacing(IFileSystem& files, const std::string& path) {
+    const bool ok = files.WriteReplaceWith(path, Size_, [&](IFileSink& sink) {
+        return Visit(0, Size_, [&](const uint8_t* data, size_t n) { return sink.Write(data, n); });
+    });
+    if (!ok) return false;
+    if (path == FilePath) {
+        // The handle kept open reads the replaced file's old bytes: right for the pieces that
+        // refer to it, but no longer the file at path for an in-place save.
+        FilePath.clear();
+        FileWhole = TPiece();
+        File.reset();
+    }
+    if (Size_ <= Options.ReadWholeLimit) return true;  // small: the cells stay as they are
+    // Large: the document rests on the saved file, so the old sources can go with the history.
+    std::unique_ptr<ISourceFile> source = files.OpenSource(path);
+    int64_t size = -1;
+    if (!source || !source->Size(size) || size != Size_) return true;
+    std::shared_ptr<TSharedFile> file = Share(std::move(source), size);
+    TPiece whole = file->Piece();
+    TPieces cells = Cat(TPieces::Of(whole), Cells.Slice(Size_, Capacity() - Size_));
+    File = std::move(file);
+    FileWhole = std::move(whole);
+    FilePath = path;
+    Cells = std::move(cells);
+    return true;
+}
+
+bool TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile) {
+    TImpl& d = *FImpl;
+    try {
+        int64_t onDisk = -1;
+        // In place only over the very file the document was opened from, when that file still
+        // has the document's length (nobody cut it meanwhile).
+        if (ownFile && d.File && path == d.FilePath && d.File->Size() == d.Size_ &&
+            d.File->File().Size(onDisk) && onDisk == d.Size_) {
+            // The length is the file's: what changed may be written over it, when that is little.
+            bool tried = false;
+            if (d.SaveInPlace(tried)) return true;
+            if (tried) return false;
+        }
+        return d.SaveReplacing(files, path);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// --- search -----------------------------------------------------------------------------------------
+
+// Over the first Size() cells; a failed read ends the search as not found, and is flagged.
+int64_t TDocument::TImpl::Find(bool forward, const uint8_t* pat, int64_t m, bool fold, int64_t from) const {
+    if (!pat || m <= 0) return -1;
+    bool failed = false;
+    const int64_t at = forward ? FindFirst(Cells, Size_, pat, m, fold, from, &failed)
+                               : FindLast(Cells, Size_, pat, m, fold, from, &failed);
+    if (failed) ReadFailed = true;
+    return at;
+}
+
+int64_t TDocument::FindForward(const uint8_t* pat, int64_t m, bool fold, int64_t from) const {
+    return FImpl->Find(true, pat, m, fold, from);
+}
+
+int64_t TDocument::FindBackward(const uint8_t* pat, int64_t m, bool fold, int64_t from) const {
+    return FImpl->Find(false, pat, m, fold, from);
+}
+
+}  // namespace veldan

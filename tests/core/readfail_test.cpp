@@ -1,0 +1,138 @@
+// A document whose file can no longer be read past some offset (cut short or failing under it):
+// the editor beeps, shows and copies nothing it could not read, and finds nothing there.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace veldan::test {
+namespace {
+
+constexpr int64_t kFileSize = 4096;
+constexpr int64_t kFailFrom = 2048;
+
+class ReadFailTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Dir = fs::temp_directory_path() / (std::string("veldan-readfail-") + info->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    void TearDown() override {
+        Ctl.reset();  // the file is closed before its folder goes
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+
+    headless::THeadlessFiles& Files() { return static_cast<headless::THeadlessFiles&>(Plat.Files()); }
+
+    // A file of kFileSize bytes (i & 0xFF, with "NEEDLE" at 3000) opened and kept open, read in
+    // small blocks through a small cache, so that bytes far from the view are read again when
+    // asked for; from now on every read at kFailFrom and past it fails.
+    void OpenFailing() {
+        std::vector<uint8_t> bytes(static_cast<size_t>(kFileSize));
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i);
+        const std::string needle = "NEEDLE";
+        std::copy(needle.begin(), needle.end(), bytes.begin() + 3000);
+        const fs::path path = Dir / "data.bin";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+        Make();
+        TDocument::TFileOptions options;
+        options.ReadWholeLimit = 64;
+        options.BlockSize = 64;
+        options.CacheBytes = 128;
+        Ctl->Document().SetFileOptions(options);
+        ASSERT_TRUE(Ctl->OpenFile(path.string()));
+        Files().FailReadsFrom = kFailFrom;
+        Plat.Beeps = 0;
+        Log.Clear();
+    }
+
+    fs::path Dir;
+};
+
+// Each reader of the bytes, over a range that runs into the part that cannot be read.
+TEST_F(ReadFailTest, WhatCannotBeReadIsNeitherShownNorCopiedNorFound) {
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        std::function<void()> check;
+    } cases[] = {
+        {"painting the rows past the cut",
+         [this] { Ctl->GotoAdr(kFailFrom + 32); Ctl->DrawGrid(); },
+         [this] {
+             const int64_t top = Ctl->GetTopOffset();
+             ASSERT_LT(top, kFailFrom);
+             const int row = int((kFailFrom - top) / 16);
+             // The last readable byte is drawn, the first unreadable one is blank, its label stays.
+             const headless::TTextOut* before = CellAt(16, row - 1);
+             ASSERT_NE(before, nullptr);
+             EXPECT_EQ(before->Text, "FF");
+             const headless::TTextOut* cut = CellAt(1, row);
+             ASSERT_NE(cut, nullptr);
+             EXPECT_EQ(cut->Text.find_first_not_of(' '), std::string::npos) << cut->Text;
+             const headless::TTextOut* label = CellAt(0, row);
+             ASSERT_NE(label, nullptr);
+             EXPECT_EQ(label->Text, "000800:");
+         }},
+        {"copying a selection across the cut",
+         [this] {
+             headless::ProcessClipboard().Data.clear();
+             Ctl->SetSelection(true, kFailFrom - 4, kFailFrom + 4);
+             Log.Clear();
+             Ctl->Copy();
+         },
+         [this] {
+             EXPECT_TRUE(headless::ProcessClipboard().Data.empty());
+             EXPECT_EQ(Log.Count("PasteEnable"), 0u);
+         }},
+        {"the text dump of a selection across the cut",
+         [this] {
+             headless::ProcessClipboard().Data.clear();
+             Ctl->SetSelection(true, kFailFrom - 40, kFailFrom + 40);
+             Ctl->CopyToText();
+         },
+         [] { EXPECT_TRUE(headless::ProcessClipboard().Data.empty()); }},
+        {"searching for bytes that lie past the cut",
+         [this] {
+             Ctl->GotoAdr(0);
+             Plat.Messages.clear();
+             EXPECT_FALSE(Ctl->SearchStr("NEEDLE", true, true));
+         },
+         [this] {
+             EXPECT_FALSE(Ctl->FSelected);
+             ASSERT_EQ(Plat.Messages.size(), 1u);
+         }},
+        {"replacing bytes that lie past the cut",
+         [this] {
+             Ctl->GotoAdr(0);
+             EXPECT_FALSE(Ctl->ReplaceStr("NEEDLE", true, true, "pin"));
+         },
+         [this] {
+             EXPECT_EQ(Ctl->DataSize(), kFileSize);
+             EXPECT_FALSE(Ctl->Document().CanUndo());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenFailing();
+        c.run();
+        EXPECT_GE(Plat.Beeps, 1) << "the user hears of the failed read";
+        EXPECT_FALSE(Ctl->Document().ReadFailed()) << "and the failure is cleared for the next one";
+        c.check();
+        // The bytes before the cut still read.
+        EXPECT_EQ(Ctl->GetByteData(kFailFrom - 1), uint8_t(kFailFrom - 1));
+    }
+}
+
+}  // namespace
+}  // namespace veldan::test
