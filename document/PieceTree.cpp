@@ -17,7 +17,7 @@ struct TPieces::TNode {
     TPiece Piece;
     std::shared_ptr<const TNode> Left, Right;
     int64_t Bytes = 0;   // of the whole subtree
-    size_t Count = 0;    // pieces in the whole subtree
+    uint64_t Count = 0;  // pieces in the whole subtree (copies of one subtree count each time)
     uint64_t Priority = 0;
 };
 
@@ -36,7 +36,7 @@ uint64_t NextPriority() {
 }
 
 int64_t BytesOf(const TNodePtr& n) { return n ? n->Bytes : 0; }
-size_t CountOf(const TNodePtr& n) { return n ? n->Count : 0; }
+uint64_t CountOf(const TNodePtr& n) { return n ? n->Count : 0; }
 
 TNodePtr Make(TPiece piece, TNodePtr left, TNodePtr right, uint64_t priority) {
     auto n = std::make_shared<TNode>();
@@ -56,6 +56,7 @@ TNodePtr Make(TPiece piece, TNodePtr left, TNodePtr right, uint64_t priority) {
 TNodePtr Merge(const TNodePtr& a, const TNodePtr& b) {
     if (!a) return b;
     if (!b) return a;
+    // Each piece holds a byte at least, so the counts stay below the bytes' int64_t range.
     if (NextPriority() % (a->Count + b->Count) < a->Count)
         return Make(a->Piece, a->Left, Merge(a->Right, b), a->Priority);
     return Make(b->Piece, Merge(a, b->Left), b->Right, b->Priority);
@@ -131,7 +132,10 @@ TPieces TPieces::Of(TPiece piece) {
 }
 
 int64_t TPieces::Size() const { return BytesOf(FRoot); }
-size_t TPieces::PieceCount() const { return CountOf(FRoot); }
+size_t TPieces::PieceCount() const {
+    const uint64_t n = CountOf(FRoot);
+    return n > std::numeric_limits<size_t>::max() ? std::numeric_limits<size_t>::max() : size_t(n);
+}
 
 void TPieces::Split(int64_t at, TPieces& left, TPieces& right) const {
     const int64_t size = Size();

@@ -71,20 +71,6 @@ struct TObserver : IDocumentObserver {
     void HistoryApplied(int64_t) override {}
 };
 
-// The scratch folder of this process, made once.
-const std::filesystem::path& Folder() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("veldan-fuzz-document-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(Folder(), ec);
-        });
-        return d;
-    }();
-    return dir;
-}
-
 class TRun {
 public:
     explicit TRun(TInput& in) : In(in) {
@@ -100,12 +86,14 @@ public:
         Doc->SetLimit(limit);
         Model.Limit = limit;
         Model.Reset(size_t(undo));
-        for (const char* name : {"a", "b"}) {
-            const std::string p = (Folder() / name).string();
-            std::error_code ec;
-            std::filesystem::remove(p, ec);
-            Paths.push_back(p);
-        }
+        // A folder of this run's own, gone with it: libFuzzer ends a process without its
+        // atexit handlers.
+        static int runs = 0;
+        Dir = std::filesystem::temp_directory_path() /
+              ("veldan-fuzz-document-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
+        std::error_code ec;
+        std::filesystem::create_directories(Dir, ec);
+        for (const char* name : {"a", "b"}) Paths.push_back((Dir / name).string());
         const int64_t n = In.Byte() % 40;
         Check(Doc->New(n) && (Model.New(n), true), "New");
     }
@@ -113,7 +101,7 @@ public:
     ~TRun() {
         Doc.reset();  // closes what it kept open, before the files go
         std::error_code ec;
-        for (const std::string& p : Paths) std::filesystem::remove(p, ec);
+        std::filesystem::remove_all(Dir, ec);
     }
 
     void Run() {
@@ -129,6 +117,7 @@ private:
     headless::THeadlessFiles Files;  // outlives the document's open files
     std::unique_ptr<TDocument> Doc;
     TDocumentModel Model;
+    std::filesystem::path Dir;
     std::vector<std::string> Paths;
     std::map<std::string, TBytes> Saved;  // what each file holds
     std::string Own;  // the document's own file, when it was opened or saved as one
