@@ -13,21 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "ModuleContext.h"
 #include "VeldanXControl1_TLB.h"
 
 namespace vxtest {
-
-// Folder of the running test program, with a trailing backslash.
-inline std::wstring ExeDir() {
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path, n);
-    return p.substr(0, p.find_last_of(L"\\/") + 1);
-}
-
-// The module and its manifest, as the build lays them out.
-inline std::wstring ModuleDir() { return ExeDir() + L"..\\..\\activex\\"; }
-inline std::wstring ModulePath() { return ModuleDir() + L"VeldanXControl1.ocx"; }
 
 template <class T>
 struct Ptr {

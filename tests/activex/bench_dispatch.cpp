@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "ModuleContext.h"
 #include "VeldanXControl1_TLB.h"
 
 namespace {
@@ -80,26 +81,13 @@ double Seconds(const std::function<void()>& f) {
     return best;
 }
 
-std::wstring ModuleDir() {
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path, n);
-    return p.substr(0, p.find_last_of(L"\\/") + 1) + L"..\\..\\activex\\";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const int calls = argc > 1 ? std::max(1000, atoi(argv[1])) : 200000;
     OleInitialize(nullptr);
-    std::wstring manifest = ModuleDir() + L"VeldanXControl1.manifest", dir = ModuleDir();
-    ACTCTXW ctx{sizeof(ctx)};
-    ctx.dwFlags = ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID;
-    ctx.lpSource = manifest.c_str();
-    ctx.lpAssemblyDirectory = dir.c_str();
-    HANDLE act = CreateActCtxW(&ctx);
-    ULONG_PTR cookie = 0;
-    if (act == INVALID_HANDLE_VALUE || !ActivateActCtx(act, &cookie)) {
+    vxtest::TModuleContext module;
+    if (!module.Ok()) {
         std::printf("no activation context\n");
         return 1;
     }
@@ -187,8 +175,6 @@ int main(int argc, char** argv) {
     (void)sink;
     info->Release();
     x->Release();
-    DeactivateActCtx(0, cookie);
-    ReleaseActCtx(act);
     OleUninitialize();
     return 0;
 }
