@@ -28,6 +28,8 @@ bool TVeldan::DeleteRange(int64_t first, int64_t last) {
 bool TVeldan::OpenGap(int64_t pos) {
     const int64_t size = DataSize();
     if (pos < 0 || pos > size) return false;
+    // At the end the gap is one more cell, the document's cheap growth.
+    if (pos == size) return FDocument->SetSize(size + 1);
     return MoveCells(pos, size - 1, pos + 1);
 }
 

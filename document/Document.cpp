@@ -28,6 +28,12 @@ TPieces Cat(const TPieces& a, const TPieces& b) { return TPieces::Concat(a, b); 
 // start shifts everything after it) writes a new file instead.
 constexpr int64_t kInPlaceLimit = int64_t(64) << 20;
 
+// The most cells one growth adds to the tail block; a larger one is a zero piece, which costs
+// nothing however long it is.
+constexpr int64_t kTailStep = 64;
+// A tail block folded into the tree keeps its memory for the next growth up to this much.
+constexpr size_t kTailKeep = size_t(64) << 10;
+
 }  // namespace
 
 struct TDocument::TImpl final : IHistoryTarget {
@@ -37,8 +43,14 @@ struct TDocument::TImpl final : IHistoryTarget {
     }
 
     IDocumentObserver& Observer;
-    // Cells [0, Capacity()): the document is the first Size of them.
-    TPieces Cells;
+    // Cells [0, Capacity()) are Cells' bytes and then Tail's: the document is the first Size of
+    // them. Growth at the end and bytes written there go to the tail, a plain block, at the
+    // cost of a vector's; the tail is the document's own, never a piece anyone else holds, and
+    // goes into the tree as one piece of the append buffer before anything needs the cells as
+    // pieces (Fold). Base is Cells.Size().
+    mutable TPieces Cells;
+    mutable std::vector<uint8_t> Tail;
+    mutable int64_t Base = 0;
     int64_t Size_ = 0;
     uint64_t Edits = 0;
     int64_t Limit = kDefaultLimit;
@@ -52,7 +64,41 @@ struct TDocument::TImpl final : IHistoryTarget {
     mutable bool ReadFailed = false;
     THistory History;
 
-    int64_t Capacity() const { return Cells.Size(); }
+    int64_t Capacity() const { return Base + int64_t(Tail.size()); }
+
+    void SetCells(TPieces cells) const {
+        Cells = std::move(cells);
+        Base = Cells.Size();
+    }
+
+    // The tail becomes the tree's last piece; each byte goes through here at most once. Throws
+    // std::bad_alloc with the cells as they were. The cells' bytes stay the same, so this is no
+    // change of the document and may run from a reader.
+    void Fold() const {
+        if (Tail.empty()) return;
+        TPieces cells = Cat(Cells, TPieces::Of(Added->Append(Tail.data(), Tail.size())));
+        SetCells(std::move(cells));
+        Tail.clear();
+        if (Tail.capacity() > kTailKeep) Tail.shrink_to_fit();
+    }
+
+    // The size becomes size (within the limit); growth beyond the capacity is to exactly the
+    // size, with zeros, and a small one goes to the tail. False when memory runs out.
+    bool Resize(int64_t size) {
+        const int64_t grow = size - Capacity();
+        try {
+            if (grow > 0 && grow <= kTailStep) {
+                Tail.resize(Tail.size() + size_t(grow));
+            } else if (grow > 0) {
+                Fold();
+                SetCells(Cat(Cells, Zeros(grow)));
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        Resized(size, true);
+        return true;
+    }
 
     // --- IHistoryTarget ------------------------------------------------------------------------
     int64_t Size() const override { return Size_; }
@@ -65,7 +111,11 @@ struct TDocument::TImpl final : IHistoryTarget {
 
     // Takes the new cells and size; the change is made by then, nothing below can fail.
     void Commit(TPieces cells, int64_t size, bool announceSize) {
-        Cells = std::move(cells);
+        SetCells(std::move(cells));
+        Resized(size, announceSize);
+    }
+    // The cells are changed by then: the new size, counted, and told.
+    void Resized(int64_t size, bool announceSize) {
         const bool resized = size != Size_;
         Size_ = size;
         ++Edits;
@@ -75,11 +125,13 @@ struct TDocument::TImpl final : IHistoryTarget {
     // removed cells at adr give way to inserted, as memmove over the whole capacity moves them:
     // old[0, a) + inserted + old[a + r, S) + (S' < C ? old[S', C) : nothing).
     bool Apply(int64_t adr, int64_t removed, const TPieces& inserted) {
-        const int64_t S = Size_, C = Capacity();
+        const int64_t S = Size_;
         if (!Inside(adr, removed, S)) return false;
         const int64_t newSize = S - removed + inserted.Size();
         if (!CanHold(newSize)) return false;
         try {
+            Fold();
+            const int64_t C = Capacity();
             TPieces cells = Cat(Cat(Cells.Slice(0, adr), inserted), Cells.Slice(adr + removed, S - adr - removed));
             if (newSize < C) cells = Cat(cells, Cells.Slice(newSize, C - newSize));
             Commit(std::move(cells), newSize, false);
@@ -104,20 +156,28 @@ struct TDocument::TImpl final : IHistoryTarget {
         File = std::move(file);
         FileWhole = std::move(whole);
         FilePath.swap(name);
+        Tail.clear();
+        Tail.shrink_to_fit();
         Commit(std::move(cells), size, true);
     }
 
-    // Visit that tells a read failure (flagged) from fn stopping (not flagged).
+    // Visit that tells a read failure (flagged) from fn stopping (not flagged). The tail's
+    // bytes are handed on as they lie, without a fold.
     bool Visit(int64_t first, int64_t count, const TSpanFn& fn) const {
         if (!Inside(first, count, Size_)) return false;
-        bool stopped = false;
-        const bool ok = Cells.Visit(first, count, [&](const uint8_t* data, size_t n) {
-            if (fn(data, n)) return true;
-            stopped = true;
-            return false;
-        });
-        if (!ok && !stopped) ReadFailed = true;
-        return ok;
+        const int64_t inTree = std::clamp<int64_t>(Base - first, 0, count);
+        if (inTree > 0) {
+            bool stopped = false;
+            const bool ok = Cells.Visit(first, inTree, [&](const uint8_t* data, size_t n) {
+                if (fn(data, n)) return true;
+                stopped = true;
+                return false;
+            });
+            if (!ok && !stopped) ReadFailed = true;
+            if (!ok) return false;
+        }
+        if (inTree == count) return true;
+        return fn(Tail.data() + (first + inTree - Base), size_t(count - inTree));
     }
 
     // tried: whether it wrote (or failed to write) anything; when not, the change was too large.
@@ -146,7 +206,10 @@ int64_t TDocument::Limit() const { return FImpl->Limit; }
 // Kept far from the end of int64_t, so that a size plus an inserted count cannot overflow.
 void TDocument::SetLimit(int64_t limit) { FImpl->Limit = std::clamp<int64_t>(limit, 0, INT64_MAX / 4); }
 bool TDocument::CanHold(int64_t size) const { return FImpl->CanHold(size); }
-const TPieces& TDocument::Pieces() const { return FImpl->Cells; }
+const TPieces& TDocument::Pieces() const {
+    FImpl->Fold();
+    return FImpl->Cells;
+}
 int64_t TDocument::AddedBytes() const { return FImpl->Added->Size(); }
 void TDocument::SetFileOptions(const TFileOptions& options) { FImpl->Options = options; }
 const TDocument::TFileOptions& TDocument::FileOptions() const { return FImpl->Options; }
@@ -187,17 +250,7 @@ void TDocument::ClearReadFailed() { FImpl->ReadFailed = false; }
 
 bool TDocument::SetSize(int64_t size) {
     TImpl& d = *FImpl;
-    if (!d.CanHold(size)) return false;
-    try {
-        TPieces cells = d.Cells;
-        // Growth beyond the capacity is to exactly the size, with zeros; within it the cells
-        // keep what they held.
-        if (size > d.Capacity()) cells = Cat(cells, Zeros(size - d.Capacity()));
-        d.Commit(std::move(cells), size, true);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return d.CanHold(size) && d.Resize(size);
 }
 
 bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
@@ -208,7 +261,10 @@ bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
     const int64_t count = endAdr - begAdr + 1;
     if (newAdr > d.Limit - count) return false;
     const int64_t newSize = newAdr + count;
+    // An empty block only sets the size, as SetSize does: an open cell at the end is growth.
+    if (count == 0) return d.Resize(newSize);
     try {
+        d.Fold();
         // Grown first, as the block move needs the destination inside the cells; then the
         // block as it was before the move lands at newAdr.
         TPieces grown = d.Cells;
@@ -226,9 +282,15 @@ bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
 bool TDocument::SetByte(int64_t offset, uint8_t value) {
     TImpl& d = *FImpl;
     if (offset < 0 || offset >= d.Size_) return false;
+    if (offset >= d.Base) {
+        d.Tail[size_t(offset - d.Base)] = value;
+        ++d.Edits;
+        return true;
+    }
     try {
+        // Within the tree: the tail after it stays as it is.
         const TPieces b = d.Append(&value, 1);
-        TPieces cells = Cat(Cat(d.Cells.Slice(0, offset), b), d.Cells.Slice(offset + 1, d.Capacity() - offset - 1));
+        TPieces cells = Cat(Cat(d.Cells.Slice(0, offset), b), d.Cells.Slice(offset + 1, d.Base - offset - 1));
         d.Commit(std::move(cells), d.Size_, false);
     } catch (const std::bad_alloc&) {
         return false;
@@ -261,6 +323,7 @@ bool TDocument::Replace(int64_t first, int64_t removed, const uint8_t* bytes, in
     try {
         // bytes may point into what Read gave: it is copied before anything changes.
         newBytes = d.Append(bytes, inserted);
+        d.Fold();  // the record holds pieces of the tree, never of the tail
         oldBytes = d.Cells.Slice(first, removed);
     } catch (const std::bad_alloc&) {
         return false;
@@ -275,6 +338,7 @@ bool TDocument::Overwrite(int64_t offset, uint8_t value, const std::function<voi
     TPieces oldByte, newByte;
     try {
         newByte = d.Append(&value, 1);
+        d.Fold();
         oldByte = d.Cells.Slice(offset, 1);
     } catch (const std::bad_alloc&) {
         return false;
@@ -387,8 +451,7 @@ bool TDocument::TImpl::SaveInPlace(bool& tried) {
     if (!File->Flush()) return putBack(changed.size());
     // The document now rests on the file's newest generation; the cells beyond the size stay.
     FileWhole = File->Piece();
-    TPieces cells = Cat(TPieces::Of(FileWhole), Cells.Slice(Size_, Capacity() - Size_));
-    Cells = std::move(cells);
+    SetCells(Cat(TPieces::Of(FileWhole), Cells.Slice(Size_, Capacity() - Size_)));
     return true;
 }
 
@@ -415,13 +478,14 @@ bool TDocument::TImpl::SaveReplacing(IFileSystem& files, const std::string& path
     File = std::move(file);
     FileWhole = std::move(whole);
     FilePath = path;
-    Cells = std::move(cells);
+    SetCells(std::move(cells));
     return true;
 }
 
 bool TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile) {
     TImpl& d = *FImpl;
     try {
+        d.Fold();
         int64_t onDisk = -1;
         // In place only over the very file the document was opened from, when that file still
         // has the document's length (nobody cut it meanwhile).
@@ -443,6 +507,11 @@ bool TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile) 
 // Over the first Size() cells; a failed read ends the search as not found, and is flagged.
 int64_t TDocument::TImpl::Find(bool forward, const uint8_t* pat, int64_t m, bool fold, int64_t from) const {
     if (!pat || m <= 0) return -1;
+    try {
+        Fold();
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
     bool failed = false;
     const int64_t at = forward ? FindFirst(Cells, Size_, pat, m, fold, from, &failed)
                                : FindLast(Cells, Size_, pat, m, fold, from, &failed);
