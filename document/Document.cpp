@@ -37,11 +37,14 @@ constexpr size_t kTailKeep = size_t(64) << 10;
 }  // namespace
 
 struct TDocument::TImpl final : IHistoryTarget {
-    TImpl(IDocumentObserver& observer, int32_t undoCapacity)
-        : Observer(observer), Added(TAppendBuffer::Make()), History(undoCapacity, *this) {
+    TImpl(TDocument& owner, IDocumentObserver& observer, int32_t undoCapacity)
+        : Owner(owner), Size_(owner.FSize), Edits(owner.FEdits), Observer(observer), Added(TAppendBuffer::Make()), History(undoCapacity, *this) {
         History.OnChange = [this](bool canUndo, bool canRedo) { Observer.HistoryChanged(canUndo, canRedo); };
     }
 
+    TDocument& Owner;
+    int64_t& Size_;
+    uint64_t& Edits;
     IDocumentObserver& Observer;
     // Cells [0, Capacity()) are Cells' bytes and then Tail's: the document is the first Size of
     // them. Growth at the end and bytes written there go to the tail, a plain block, at the
@@ -51,8 +54,6 @@ struct TDocument::TImpl final : IHistoryTarget {
     mutable TPieces Cells;
     mutable std::vector<uint8_t> Tail;
     mutable int64_t Base = 0;
-    int64_t Size_ = 0;
-    uint64_t Edits = 0;
     int64_t Limit = kDefaultLimit;
     TFileOptions Options;
     std::shared_ptr<TAppendBuffer> Added;
@@ -69,6 +70,12 @@ struct TDocument::TImpl final : IHistoryTarget {
     void SetCells(TPieces cells) const {
         Cells = std::move(cells);
         Base = Cells.Size();
+        TailMoved();
+    }
+    // The document's inline writes find the tail where it is now.
+    void TailMoved() const {
+        Owner.FTail = Tail.data();
+        Owner.FTailFirst = Base;
     }
 
     // The tail becomes the tree's last piece; each byte goes through here at most once. Throws
@@ -80,6 +87,7 @@ struct TDocument::TImpl final : IHistoryTarget {
         SetCells(std::move(cells));
         Tail.clear();
         if (Tail.capacity() > kTailKeep) Tail.shrink_to_fit();
+        TailMoved();
     }
 
     // The size becomes size (within the limit); growth beyond the capacity is to exactly the
@@ -87,8 +95,12 @@ struct TDocument::TImpl final : IHistoryTarget {
     bool Resize(int64_t size) {
         const int64_t grow = size - Capacity();
         try {
-            if (grow > 0 && grow <= kTailStep) {
+            if (grow == 1) {
+                Tail.push_back(0);
+                TailMoved();
+            } else if (grow > 0 && grow <= kTailStep) {
                 Tail.resize(Tail.size() + size_t(grow));
+                TailMoved();
             } else if (grow > 0) {
                 Fold();
                 SetCells(Cat(Cells, Zeros(grow)));
@@ -158,6 +170,7 @@ struct TDocument::TImpl final : IHistoryTarget {
         FilePath.swap(name);
         Tail.clear();
         Tail.shrink_to_fit();
+        TailMoved();
         Commit(std::move(cells), size, true);
     }
 
@@ -195,13 +208,11 @@ struct TDocument::TImpl final : IHistoryTarget {
 };
 
 TDocument::TDocument(IDocumentObserver& observer, int32_t undoCapacity)
-    : FImpl(std::make_unique<TImpl>(observer, undoCapacity)) {}
+    : FImpl(std::make_unique<TImpl>(*this, observer, undoCapacity)) {}
 
 TDocument::~TDocument() = default;
 
-int64_t TDocument::Size() const { return FImpl->Size_; }
 int64_t TDocument::Capacity() const { return FImpl->Capacity(); }
-uint64_t TDocument::EditCount() const { return FImpl->Edits; }
 int64_t TDocument::Limit() const { return FImpl->Limit; }
 // Kept far from the end of int64_t, so that a size plus an inserted count cannot overflow.
 void TDocument::SetLimit(int64_t limit) { FImpl->Limit = std::clamp<int64_t>(limit, 0, INT64_MAX / 4); }
@@ -279,14 +290,9 @@ bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
     return true;
 }
 
-bool TDocument::SetByte(int64_t offset, uint8_t value) {
+bool TDocument::SetTreeByte(int64_t offset, uint8_t value) {
     TImpl& d = *FImpl;
     if (offset < 0 || offset >= d.Size_) return false;
-    if (offset >= d.Base) {
-        d.Tail[size_t(offset - d.Base)] = value;
-        ++d.Edits;
-        return true;
-    }
     try {
         // Within the tree: the tail after it stays as it is.
         const TPieces b = d.Append(&value, 1);

@@ -55,10 +55,10 @@ public:
     TDocument(const TDocument&) = delete;
     TDocument& operator=(const TDocument&) = delete;
 
-    int64_t Size() const;
+    int64_t Size() const { return FSize; }
     int64_t Capacity() const;
     // Counts every change of the bytes or the size: an edit compares it across host code.
-    uint64_t EditCount() const;
+    uint64_t EditCount() const { return FEdits; }
     // The largest size the document may take (SetLimit: tests and the large-document mode).
     int64_t Limit() const;
     void SetLimit(int64_t limit);
@@ -71,6 +71,7 @@ public:
     // count bytes from first; false when the range is not inside the document or a read failed
     // (a file cut short or unreadable): then ReadFailed() is set and nothing is invented.
     bool Read(int64_t first, uint8_t* dest, size_t count) const;
+    // The spans stay valid while fn runs, as long as fn changes nothing of the document.
     bool Visit(int64_t first, int64_t count, const TSpanFn& fn) const;
     // Set by the first read that failed since the last ClearReadFailed(): the editor beeps.
     bool ReadFailed() const;
@@ -81,7 +82,16 @@ public:
     bool SetSize(int64_t size);
     // Copies the block begAdr..endAdr (inclusive) to newAdr and makes the document end after it.
     bool MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr);
-    bool SetByte(int64_t offset, uint8_t value);
+    bool SetByte(int64_t offset, uint8_t value) {
+        // A cell of the tail block at the end (see TImpl) is written where it lies: appending
+        // byte by byte comes here for every byte.
+        if (offset >= FTailFirst && offset < FSize) {
+            FTail[offset - FTailFirst] = value;
+            ++FEdits;
+            return true;
+        }
+        return SetTreeByte(offset, value);
+    }
 
     // --- the one edit primitive --------------------------------------------------------------
     // `removed` bytes at first give way to `inserted` bytes copied from bytes (which may point
@@ -140,6 +150,14 @@ public:
     const TFileOptions& FileOptions() const;
 
 private:
+    bool SetTreeByte(int64_t offset, uint8_t value);
+
+    // Kept by TImpl, read and written inline: the size, the edit counter, and the tail block of
+    // cells after the tree's, whose first cell FTail is the cell at FTailFirst (the tree's size).
+    int64_t FSize = 0;
+    uint64_t FEdits = 0;
+    uint8_t* FTail = nullptr;
+    int64_t FTailFirst = 0;
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
