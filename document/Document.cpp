@@ -38,23 +38,26 @@ constexpr size_t kTailKeep = size_t(64) << 10;
 
 struct TDocument::TImpl final : IHistoryTarget {
     TImpl(TDocument& owner, IDocumentObserver& observer, int32_t undoCapacity)
-        : Owner(owner), Size_(owner.FSize), Edits(owner.FEdits), Observer(observer), Added(TAppendBuffer::Make()), History(undoCapacity, *this) {
+        : Owner(owner), Size_(owner.FSize), Edits(owner.FEdits), Limit(owner.FLimit), Observer(observer),
+          Added(TAppendBuffer::Make()), History(undoCapacity, *this) {
+        owner.FObserver = &observer;
         History.OnChange = [this](bool canUndo, bool canRedo) { Observer.HistoryChanged(canUndo, canRedo); };
     }
 
     TDocument& Owner;
     int64_t& Size_;
     uint64_t& Edits;
+    int64_t& Limit;
     IDocumentObserver& Observer;
-    // Cells [0, Capacity()) are Cells' bytes and then Tail's: the document is the first Size of
-    // them. Growth at the end and bytes written there go to the tail, a plain block, at the
-    // cost of a vector's; the tail is the document's own, never a piece anyone else holds, and
-    // goes into the tree as one piece of the append buffer before anything needs the cells as
-    // pieces (Fold). Base is Cells.Size().
+    // Cells [0, Capacity()) are Cells' bytes and then the tail's: the document is the first Size
+    // of them. Growth at the end and bytes written there go to the tail, a plain block that
+    // grows as a vector does (TailBlock, the owner's FTailCount cells of FTailRoom), so that
+    // appending costs what a vector's does; the tail is the document's own, never a piece
+    // anyone else holds, and goes into the tree as one piece of the append buffer before
+    // anything needs the cells as pieces (Fold). Base is Cells.Size().
     mutable TPieces Cells;
-    mutable std::vector<uint8_t> Tail;
+    mutable std::unique_ptr<uint8_t[]> TailBlock;
     mutable int64_t Base = 0;
-    int64_t Limit = kDefaultLimit;
     TFileOptions Options;
     std::shared_ptr<TAppendBuffer> Added;
     // The file kept open as the document's source, when it is large: its path and a piece of
@@ -65,29 +68,48 @@ struct TDocument::TImpl final : IHistoryTarget {
     mutable bool ReadFailed = false;
     THistory History;
 
-    int64_t Capacity() const { return Base + int64_t(Tail.size()); }
+    int64_t TailCount() const { return Owner.FTailCount; }
+    int64_t Capacity() const { return Base + TailCount(); }
 
     void SetCells(TPieces cells) const {
         Cells = std::move(cells);
         Base = Cells.Size();
-        TailMoved();
-    }
-    // The document's inline writes find the tail where it is now.
-    void TailMoved() const {
-        Owner.FTail = Tail.data();
         Owner.FTailFirst = Base;
+    }
+
+    // count zero cells more at the end of the tail; throws std::bad_alloc with nothing changed.
+    void GrowTail(int64_t count) const {
+        const int64_t n = TailCount(), room = Owner.FTailRoom;
+        if (count > room - n) {
+            const int64_t newRoom = std::max({room * 2, n + count, int64_t(256)});
+            auto block = std::make_unique_for_overwrite<uint8_t[]>(size_t(newRoom));
+            if (n > 0) std::memcpy(block.get(), TailBlock.get(), size_t(n));
+            TailBlock = std::move(block);
+            Owner.FTail = TailBlock.get();
+            Owner.FTailRoom = newRoom;
+        }
+        std::memset(TailBlock.get() + n, 0, size_t(count));
+        Owner.FTailCount = n + count;
+    }
+
+    // An empty tail; its block is kept for the next growth unless it is large.
+    void ClearTail(size_t keep) const {
+        Owner.FTailCount = 0;
+        if (Owner.FTailRoom > int64_t(keep)) {
+            TailBlock.reset();
+            Owner.FTail = nullptr;
+            Owner.FTailRoom = 0;
+        }
     }
 
     // The tail becomes the tree's last piece; each byte goes through here at most once. Throws
     // std::bad_alloc with the cells as they were. The cells' bytes stay the same, so this is no
     // change of the document and may run from a reader.
     void Fold() const {
-        if (Tail.empty()) return;
-        TPieces cells = Cat(Cells, TPieces::Of(Added->Append(Tail.data(), Tail.size())));
+        if (TailCount() == 0) return;
+        TPieces cells = Cat(Cells, TPieces::Of(Added->Append(TailBlock.get(), size_t(TailCount()))));
+        ClearTail(kTailKeep);
         SetCells(std::move(cells));
-        Tail.clear();
-        if (Tail.capacity() > kTailKeep) Tail.shrink_to_fit();
-        TailMoved();
     }
 
     // The size becomes size (within the limit); growth beyond the capacity is to exactly the
@@ -95,12 +117,8 @@ struct TDocument::TImpl final : IHistoryTarget {
     bool Resize(int64_t size) {
         const int64_t grow = size - Capacity();
         try {
-            if (grow == 1) {
-                Tail.push_back(0);
-                TailMoved();
-            } else if (grow > 0 && grow <= kTailStep) {
-                Tail.resize(Tail.size() + size_t(grow));
-                TailMoved();
+            if (grow > 0 && grow <= kTailStep) {
+                GrowTail(grow);
             } else if (grow > 0) {
                 Fold();
                 SetCells(Cat(Cells, Zeros(grow)));
@@ -168,9 +186,7 @@ struct TDocument::TImpl final : IHistoryTarget {
         File = std::move(file);
         FileWhole = std::move(whole);
         FilePath.swap(name);
-        Tail.clear();
-        Tail.shrink_to_fit();
-        TailMoved();
+        ClearTail(0);
         Commit(std::move(cells), size, true);
     }
 
@@ -190,7 +206,7 @@ struct TDocument::TImpl final : IHistoryTarget {
             if (!ok) return false;
         }
         if (inTree == count) return true;
-        return fn(Tail.data() + (first + inTree - Base), size_t(count - inTree));
+        return fn(TailBlock.get() + (first + inTree - Base), size_t(count - inTree));
     }
 
     // tried: whether it wrote (or failed to write) anything; when not, the change was too large.
@@ -213,7 +229,6 @@ TDocument::TDocument(IDocumentObserver& observer, int32_t undoCapacity)
 TDocument::~TDocument() = default;
 
 int64_t TDocument::Capacity() const { return FImpl->Capacity(); }
-int64_t TDocument::Limit() const { return FImpl->Limit; }
 // Kept far from the end of int64_t, so that a size plus an inserted count cannot overflow.
 void TDocument::SetLimit(int64_t limit) { FImpl->Limit = std::clamp<int64_t>(limit, 0, INT64_MAX / 4); }
 bool TDocument::CanHold(int64_t size) const { return FImpl->CanHold(size); }

@@ -60,7 +60,7 @@ public:
     // Counts every change of the bytes or the size: an edit compares it across host code.
     uint64_t EditCount() const { return FEdits; }
     // The largest size the document may take (SetLimit: tests and the large-document mode).
-    int64_t Limit() const;
+    int64_t Limit() const { return FLimit; }
     void SetLimit(int64_t limit);
     // Whether the document may become size bytes long.
     bool CanHold(int64_t size) const;
@@ -82,6 +82,18 @@ public:
     bool SetSize(int64_t size);
     // Copies the block begAdr..endAdr (inclusive) to newAdr and makes the document end after it.
     bool MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr);
+    // One cell more at the end, as SetSize(Size() + 1): a host appending byte by byte calls it
+    // for every byte, so the common case, a free cell in the tail block, is made here.
+    bool Grow() {
+        if (FSize == FTailFirst + FTailCount && FTailCount < FTailRoom && FSize < FLimit) {
+            FTail[FTailCount++] = 0;
+            ++FSize;
+            ++FEdits;
+            FObserver->DocumentResized();
+            return true;
+        }
+        return SetSize(FSize + 1);
+    }
     bool SetByte(int64_t offset, uint8_t value) {
         // A cell of the tail block at the end (see TImpl) is written where it lies: appending
         // byte by byte comes here for every byte.
@@ -152,12 +164,17 @@ public:
 private:
     bool SetTreeByte(int64_t offset, uint8_t value);
 
-    // Kept by TImpl, read and written inline: the size, the edit counter, and the tail block of
-    // cells after the tree's, whose first cell FTail is the cell at FTailFirst (the tree's size).
+    // Kept by TImpl, read and written inline: the size, the edit counter, the limit, and the
+    // tail block of cells after the tree's: FTailCount cells of room for FTailRoom, whose first
+    // FTail is the cell at FTailFirst (the tree's size).
+    // FSize and FEdits are not neighbours: the compiler would add one to both in one wide
+    // store, and its load stalls behind the single stores of the previous byte's writes.
     int64_t FSize = 0;
-    uint64_t FEdits = 0;
+    int64_t FLimit = kDefaultLimit;
+    IDocumentObserver* FObserver = nullptr;
     uint8_t* FTail = nullptr;
-    int64_t FTailFirst = 0;
+    int64_t FTailFirst = 0, FTailCount = 0, FTailRoom = 0;
+    uint64_t FEdits = 0;
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
