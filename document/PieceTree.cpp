@@ -17,7 +17,9 @@ struct TPieces::TNode {
     TPiece Piece;
     std::shared_ptr<const TNode> Left, Right;
     int64_t Bytes = 0;   // of the whole subtree
-    size_t Count = 0;    // pieces in the whole subtree
+    // Pieces in the whole subtree, a shared subtree counted as often as it occurs: a document
+    // copied onto itself again and again counts far beyond 32 bits (never beyond its bytes).
+    uint64_t Count = 0;
     uint64_t Priority = 0;
 };
 
@@ -36,7 +38,7 @@ uint64_t NextPriority() {
 }
 
 int64_t BytesOf(const TNodePtr& n) { return n ? n->Bytes : 0; }
-size_t CountOf(const TNodePtr& n) { return n ? n->Count : 0; }
+uint64_t CountOf(const TNodePtr& n) { return n ? n->Count : 0; }
 
 TNodePtr Make(TPiece piece, TNodePtr left, TNodePtr right, uint64_t priority) {
     auto n = std::make_shared<TNode>();
@@ -131,7 +133,10 @@ TPieces TPieces::Of(TPiece piece) {
 }
 
 int64_t TPieces::Size() const { return BytesOf(FRoot); }
-size_t TPieces::PieceCount() const { return CountOf(FRoot); }
+size_t TPieces::PieceCount() const {
+    const uint64_t n = CountOf(FRoot);
+    return n > SIZE_MAX ? SIZE_MAX : size_t(n);
+}
 
 void TPieces::Split(int64_t at, TPieces& left, TPieces& right) const {
     const int64_t size = Size();

@@ -290,9 +290,11 @@ private:
                     }
                     const int64_t at = Model.Size;
                     const bool ok = Model.MoveCells(at, at - 1, at + 1);
-                    // As the editor opens it, and as a block move of nothing does.
-                    Check((how & 16 ? Doc->MoveCells(at, at - 1, at + 1) : Doc->SetSize(at + 1)) == ok,
-                          "a cell opened at the end");
+                    // As the editor opens it, as SetSize does, and as a block move of nothing does.
+                    const bool grown = how & 16    ? Doc->MoveCells(at, at - 1, at + 1)
+                                       : how & 128 ? Doc->SetSize(at + 1)
+                                                   : Doc->Grow();
+                    Check(grown == ok, "a cell opened at the end");
                     changed = changed || ok;
                     if (ok && !(how & 32)) {
                         const uint8_t v = In.Byte();

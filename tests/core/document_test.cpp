@@ -422,8 +422,12 @@ TEST_F(DocumentTest, GrowingAtTheEndKeepsThePiecesFew) {
         for (int i = 0; i < 10000 / c.step; ++i) {
             const int64_t at = Doc->Size();
             ASSERT_TRUE(c.step == 1 ? Doc->Grow() : Doc->SetSize(at + c.step)) << c.name;
-            if (c.written) ASSERT_TRUE(Doc->SetByte(at, uint8_t(i))) << c.name;
-            if (i % 1000 == 999) ASSERT_EQ(Doc->Pieces().PieceCount(), 1u) << c.name << " " << i;
+            if (c.written) {
+                ASSERT_TRUE(Doc->SetByte(at, uint8_t(i))) << c.name;
+            }
+            if (i % 1000 == 999) {
+                ASSERT_EQ(Doc->Pieces().PieceCount(), 1u) << c.name << " " << i;  // folds what grew
+            }
         }
         EXPECT_EQ(Doc->Size(), 10000) << c.name;
         EXPECT_EQ(Doc->Pieces().PieceCount(), 1u) << c.name;
