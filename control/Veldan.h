@@ -104,8 +104,10 @@ public:
     bool SetDataSize(int64_t newAdr);
     bool MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr);
     bool DeleteRange(int64_t first, int64_t last);
-    bool OpenGap(int64_t pos);
-    void SetByteData(int64_t offset, uint8_t value);
+    // A host appending byte by byte opens the cell at the end and writes it for every byte: both
+    // are the document's inline growth and write there.
+    bool OpenGap(int64_t pos) { return pos == DataSize() ? FDocument->Grow() : OpenGapInside(pos); }
+    void SetByteData(int64_t offset, uint8_t value) { FDocument->SetByte(offset, value); }
     uint8_t GetByteData(int64_t offset) const;
     // Copies the bytes from first, up to count of them and the document's end, into dest; the
     // number copied, which stops short at the first byte that cannot be read.
@@ -478,6 +480,7 @@ public:
     std::vector<uint8_t> FPaintBytes;
 
 private:
+    bool OpenGapInside(int64_t pos);                              // buffer.cpp
     // IDocumentObserver
     void DocumentResized() override;                              // buffer.cpp
     void HistoryChanged(bool canUndo, bool canRedo) override;     // state.cpp

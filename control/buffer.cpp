@@ -25,13 +25,12 @@ bool TVeldan::DeleteRange(int64_t first, int64_t last) {
     return MoveCells(last + 1, size - 1, first);
 }
 
-bool TVeldan::OpenGap(int64_t pos) {
+// Before the end: the cells from pos move up by one, as MoveCells moves them.
+bool TVeldan::OpenGapInside(int64_t pos) {
     const int64_t size = DataSize();
     if (pos < 0 || pos > size) return false;
     return MoveCells(pos, size - 1, pos + 1);
 }
-
-void TVeldan::SetByteData(int64_t offset, uint8_t value) { FDocument->SetByte(offset, value); }
 
 uint8_t TVeldan::GetByteData(int64_t offset) const { return FDocument->ByteAt(offset); }
 

@@ -28,20 +28,36 @@ TPieces Cat(const TPieces& a, const TPieces& b) { return TPieces::Concat(a, b); 
 // start shifts everything after it) writes a new file instead.
 constexpr int64_t kInPlaceLimit = int64_t(64) << 20;
 
+// The most cells one growth adds to the tail block; a larger one is a zero piece, which costs
+// nothing however long it is.
+constexpr int64_t kTailStep = 64;
+// A tail block folded into the tree keeps its memory for the next growth up to this much.
+constexpr size_t kTailKeep = size_t(64) << 10;
+
 }  // namespace
 
 struct TDocument::TImpl final : IHistoryTarget {
-    TImpl(IDocumentObserver& observer, int32_t undoCapacity)
-        : Observer(observer), Added(TAppendBuffer::Make()), History(undoCapacity, *this) {
+    TImpl(TDocument& owner, IDocumentObserver& observer, int32_t undoCapacity)
+        : Owner(owner), Size_(owner.FSize), Edits(owner.FEdits), Limit(owner.FLimit), Observer(observer),
+          Added(TAppendBuffer::Make()), History(undoCapacity, *this) {
+        owner.FObserver = &observer;
         History.OnChange = [this](bool canUndo, bool canRedo) { Observer.HistoryChanged(canUndo, canRedo); };
     }
 
+    TDocument& Owner;
+    int64_t& Size_;
+    uint64_t& Edits;
+    int64_t& Limit;
     IDocumentObserver& Observer;
-    // Cells [0, Capacity()): the document is the first Size of them.
-    TPieces Cells;
-    int64_t Size_ = 0;
-    uint64_t Edits = 0;
-    int64_t Limit = kDefaultLimit;
+    // Cells [0, Capacity()) are Cells' bytes and then the tail's: the document is the first Size
+    // of them. Growth at the end and bytes written there go to the tail, a plain block that
+    // grows as a vector does (TailBlock, the owner's FTailCount cells of FTailRoom), so that
+    // appending costs what a vector's does; the tail is the document's own, never a piece
+    // anyone else holds, and goes into the tree as one piece of the append buffer before
+    // anything needs the cells as pieces (Fold). Base is Cells.Size().
+    mutable TPieces Cells;
+    mutable std::unique_ptr<uint8_t[]> TailBlock;
+    mutable int64_t Base = 0;
     TFileOptions Options;
     std::shared_ptr<TAppendBuffer> Added;
     // The file kept open as the document's source, when it is large: its path and a piece of
@@ -52,7 +68,67 @@ struct TDocument::TImpl final : IHistoryTarget {
     mutable bool ReadFailed = false;
     THistory History;
 
-    int64_t Capacity() const { return Cells.Size(); }
+    int64_t TailCount() const { return Owner.FTailCount; }
+    int64_t Capacity() const { return Base + TailCount(); }
+
+    void SetCells(TPieces cells) const {
+        Cells = std::move(cells);
+        Base = Cells.Size();
+        Owner.FTailFirst = Base;
+    }
+
+    // count zero cells more at the end of the tail; throws std::bad_alloc with nothing changed.
+    void GrowTail(int64_t count) const {
+        const int64_t n = TailCount(), room = Owner.FTailRoom;
+        if (count > room - n) {
+            const int64_t newRoom = std::max({room * 2, n + count, int64_t(256)});
+            auto block = std::make_unique_for_overwrite<uint8_t[]>(size_t(newRoom));
+            if (n > 0) std::memcpy(block.get(), TailBlock.get(), size_t(n));
+            TailBlock = std::move(block);
+            Owner.FTail = TailBlock.get();
+            Owner.FTailRoom = newRoom;
+        }
+        std::memset(TailBlock.get() + n, 0, size_t(count));
+        Owner.FTailCount = n + count;
+    }
+
+    // An empty tail; its block is kept for the next growth unless it is large.
+    void ClearTail(size_t keep) const {
+        Owner.FTailCount = 0;
+        if (Owner.FTailRoom > int64_t(keep)) {
+            TailBlock.reset();
+            Owner.FTail = nullptr;
+            Owner.FTailRoom = 0;
+        }
+    }
+
+    // The tail becomes the tree's last piece; each byte goes through here at most once. Throws
+    // std::bad_alloc with the cells as they were. The cells' bytes stay the same, so this is no
+    // change of the document and may run from a reader.
+    void Fold() const {
+        if (TailCount() == 0) return;
+        TPieces cells = Cat(Cells, TPieces::Of(Added->Append(TailBlock.get(), size_t(TailCount()))));
+        ClearTail(kTailKeep);
+        SetCells(std::move(cells));
+    }
+
+    // The size becomes size (within the limit); growth beyond the capacity is to exactly the
+    // size, with zeros, and a small one goes to the tail. False when memory runs out.
+    bool Resize(int64_t size) {
+        const int64_t grow = size - Capacity();
+        try {
+            if (grow > 0 && grow <= kTailStep) {
+                GrowTail(grow);
+            } else if (grow > 0) {
+                Fold();
+                SetCells(Cat(Cells, Zeros(grow)));
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        Resized(size, true);
+        return true;
+    }
 
     // --- IHistoryTarget ------------------------------------------------------------------------
     int64_t Size() const override { return Size_; }
@@ -65,7 +141,11 @@ struct TDocument::TImpl final : IHistoryTarget {
 
     // Takes the new cells and size; the change is made by then, nothing below can fail.
     void Commit(TPieces cells, int64_t size, bool announceSize) {
-        Cells = std::move(cells);
+        SetCells(std::move(cells));
+        Resized(size, announceSize);
+    }
+    // The cells are changed by then: the new size, counted, and told.
+    void Resized(int64_t size, bool announceSize) {
         const bool resized = size != Size_;
         Size_ = size;
         ++Edits;
@@ -75,11 +155,13 @@ struct TDocument::TImpl final : IHistoryTarget {
     // removed cells at adr give way to inserted, as memmove over the whole capacity moves them:
     // old[0, a) + inserted + old[a + r, S) + (S' < C ? old[S', C) : nothing).
     bool Apply(int64_t adr, int64_t removed, const TPieces& inserted) {
-        const int64_t S = Size_, C = Capacity();
+        const int64_t S = Size_;
         if (!Inside(adr, removed, S)) return false;
         const int64_t newSize = S - removed + inserted.Size();
         if (!CanHold(newSize)) return false;
         try {
+            Fold();
+            const int64_t C = Capacity();
             TPieces cells = Cat(Cat(Cells.Slice(0, adr), inserted), Cells.Slice(adr + removed, S - adr - removed));
             if (newSize < C) cells = Cat(cells, Cells.Slice(newSize, C - newSize));
             Commit(std::move(cells), newSize, false);
@@ -104,20 +186,27 @@ struct TDocument::TImpl final : IHistoryTarget {
         File = std::move(file);
         FileWhole = std::move(whole);
         FilePath.swap(name);
+        ClearTail(0);
         Commit(std::move(cells), size, true);
     }
 
-    // Visit that tells a read failure (flagged) from fn stopping (not flagged).
+    // Visit that tells a read failure (flagged) from fn stopping (not flagged). The tail's
+    // bytes are handed on as they lie, without a fold.
     bool Visit(int64_t first, int64_t count, const TSpanFn& fn) const {
         if (!Inside(first, count, Size_)) return false;
-        bool stopped = false;
-        const bool ok = Cells.Visit(first, count, [&](const uint8_t* data, size_t n) {
-            if (fn(data, n)) return true;
-            stopped = true;
-            return false;
-        });
-        if (!ok && !stopped) ReadFailed = true;
-        return ok;
+        const int64_t inTree = std::clamp<int64_t>(Base - first, 0, count);
+        if (inTree > 0) {
+            bool stopped = false;
+            const bool ok = Cells.Visit(first, inTree, [&](const uint8_t* data, size_t n) {
+                if (fn(data, n)) return true;
+                stopped = true;
+                return false;
+            });
+            if (!ok && !stopped) ReadFailed = true;
+            if (!ok) return false;
+        }
+        if (inTree == count) return true;
+        return fn(TailBlock.get() + (first + inTree - Base), size_t(count - inTree));
     }
 
     // tried: whether it wrote (or failed to write) anything; when not, the change was too large.
@@ -135,18 +224,18 @@ struct TDocument::TImpl final : IHistoryTarget {
 };
 
 TDocument::TDocument(IDocumentObserver& observer, int32_t undoCapacity)
-    : FImpl(std::make_unique<TImpl>(observer, undoCapacity)) {}
+    : FImpl(std::make_unique<TImpl>(*this, observer, undoCapacity)) {}
 
 TDocument::~TDocument() = default;
 
-int64_t TDocument::Size() const { return FImpl->Size_; }
 int64_t TDocument::Capacity() const { return FImpl->Capacity(); }
-uint64_t TDocument::EditCount() const { return FImpl->Edits; }
-int64_t TDocument::Limit() const { return FImpl->Limit; }
 // Kept far from the end of int64_t, so that a size plus an inserted count cannot overflow.
 void TDocument::SetLimit(int64_t limit) { FImpl->Limit = std::clamp<int64_t>(limit, 0, INT64_MAX / 4); }
 bool TDocument::CanHold(int64_t size) const { return FImpl->CanHold(size); }
-const TPieces& TDocument::Pieces() const { return FImpl->Cells; }
+const TPieces& TDocument::Pieces() const {
+    FImpl->Fold();
+    return FImpl->Cells;
+}
 int64_t TDocument::AddedBytes() const { return FImpl->Added->Size(); }
 void TDocument::SetFileOptions(const TFileOptions& options) { FImpl->Options = options; }
 const TDocument::TFileOptions& TDocument::FileOptions() const { return FImpl->Options; }
@@ -187,17 +276,7 @@ void TDocument::ClearReadFailed() { FImpl->ReadFailed = false; }
 
 bool TDocument::SetSize(int64_t size) {
     TImpl& d = *FImpl;
-    if (!d.CanHold(size)) return false;
-    try {
-        TPieces cells = d.Cells;
-        // Growth beyond the capacity is to exactly the size, with zeros; within it the cells
-        // keep what they held.
-        if (size > d.Capacity()) cells = Cat(cells, Zeros(size - d.Capacity()));
-        d.Commit(std::move(cells), size, true);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return d.CanHold(size) && d.Resize(size);
 }
 
 bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
@@ -208,7 +287,10 @@ bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
     const int64_t count = endAdr - begAdr + 1;
     if (newAdr > d.Limit - count) return false;
     const int64_t newSize = newAdr + count;
+    // An empty block only sets the size, as SetSize does: an open cell at the end is growth.
+    if (count == 0) return d.Resize(newSize);
     try {
+        d.Fold();
         // Grown first, as the block move needs the destination inside the cells; then the
         // block as it was before the move lands at newAdr.
         TPieces grown = d.Cells;
@@ -223,12 +305,13 @@ bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
     return true;
 }
 
-bool TDocument::SetByte(int64_t offset, uint8_t value) {
+bool TDocument::SetTreeByte(int64_t offset, uint8_t value) {
     TImpl& d = *FImpl;
     if (offset < 0 || offset >= d.Size_) return false;
     try {
+        // Within the tree: the tail after it stays as it is.
         const TPieces b = d.Append(&value, 1);
-        TPieces cells = Cat(Cat(d.Cells.Slice(0, offset), b), d.Cells.Slice(offset + 1, d.Capacity() - offset - 1));
+        TPieces cells = Cat(Cat(d.Cells.Slice(0, offset), b), d.Cells.Slice(offset + 1, d.Base - offset - 1));
         d.Commit(std::move(cells), d.Size_, false);
     } catch (const std::bad_alloc&) {
         return false;
@@ -261,6 +344,7 @@ bool TDocument::Replace(int64_t first, int64_t removed, const uint8_t* bytes, in
     try {
         // bytes may point into what Read gave: it is copied before anything changes.
         newBytes = d.Append(bytes, inserted);
+        d.Fold();  // the record holds pieces of the tree, never of the tail
         oldBytes = d.Cells.Slice(first, removed);
     } catch (const std::bad_alloc&) {
         return false;
@@ -275,6 +359,7 @@ bool TDocument::Overwrite(int64_t offset, uint8_t value, const std::function<voi
     TPieces oldByte, newByte;
     try {
         newByte = d.Append(&value, 1);
+        d.Fold();
         oldByte = d.Cells.Slice(offset, 1);
     } catch (const std::bad_alloc&) {
         return false;
@@ -387,8 +472,7 @@ bool TDocument::TImpl::SaveInPlace(bool& tried) {
     if (!File->Flush()) return putBack(changed.size());
     // The document now rests on the file's newest generation; the cells beyond the size stay.
     FileWhole = File->Piece();
-    TPieces cells = Cat(TPieces::Of(FileWhole), Cells.Slice(Size_, Capacity() - Size_));
-    Cells = std::move(cells);
+    SetCells(Cat(TPieces::Of(FileWhole), Cells.Slice(Size_, Capacity() - Size_)));
     return true;
 }
 
@@ -415,13 +499,14 @@ bool TDocument::TImpl::SaveReplacing(IFileSystem& files, const std::string& path
     File = std::move(file);
     FileWhole = std::move(whole);
     FilePath = path;
-    Cells = std::move(cells);
+    SetCells(std::move(cells));
     return true;
 }
 
 bool TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile) {
     TImpl& d = *FImpl;
     try {
+        d.Fold();
         int64_t onDisk = -1;
         // In place only over the very file the document was opened from, when that file still
         // has the document's length (nobody cut it meanwhile).
@@ -443,6 +528,11 @@ bool TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile) 
 // Over the first Size() cells; a failed read ends the search as not found, and is flagged.
 int64_t TDocument::TImpl::Find(bool forward, const uint8_t* pat, int64_t m, bool fold, int64_t from) const {
     if (!pat || m <= 0) return -1;
+    try {
+        Fold();
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
     bool failed = false;
     const int64_t at = forward ? FindFirst(Cells, Size_, pat, m, fold, from, &failed)
                                : FindLast(Cells, Size_, pat, m, fold, from, &failed);

@@ -55,12 +55,12 @@ public:
     TDocument(const TDocument&) = delete;
     TDocument& operator=(const TDocument&) = delete;
 
-    int64_t Size() const;
+    int64_t Size() const { return FSize; }
     int64_t Capacity() const;
     // Counts every change of the bytes or the size: an edit compares it across host code.
-    uint64_t EditCount() const;
+    uint64_t EditCount() const { return FEdits; }
     // The largest size the document may take (SetLimit: tests and the large-document mode).
-    int64_t Limit() const;
+    int64_t Limit() const { return FLimit; }
     void SetLimit(int64_t limit);
     // Whether the document may become size bytes long.
     bool CanHold(int64_t size) const;
@@ -71,6 +71,7 @@ public:
     // count bytes from first; false when the range is not inside the document or a read failed
     // (a file cut short or unreadable): then ReadFailed() is set and nothing is invented.
     bool Read(int64_t first, uint8_t* dest, size_t count) const;
+    // The spans stay valid while fn runs, as long as fn changes nothing of the document.
     bool Visit(int64_t first, int64_t count, const TSpanFn& fn) const;
     // Set by the first read that failed since the last ClearReadFailed(): the editor beeps.
     bool ReadFailed() const;
@@ -81,7 +82,28 @@ public:
     bool SetSize(int64_t size);
     // Copies the block begAdr..endAdr (inclusive) to newAdr and makes the document end after it.
     bool MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr);
-    bool SetByte(int64_t offset, uint8_t value);
+    // One cell more at the end, as SetSize(Size() + 1): a host appending byte by byte calls it
+    // for every byte, so the common case, a free cell in the tail block, is made here.
+    bool Grow() {
+        if (FSize == FTailFirst + FTailCount && FTailCount < FTailRoom && FSize < FLimit) {
+            FTail[FTailCount++] = 0;
+            ++FSize;
+            ++FEdits;
+            FObserver->DocumentResized();
+            return true;
+        }
+        return SetSize(FSize + 1);
+    }
+    bool SetByte(int64_t offset, uint8_t value) {
+        // A cell of the tail block at the end (see TImpl) is written where it lies: appending
+        // byte by byte comes here for every byte.
+        if (offset >= FTailFirst && offset < FSize) {
+            FTail[offset - FTailFirst] = value;
+            ++FEdits;
+            return true;
+        }
+        return SetTreeByte(offset, value);
+    }
 
     // --- the one edit primitive --------------------------------------------------------------
     // `removed` bytes at first give way to `inserted` bytes copied from bytes (which may point
@@ -140,6 +162,19 @@ public:
     const TFileOptions& FileOptions() const;
 
 private:
+    bool SetTreeByte(int64_t offset, uint8_t value);
+
+    // Kept by TImpl, read and written inline: the size, the edit counter, the limit, and the
+    // tail block of cells after the tree's: FTailCount cells of room for FTailRoom, whose first
+    // FTail is the cell at FTailFirst (the tree's size).
+    // FSize and FEdits are not neighbours: the compiler would add one to both in one wide
+    // store, and its load stalls behind the single stores of the previous byte's writes.
+    int64_t FSize = 0;
+    int64_t FLimit = kDefaultLimit;
+    IDocumentObserver* FObserver = nullptr;
+    uint8_t* FTail = nullptr;
+    int64_t FTailFirst = 0, FTailCount = 0, FTailRoom = 0;
+    uint64_t FEdits = 0;
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };

@@ -149,7 +149,8 @@ void TPieces::Split(int64_t at, TPieces& left, TPieces& right) const {
 TPieces TPieces::Concat(const TPieces& a, const TPieces& b) {
     const TPiece* last = LastPiece(a.FRoot.get());
     const TPiece* first = FirstPiece(b.FRoot.get());
-    if (last && first && last->Source == first->Source && last->Start + last->Length == first->Start) {
+    if (last && first && last->Source == first->Source &&
+        (last->Start + last->Length == first->Start || last->Source->Uniform())) {
         TPiece joined = *last;
         joined.Length += first->Length;
         TPieces aHead, aLast, bFirst, bTail;

@@ -20,6 +20,9 @@ public:
     // cannot be read (a read error, a file cut short by another program), and then fn has been
     // given at most a prefix of them; false too when fn stops the visit.
     virtual bool Visit(int64_t offset, int64_t count, const TSpanFn& fn) const = 0;
+    // Whether every byte of the source is the same, so that any run of it is as good as any
+    // other of its length (zeros): Concat joins two such runs whatever their starts.
+    virtual bool Uniform() const { return false; }
 };
 
 // A piece: Length bytes of Source from Start.
@@ -48,7 +51,8 @@ public:
     // The first `at` bytes and the rest (at is clamped to 0 .. Size()).
     void Split(int64_t at, TPieces& left, TPieces& right) const;
     // a followed by b; the last piece of a and the first of b become one when they are adjacent
-    // runs of the same source (typing forward grows one piece instead of adding one per byte).
+    // runs of the same source (typing forward grows one piece instead of adding one per byte),
+    // or any two runs of one uniform source (growth by zeros a cell at a time stays one piece).
     static TPieces Concat(const TPieces& a, const TPieces& b);
     // count bytes from first (clamped to the sequence).
     TPieces Slice(int64_t first, int64_t count) const;

@@ -35,6 +35,7 @@ private:
 class TZeroSource : public TSource {
 public:
     bool Visit(int64_t offset, int64_t count, const TSpanFn& fn) const override;
+    bool Uniform() const override { return true; }
     static TPiece Piece(int64_t count);
 };
 

@@ -170,7 +170,7 @@ private:
     // One operation; true when it changed the document (for the edit it may be nested in).
     bool Op(uint8_t code, bool outer) {
         const int64_t S = Model.Size, C = int64_t(Model.Cells.size());
-        switch (code % 13) {
+        switch (code % 14) {
             case 0:
             case 1: {  // Replace
                 const int64_t a = In.Offset(S, C);
@@ -266,6 +266,37 @@ private:
                 Check(Doc->New(n), "New");
                 Model.New(n);
                 return true;
+            }
+            case 13: {  // A host appending byte by byte: a cell opened at the end, then written,
+                        // read back as it grows, and now and then any other operation between.
+                if (!outer) return false;
+                bool changed = false;
+                for (int i = 1 + In.Byte() % 64; i > 0 && In.More(); --i) {
+                    const uint8_t how = In.Byte();
+                    if (how % 16 == 15) {
+                        changed = Op(In.Byte() % 13, true) || changed;
+                        continue;
+                    }
+                    const int64_t at = Model.Size;
+                    const bool ok = Model.MoveCells(at, at - 1, at + 1);
+                    // As the editor opens it, as SetSize does, and as a block move of nothing does.
+                    const bool grown = how & 16    ? Doc->MoveCells(at, at - 1, at + 1)
+                                       : how & 128 ? Doc->SetSize(at + 1)
+                                                   : Doc->Grow();
+                    Check(grown == ok, "a cell opened at the end");
+                    changed = changed || ok;
+                    if (ok && !(how & 32)) {
+                        const uint8_t v = In.Byte();
+                        Check(Doc->SetByte(at, v) == Model.SetByte(at, v), "SetByte at the end");
+                    }
+                    if (how & 64) {
+                        const TBytes want = Model.Bytes();
+                        TBytes got(want.size());
+                        Check(Doc->Read(0, got.data(), got.size()) && got == want, "bytes read while growing");
+                        Check(Doc->Capacity() == int64_t(Model.Cells.size()), "capacity while growing");
+                    }
+                }
+                return changed;
             }
         }
         return false;

@@ -342,6 +342,99 @@ TEST_F(DocumentTest, DeletingAndUndoingAGigabyteCopiesNothing) {
     EXPECT_LE(Doc->Pieces().PieceCount(), 8u);
 }
 
+// Bytes appended one cell at a time, as a host appends them, followed by each kind of change
+// while they are still the document's own (not yet pieces): the bytes, the cells beyond the
+// size and the history come out as the model's, and every appended byte is copied into the
+// append buffer once, however often the cells are read or changed after.
+TEST_F(DocumentTest, BytesAppendedCellByCellMeetEveryOtherChange) {
+    const std::string grown = "0123456789abcdefghij";
+    const struct {
+        const char* name;
+        std::function<void(TBoth&)> then;
+    } cases[] = {
+        {"nothing", [](TBoth&) {}},
+        {"read across the old end", [](TBoth& b) {
+             uint8_t got[8];
+             ASSERT_TRUE(b.D.Read(4, got, sizeof got));
+             EXPECT_EQ(std::string(got, got + 8), "EF012345");
+         }},
+        {"found across the old end", [](TBoth& b) {
+             EXPECT_EQ(b.D.FindForward(reinterpret_cast<const uint8_t*>("F01"), 3, false, 0), 5);
+             EXPECT_EQ(b.D.FindBackward(reinterpret_cast<const uint8_t*>("ij"), 2, false, b.D.Size()), 24);
+         }},
+        {"replaced in the appended bytes", [](TBoth& b) { b.Rep(12, 3, "xy"); }},
+        {"replaced across the old end", [](TBoth& b) { b.Rep(6, 6, "-"); }},
+        {"overwritten at the last byte", [](TBoth& b) { b.Over(25, 'Z'); }},
+        {"written before the old end", [](TBoth& b) { b.Set(3, '!'); }},
+        {"cut back and grown again", [](TBoth& b) {
+             b.SetSize(4);
+             b.Set(1, '?');
+             b.SetSize(20);
+             b.SetSize(30);
+         }},
+        {"cut into the appended bytes and grown by one", [](TBoth& b) {
+             b.SetSize(15);
+             b.SetSize(16);
+             b.Set(15, '#');
+         }},
+        {"grown by more than a few cells", [](TBoth& b) { b.SetSize(5000); }},
+        {"a block moved out of them", [](TBoth& b) { b.Move(10, 19, 2); }},
+        {"a block moved after them", [](TBoth& b) { b.Move(4, 13, 40); }},
+        {"an empty block moved to the end", [](TBoth& b) { b.Move(26, 25, 27); }},
+    };
+    for (const auto& c : cases) {
+        Make();
+        Load("ABCDEF");
+        TBoth both{*Doc, Model};
+        const int64_t before = Doc->AddedBytes();
+        for (size_t i = 0; i < grown.size(); ++i) {
+            const int64_t at = Doc->Size();
+            ASSERT_TRUE(i % 2 ? Doc->Grow() : Doc->MoveCells(at, at - 1, at + 1)) << c.name;
+            ASSERT_TRUE(Model.SetSize(at + 1));
+            both.Set(at, uint8_t(grown[i]));
+        }
+        ASSERT_EQ(Text(), "ABCDEF" + grown) << c.name;
+        EXPECT_EQ(Doc->AddedBytes(), before) << c.name << ": the appended bytes wait to be copied";
+        c.then(both);
+        ExpectModel(c.name);
+        ExpectUndoRedoAsModelled(c.name);
+        const int64_t copied = Doc->AddedBytes();
+        EXPECT_LE(copied - before, int64_t(grown.size()) + 16) << c.name << ": each appended byte copied once";
+        ExpectModel(c.name);
+        EXPECT_EQ(Doc->AddedBytes(), copied) << c.name << ": reading the cells again copies nothing";
+    }
+}
+
+// Growth at the end keeps the pieces few: the cells grown one at a time go into the tree as one
+// piece however often they are read, and zeros grown many cells at a time join one another.
+TEST_F(DocumentTest, GrowingAtTheEndKeepsThePiecesFew) {
+    const struct {
+        const char* name;
+        int64_t step;
+        bool written;
+    } cases[] = {
+        {"one cell at a time, written", 1, true},
+        {"one cell at a time, zeros", 1, false},
+        {"a hundred cells at a time", 100, false},
+    };
+    for (const auto& c : cases) {
+        Make();
+        for (int i = 0; i < 10000 / c.step; ++i) {
+            const int64_t at = Doc->Size();
+            ASSERT_TRUE(c.step == 1 ? Doc->Grow() : Doc->SetSize(at + c.step)) << c.name;
+            if (c.written) {
+                ASSERT_TRUE(Doc->SetByte(at, uint8_t(i))) << c.name;
+            }
+            if (i % 1000 == 999) {
+                ASSERT_EQ(Doc->Pieces().PieceCount(), 1u) << c.name << " " << i;  // folds what grew
+            }
+        }
+        EXPECT_EQ(Doc->Size(), 10000) << c.name;
+        EXPECT_EQ(Doc->Pieces().PieceCount(), 1u) << c.name;
+        EXPECT_EQ(Doc->ByteAt(9999), c.written ? uint8_t(9999) : 0) << c.name;
+    }
+}
+
 // A host that copies the whole document after itself again and again: the copies share their
 // nodes, and the tree must stay shallow (a chain of them overflowed the stack).
 TEST_F(DocumentTest, CopyingTheDocumentOntoItselfKeepsItShallow) {

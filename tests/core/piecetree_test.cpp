@@ -156,13 +156,23 @@ TEST(PieceTreeTest, ConcatJoinsAdjacentRunsOfOneSourceOnly) {
         {"a gap between them", ab, ef, 2},
         {"in the wrong order", cd, ab, 2},
         {"another buffer", ab, gh, 2},
-        {"zeros join only where their offsets meet", TZeroSource::Piece(3), TZeroSource::Piece(3), 2},
+        {"zeros join whatever their offsets", TZeroSource::Piece(3), TZeroSource::Piece(3), 1},
+        {"zeros from elsewhere in their source", piece(TZeroSource::Piece(1), 40, 2), TZeroSource::Piece(3), 1},
+        {"zeros and bytes", TZeroSource::Piece(3), ab, 2},
         {"one run cut in two", piece(ab, 0, 1), piece(ab, 1, 1), 1},
     };
     for (const auto& c : cases) {
         const TPieces joined = TPieces::Concat(TPieces::Of(c.a), TPieces::Of(c.b));
         EXPECT_EQ(joined.PieceCount(), c.pieces) << c.name;
         EXPECT_EQ(joined.Size(), c.a.Length + c.b.Length) << c.name;
+        std::vector<uint8_t> got(size_t(joined.Size())), want;
+        for (const TPiece& p : {c.a, c.b}) {
+            std::vector<uint8_t> part(size_t(p.Length));
+            ASSERT_TRUE(TPieces::Of(p).Read(0, part.data(), part.size())) << c.name;
+            want.insert(want.end(), part.begin(), part.end());
+        }
+        ASSERT_TRUE(joined.Read(0, got.data(), got.size())) << c.name;
+        EXPECT_EQ(got, want) << c.name << ": the joined piece holds the bytes of both";
     }
 
     // Typing forward in the middle of a document: one piece for all the typed bytes.
