@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PlainSave.h"
 #include "document/Document.h"
 #include "platform/headless/Headless.h"
 
@@ -97,17 +98,8 @@ void Figure(const char* what, double value, const char* unit, double target, con
                 value <= target ? "ok" : "OVER");
 }
 
-// The baseline save: a temporary file beside the target, written, flushed to disk, renamed over it.
 void PlainReplace(const std::string& path, const uint8_t* data, size_t size) {
-    const std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    Check(f != nullptr, "creating the plain temporary file");
-    Check(std::fwrite(data, 1, size, f) == size, "the plain write");
-    Check(std::fflush(f) == 0 && fsync(fileno(f)) == 0, "flushing the plain write");
-    Check(std::fclose(f) == 0, "closing the plain write");
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    Check(!ec, "the plain rename");
+    veldan::bench::PlainReplace(path, data, size, Check);
 }
 
 void OpenHuge(headless::THeadlessFiles& files) {

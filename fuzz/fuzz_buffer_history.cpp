@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/FuzzInput.h"
 #include "control/Veldan.h"
 #include "control/numeric.h"
 #include "platform/headless/Headless.h"
@@ -23,11 +24,9 @@ using namespace veldan;
 namespace {
 
 // Reads the input as a stream of operation codes and arguments; past its end, zeros.
-class TInput {
+class TInput : public fuzz::TByteStream {
 public:
-    TInput(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
-    bool More() const { return FPos < FSize; }
-    uint8_t Byte() { return FPos < FSize ? FData[FPos++] : 0; }
+    using TByteStream::TByteStream;
     // Mostly small offsets near the document, now and then anything at all.
     int32_t Offset(int32_t size) {
         uint8_t kind = Byte();
@@ -40,16 +39,6 @@ public:
             default: return int32_t(Byte()) | (int32_t(Byte() % 16) << 8);
         }
     }
-    uint32_t Raw() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
-        return v;
-    }
-
-private:
-    const uint8_t* FData;
-    size_t FSize;
-    size_t FPos = 0;
 };
 
 void Check(bool ok, const char* what) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fuzz/FuzzInput.h"
 #include "document/Document.h"
 #include "history/undoredo.h"
 #include "platform/headless/Headless.h"
@@ -24,11 +25,9 @@ using TBytes = std::vector<uint8_t>;
 
 namespace {
 
-class TInput {
+class TInput : public fuzz::TByteStream {
 public:
-    TInput(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
-    bool More() const { return FPos < FSize; }
-    uint8_t Byte() { return FPos < FSize ? FData[FPos++] : 0; }
+    using TByteStream::TByteStream;
     // Mostly offsets in and around the cells, now and then far outside.
     int64_t Offset(int64_t size, int64_t capacity) {
         switch (Byte() % 8) {
@@ -40,16 +39,6 @@ public:
             default: return size > 0 ? int64_t(Byte() | (Byte() << 8)) % (size + 1) : 0;
         }
     }
-    uint32_t Raw() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
-        return v;
-    }
-
-private:
-    const uint8_t* FData;
-    size_t FSize;
-    size_t FPos = 0;
 };
 
 [[noreturn]] void Fail(const char* what, int step) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/FuzzInput.h"
 #include "document/PieceTree.h"
 #include "document/Search.h"
 #include "document/Sources.h"
@@ -19,11 +20,9 @@ using namespace veldan;
 
 namespace {
 
-class TInput {
+class TInput : public fuzz::TByteStream {
 public:
-    TInput(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
-    bool More() const { return FPos < FSize; }
-    uint8_t Byte() { return FPos < FSize ? FData[FPos++] : 0; }
+    using TByteStream::TByteStream;
     // Mostly inside 0 .. limit, now and then just outside or anything at all.
     int64_t Offset(int64_t limit) {
         const uint8_t kind = Byte();
@@ -35,11 +34,6 @@ public:
             default: return limit <= 0 ? 0 : int64_t((uint32_t(Byte()) << 8 | Byte()) % uint32_t(limit + 1));
         }
     }
-
-private:
-    const uint8_t* FData;
-    size_t FSize;
-    size_t FPos = 0;
 };
 
 void Check(bool ok, const char* what) {
