@@ -1,5 +1,6 @@
 // TVeldanX: IVeldanX by delegation to TVeldan, its events, window and font bindings.
 #include "VeldanImpl1.h"
+#include "VeldanImplShared.h"
 #include "VeldanXDispids.h"
 
 #include <algorithm>
@@ -14,17 +15,8 @@ using ole::TComServer;
 
 namespace {
 
-VARIANT_BOOL VB(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
-
 // The control's 8-bit signed fields take the low 8 bits of a 16-bit value.
 int8_t Low8(SHORT v) { return int8_t(uint8_t(uint16_t(v) & 0xFF)); }
-
-BSTR NewBstr(const std::string& s) {
-    std::wstring w = ole::AnsiToWide(s);
-    BSTR b = SysAllocStringLen(w.data(), UINT(w.size()));
-    if (!b) throw std::bad_alloc();
-    return b;
-}
 
 // File names reach the control as UTF-8 with every character of the BSTR, embedded NULs too (the
 // control refuses those). A lone surrogate has no UTF-8 form and names no file: refused.
@@ -39,10 +31,6 @@ BSTR NameToBstr(const std::string& s) {
     if (!b) throw std::bad_alloc();
     return b;
 }
-
-// The control's documents never grow past what a LONG offset reaches (the document's default
-// limit), so its offsets and sizes fit the interface's LONGs; this keeps an odd one in range.
-LONG Long32(int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 bool ValidLastOffset(int64_t last) { return last >= -1 && last + 1 <= TDocument::kDefaultLimit; }
 
@@ -110,7 +98,7 @@ HRESULT TVeldanX::Create(REFIID iid, void** out) {
 }
 
 TVeldanX::TVeldanX(ole::TActiveXControlFactory& factory)
-    : ole::TActiveXControl(factory, IID_IVeldanX, DIID_IVeldanXEvents) {}
+    : ole::TActiveXControl(factory, IID_IVeldanX, DIID_IVeldanXEvents, IID_IVeldanX2, DIID_IVeldanXEvents2) {}
 
 TVeldanX::~TVeldanX() {
     // Listeners and routing go first, then the control (and its window), then its platform.
@@ -122,6 +110,7 @@ TVeldanX::~TVeldanX() {
     ReleaseControlWindow();
     if (FWindow) FWindow->SetFocusListener(nullptr);  // the focus a dying window gives up is no news
     FSink.Reset();
+    FSink2.Reset();
     FWindow = nullptr;
     // Members called while the control goes (its window's last messages) find none.
     FEditor.reset();
@@ -167,8 +156,8 @@ void TVeldanX::PaintControl(HDC dc, const RECT& r) {
 
 void TVeldanX::AttachControl() {
     FEditor->OnUndoRedo = [this](bool u, bool r) { DoUndoRedo(u, r); };
-    FEditor->OnChangeSelection = [this](bool s, int64_t a, int64_t b) { DoChangeSelection(s, Long32(a), Long32(b)); };
-    FEditor->OnMoveCaret = [this](int64_t o) { DoMoveCaret(Long32(o)); };
+    FEditor->OnChangeSelection = [this](bool s, int64_t a, int64_t b) { DoChangeSelection(s, a, b); };
+    FEditor->OnMoveCaret = [this](int64_t o) { DoMoveCaret(o); };
     FEditor->OnChangeInputMode = [this](bool i) { DoChangeInputMode(i); };
     FEditor->OnGetFocus = [this] { DoGetFocus(); };
     FEditor->OnKillFocus = [this] { DoKillFocus(); };
@@ -197,13 +186,14 @@ void TVeldanX::FrameClosed() noexcept {
 }
 
 void TVeldanX::SetEventSink(IDispatch* sink) { FSink = ole::TComPtr<IDispatch>(sink); }
+void TVeldanX::SetEventSink2(IDispatch* sink) { FSink2 = ole::TComPtr<IDispatch>(sink); }
 
 // args are in the method's parameter order; Invoke wants them last to first.
-void TVeldanX::Fire(DISPID id, VARIANT* args, UINT count) {
-    if (!FSink) return;
+void TVeldanX::Fire(IDispatch* to, DISPID id, VARIANT* args, UINT count) {
+    if (!to || count > 3) return;
     // A handler may release the control, or disconnect, while it runs.
     TKeepAlive keep(*this);
-    ole::TComPtr<IDispatch> sink = FSink;
+    ole::TComPtr<IDispatch> sink(to);
     VARIANT reversed[3];
     for (UINT i = 0; i < count; ++i) reversed[i] = args[count - 1 - i];
     DISPPARAMS dp{count ? reversed : nullptr, nullptr, count, 0};
@@ -224,56 +214,67 @@ static VARIANT LongArg(int32_t n) {
     return v;
 }
 
+// An offset of the first events interface: one that its 32 bits cannot hold goes as -1.
+static VARIANT OffsetArg32(int64_t n) { return LongArg(n >= INT32_MIN && n <= INT32_MAX ? int32_t(n) : -1); }
+
+static VARIANT DoubleArg(double d) {
+    VARIANT v;
+    v.vt = VT_R8;
+    v.dblVal = d;
+    return v;
+}
+
+// The events whose arguments are the same on both interfaces, raised on the first, then on the
+// second; a handler of the first that releases the control leaves the second to the keep-alive.
+void TVeldanX::FireBoth(DISPID id, VARIANT* args, UINT count) {
+    TKeepAlive keep(*this);
+    Fire(id, args, count);
+    Fire2(id, args, count);
+}
+
 void TVeldanX::DoUndoRedo(bool bEnableUndo, bool bEnableRedo) {
     VARIANT a[] = {BoolArg(bEnableUndo), BoolArg(bEnableRedo)};
-    Fire(DISPID_VXEVENT_OnUndoRedo, a, 2);
+    FireBoth(DISPID_VXEVENT_OnUndoRedo, a, 2);
 }
 
-void TVeldanX::DoChangeSelection(bool Sel, int32_t StartSel, int32_t EndSel) {
-    VARIANT a[] = {BoolArg(Sel), LongArg(StartSel), LongArg(EndSel)};
+void TVeldanX::DoChangeSelection(bool Sel, int64_t StartSel, int64_t EndSel) {
+    TKeepAlive keep(*this);
+    VARIANT a[] = {BoolArg(Sel), OffsetArg32(StartSel), OffsetArg32(EndSel)};
     Fire(DISPID_VXEVENT_OnChangeSelection, a, 3);
+    VARIANT b[] = {BoolArg(Sel), DoubleArg(Double64(StartSel)), DoubleArg(Double64(EndSel))};
+    Fire2(DISPID_VXEVENT_OnChangeSelection, b, 3);
 }
 
-void TVeldanX::DoMoveCaret(int32_t offset) {
-    VARIANT a[] = {LongArg(offset)};
+void TVeldanX::DoMoveCaret(int64_t offset) {
+    TKeepAlive keep(*this);
+    VARIANT a[] = {OffsetArg32(offset)};
     Fire(DISPID_VXEVENT_OnMoveCaret, a, 1);
+    VARIANT b[] = {DoubleArg(Double64(offset))};
+    Fire2(DISPID_VXEVENT_OnMoveCaret, b, 1);
 }
 
 void TVeldanX::DoChangeInputMode(bool bIns) {
     VARIANT a[] = {BoolArg(bIns)};
-    Fire(DISPID_VXEVENT_OnChangeInputMode, a, 1);
+    FireBoth(DISPID_VXEVENT_OnChangeInputMode, a, 1);
 }
 
-void TVeldanX::DoGetFocus() { Fire(DISPID_VXEVENT_OnGetFocus, nullptr, 0); }
-void TVeldanX::DoKillFocus() { Fire(DISPID_VXEVENT_OnKillFocus, nullptr, 0); }
-void TVeldanX::DoActivate() { Fire(DISPID_VXEVENT_OnActivate, nullptr, 0); }
-void TVeldanX::DoPasteEnable() { Fire(DISPID_VXEVENT_OnPasteEnable, nullptr, 0); }
-void TVeldanX::DoClose() { Fire(DISPID_VXEVENT_OnClose, nullptr, 0); }
+void TVeldanX::DoGetFocus() { FireBoth(DISPID_VXEVENT_OnGetFocus, nullptr, 0); }
+void TVeldanX::DoKillFocus() { FireBoth(DISPID_VXEVENT_OnKillFocus, nullptr, 0); }
+void TVeldanX::DoActivate() { FireBoth(DISPID_VXEVENT_OnActivate, nullptr, 0); }
+void TVeldanX::DoPasteEnable() { FireBoth(DISPID_VXEVENT_OnPasteEnable, nullptr, 0); }
+void TVeldanX::DoClose() { FireBoth(DISPID_VXEVENT_OnClose, nullptr, 0); }
+
+void TVeldanX::DoHighlightRemoved(int32_t id) {
+    VARIANT a[] = {LongArg(id)};
+    Fire2(DISPID_VXEVENT2_OnHighlightRemoved, a, 1);
+}
+
+void TVeldanX::DoHighlightClick(int32_t id, int64_t offset) {
+    VARIANT a[] = {LongArg(id), DoubleArg(Double64(offset))};
+    Fire2(DISPID_VXEVENT2_OnHighlightClick, a, 2);
+}
 
 // --- delegation helpers -------------------------------------------------------------------------
-
-template <class F>
-HRESULT TVeldanX::Guard(F&& f) noexcept {
-    TKeepAlive keep(*this);
-    try {
-        if (!FEditor) return ReportError(E_UNEXPECTED, L"The control is not attached");
-        f();
-        ControlHandle();  // a put that re-created the window: routing follows the new one
-        return S_OK;
-    } catch (const ole::EOleSysError& e) {
-        return ReportError(e.Code() < 0 ? e.Code() : E_UNEXPECTED, e.Message());
-    } catch (const std::bad_alloc&) {
-        return ReportError(E_OUTOFMEMORY, L"Out of memory");
-    } catch (const std::exception& e) {
-        return ReportError(E_UNEXPECTED, ole::AnsiToWide(e.what()));
-    } catch (...) {
-        try {
-            return ReportError(E_UNEXPECTED, L"Unexpected failure");
-        } catch (...) {
-            return E_UNEXPECTED;
-        }
-    }
-}
 
 ole::TFontAdapter& TVeldanX::Adapter(ole::TComPtr<ole::TFontAdapter>& slot,
                                      const TFont& (TVeldan::*get)() const,
@@ -289,21 +290,6 @@ ole::TFontAdapter& TVeldanX::Adapter(ole::TComPtr<ole::TFontAdapter>& slot,
             });
     }
     return *slot.Get();
-}
-
-template <class T, class F>
-HRESULT TVeldanX::Result(T* out, F&& f) noexcept {
-    if (!out) return ReportError(E_POINTER, L"Null result pointer");
-    if constexpr (std::is_pointer_v<T>) *out = nullptr;
-    return Guard([&] { *out = f(); });
-}
-
-template <class F>
-HRESULT TVeldanX::Put(DISPID id, F&& f) noexcept {
-    return Guard([&] {
-        f();
-        PropertyChanged(id);
-    });
 }
 
 // --- IVeldanX: the members with checks or conversions of their own -----------------------------

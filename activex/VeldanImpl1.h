@@ -1,4 +1,4 @@
-// TVeldanX: the ActiveX wrapper around one TVeldan, implementing IVeldanX by delegation.
+// TVeldanX: the ActiveX wrapper around one TVeldan, implementing IVeldanX and IVeldanX2 by delegation.
 #pragma once
 
 #include <memory>
@@ -12,7 +12,7 @@
 
 namespace veldan {
 
-class TVeldanX : public IVeldanX, public ole::TActiveXControl {
+class TVeldanX : public IVeldanX2, public ole::TActiveXControl {
 public:
     explicit TVeldanX(ole::TActiveXControlFactory& factory);
     ~TVeldanX() override;
@@ -183,24 +183,50 @@ public:
     STDMETHODIMP get_Cursor(SHORT* Value) override;
     STDMETHODIMP put_Cursor(SHORT Value) override;
 
-protected:
-    IDispatch* PrimaryDispatch() override { return static_cast<IVeldanX*>(this); }
-    HWND CreateControlWindow(HWND parking) override;
-    HWND CurrentControlWindow() override {
-        return FWindow && FWindow->HasHandle() ? FWindow->Handle() : nullptr;
-    }
-    void SetControlParent(HWND parent) override;
-    void SetControlBounds(const RECT& r) override;
-    void PaintControl(HDC dc, const RECT& r) override;
-    void AttachControl() override;
-    // The editor holds its view's pushes to the window for the length of one entry and hands
-    // them over before host code runs and when the entry ends.
-    void FrameOpened() noexcept override;
-    void FrameNested() noexcept override;
-    void FrameClosed() noexcept override;
-    void SetEventSink(IDispatch* sink) override;
+    // --- IVeldanX2 ------------------------------------------------------------------------
+    // Large documents and 64-bit offsets (VeldanImpl2Large.cpp)
+    STDMETHODIMP get_LargeDocuments(VARIANT_BOOL* Value) override;
+    STDMETHODIMP put_LargeDocuments(VARIANT_BOOL Value) override;
+    STDMETHODIMP get_DataSize64(double* Value) override;
+    STDMETHODIMP get_TopOffset64(double* Value) override;
+    STDMETHODIMP put_TopOffset64(double Value) override;
+    STDMETHODIMP GetCurrentAdr64(double* Value) override;
+    STDMETHODIMP GotoAdr64(double adr) override;
+    STDMETHODIMP SetSelection64(VARIANT_BOOL bSel, double selStart, double selEnd) override;
+    STDMETHODIMP GetSelection64(VARIANT* selStart, VARIANT* selEnd, VARIANT_BOOL* Value) override;
+    STDMETHODIMP get_SelStart64(double* Value) override;
+    STDMETHODIMP get_SelEnd64(double* Value) override;
+    STDMETHODIMP GetByteData64(double offset, unsigned char* Value) override;
+    STDMETHODIMP SetByteData64(double offset, unsigned char Value) override;
+    STDMETHODIMP SearchFrom(BSTR str, VARIANT_BOOL forward, VARIANT_BOOL ignoreCase, double start,
+                            double* Value) override;
+    // Character column code page (VeldanImpl2Text.cpp)
+    STDMETHODIMP get_CharCodePage(LONG* Value) override;
+    STDMETHODIMP put_CharCodePage(LONG Value) override;
+    // Highlights and bookmarks (VeldanImpl2Marks.cpp)
+    STDMETHODIMP AddHighlight(double start, double length, OLE_COLOR foreColor, OLE_COLOR backColor,
+                              BSTR hint, LONG* Value) override;
+    STDMETHODIMP RemoveHighlight(LONG id) override;
+    STDMETHODIMP ClearHighlights() override;
+    STDMETHODIMP get_HighlightCount(LONG* Value) override;
+    STDMETHODIMP HighlightAt(double offset, LONG* Value) override;
+    STDMETHODIMP HighlightRange(LONG id, VARIANT* start, VARIANT* length) override;
+    STDMETHODIMP HighlightStart(LONG id, double* Value) override;
+    STDMETHODIMP HighlightLength(LONG id, double* Value) override;
+    STDMETHODIMP HighlightHint(LONG id, BSTR* Value) override;
+    STDMETHODIMP NextHighlight(double offset, double* Value) override;
+    STDMETHODIMP PrevHighlight(double offset, double* Value) override;
+    // Data inspector and copy formats (VeldanImpl2Data.cpp)
+    STDMETHODIMP ValueAt(double offset, TxValueKind kind, VARIANT_BOOL bigEndian, VARIANT* Value) override;
+    STDMETHODIMP SetValueAt(double offset, TxValueKind kind, VARIANT_BOOL bigEndian, VARIANT value) override;
+    STDMETHODIMP FormatSelection(TxCopyFormat format, BSTR* Value) override;
+    STDMETHODIMP CopyAs(TxCopyFormat format) override;
 
-private:
+    // The events only the second events interface carries (VeldanImpl2Marks.cpp hooks them).
+    void DoHighlightRemoved(int32_t id);
+    void DoHighlightClick(int32_t id, int64_t offset);
+
+    // The delegation frames (defined in VeldanImplShared.h, used by every source of the class).
     // Runs a delegation, turning any failure into an error HRESULT with error information.
     // Every member goes through it: it holds the object for the call, so a host that
     // releases the control from inside an event the call raised does not free it under
@@ -215,6 +241,26 @@ private:
     template <class F>
     HRESULT Put(DISPID id, F&& f) noexcept;
     TVeldan& E() const { return *FEditor; }
+
+protected:
+    IDispatch* PrimaryDispatch() override { return static_cast<IVeldanX2*>(this); }
+    HWND CreateControlWindow(HWND parking) override;
+    HWND CurrentControlWindow() override {
+        return FWindow && FWindow->HasHandle() ? FWindow->Handle() : nullptr;
+    }
+    void SetControlParent(HWND parent) override;
+    void SetControlBounds(const RECT& r) override;
+    void PaintControl(HDC dc, const RECT& r) override;
+    void AttachControl() override;
+    // The editor holds its view's pushes to the window for the length of one entry and hands
+    // them over before host code runs and when the entry ends.
+    void FrameOpened() noexcept override;
+    void FrameNested() noexcept override;
+    void FrameClosed() noexcept override;
+    void SetEventSink(IDispatch* sink) override;
+    void SetEventSink2(IDispatch* sink) override;
+
+private:
     ole::TFontAdapter& Adapter(ole::TComPtr<ole::TFontAdapter>& slot,
                                const TFont& (TVeldan::*get)() const,
                                void (TVeldan::*set)(const TFont&), DISPID id);
@@ -222,12 +268,16 @@ private:
                     void (TVeldan::*set)(const TFont&), DISPID id, IFontDisp** Value);
     HRESULT PutFont(ole::TComPtr<ole::TFontAdapter>& slot, const TFont& (TVeldan::*get)() const,
                     void (TVeldan::*set)(const TFont&), DISPID id, IFontDisp* Value);
-    void Fire(DISPID id, VARIANT* args, UINT count);
+    // Raises an event on one of the two events interfaces (args in parameter order).
+    void Fire(IDispatch* sink, DISPID id, VARIANT* args, UINT count);
+    void Fire(DISPID id, VARIANT* args, UINT count) { Fire(FSink.Get(), id, args, count); }
+    void Fire2(DISPID id, VARIANT* args, UINT count) { Fire(FSink2.Get(), id, args, count); }
+    void FireBoth(DISPID id, VARIANT* args, UINT count);
 
-    // The nine forwarders of the control's events.
+    // The nine forwarders of the control's events, each raised on both events interfaces.
     void DoUndoRedo(bool bEnableUndo, bool bEnableRedo);
-    void DoChangeSelection(bool Sel, int32_t StartSel, int32_t EndSel);
-    void DoMoveCaret(int32_t offset);
+    void DoChangeSelection(bool Sel, int64_t StartSel, int64_t EndSel);
+    void DoMoveCaret(int64_t offset);
     void DoChangeInputMode(bool bIns);
     void DoGetFocus();
     void DoKillFocus();
@@ -240,7 +290,8 @@ private:
     // null before and while it goes, which members report as not attached.
     std::unique_ptr<TVeldan> FEditor;
     win32::TWin32Window* FWindow = nullptr;
-    ole::TComPtr<IDispatch> FSink;       // the silenced event sink, or null
+    ole::TComPtr<IDispatch> FSink;       // the silenced sink of IVeldanXEvents, or null
+    ole::TComPtr<IDispatch> FSink2;      // the silenced sink of IVeldanXEvents2, or null
     ole::TComPtr<ole::TFontAdapter> FHexFontAdapter, FTextFontAdapter, FOffsetFontAdapter;
 };
 

@@ -114,4 +114,39 @@
 #define DISPID_VX_Visible                               99
 #define DISPID_VX_Cursor                                100
 
+/* IVeldanXEvents2: the nine events of IVeldanXEvents under their numbers, with offsets as
+ * double, then the events that only it carries. */
+#define DISPID_VXEVENT2_OnHighlightRemoved              10
+#define DISPID_VXEVENT2_OnHighlightClick                11
+
+/* IVeldanX2, after the members it inherits from IVeldanX; numbers from 201 on, never reused. */
+#define DISPID_VX2_LargeDocuments                       201
+#define DISPID_VX2_CharCodePage                         202
+#define DISPID_VX2_DataSize64                           203
+#define DISPID_VX2_TopOffset64                          204
+#define DISPID_VX2_GetCurrentAdr64                      205
+#define DISPID_VX2_GotoAdr64                            206
+#define DISPID_VX2_SetSelection64                       207
+#define DISPID_VX2_GetSelection64                       208
+#define DISPID_VX2_SelStart64                           209
+#define DISPID_VX2_SelEnd64                             210
+#define DISPID_VX2_GetByteData64                        211
+#define DISPID_VX2_SetByteData64                        212
+#define DISPID_VX2_SearchFrom                           213
+#define DISPID_VX2_AddHighlight                         214
+#define DISPID_VX2_RemoveHighlight                      215
+#define DISPID_VX2_ClearHighlights                      216
+#define DISPID_VX2_HighlightCount                       217
+#define DISPID_VX2_HighlightAt                          218
+#define DISPID_VX2_HighlightRange                       219
+#define DISPID_VX2_HighlightStart                       220
+#define DISPID_VX2_HighlightLength                      221
+#define DISPID_VX2_HighlightHint                        222
+#define DISPID_VX2_NextHighlight                        223
+#define DISPID_VX2_PrevHighlight                        224
+#define DISPID_VX2_ValueAt                              225
+#define DISPID_VX2_SetValueAt                           226
+#define DISPID_VX2_FormatSelection                      227
+#define DISPID_VX2_CopyAs                               228
+
 #endif

@@ -363,6 +363,18 @@ public:
     int16_t Cursor() const { return FCursor; }
     void SetCursor(int16_t v);
 
+    // --- the second interface's properties ----------------------------------------------
+    // Large documents (files.cpp): while false the document stays within 32-bit offsets, as
+    // the first interface's members need; true lifts the limit to what the document takes.
+    // Switching back is refused (false) while the document is larger than 32-bit offsets reach.
+    bool LargeDocuments() const { return FLargeDocuments; }
+    bool SetLargeDocuments(bool v);
+    // The character column's code page (codepage.cpp): 0 is the system's ANSI code page.
+    int32_t CharCodePage() const { return FCharCodePage; }
+    static bool IsCharCodePage(int32_t cp);
+    // False, nothing changed, for a code page the column does not offer.
+    bool SetCharCodePage(int32_t cp);
+
     // --- events -------------------------------------------------------------------------
     TEventUndoRedo OnUndoRedo;
     TEventChangeSelection OnChangeSelection;
@@ -462,6 +474,8 @@ public:
     bool FCtl3D = true;
     bool FDoubleBuffered = false;
     int16_t FCursor = 0;
+    bool FLargeDocuments = false;
+    int32_t FCharCodePage = 0;
 
     // What the accessibility providers were last told.
     struct TAccessSeen {

@@ -188,3 +188,15 @@ void TVeldan::CloseClick() {
 }
 
 }  // namespace veldan
+
+namespace veldan {
+
+bool TVeldan::SetLargeDocuments(bool v) {
+    if (v == FLargeDocuments) return true;
+    if (!v && DataSize() > TDocument::kDefaultLimit) return false;
+    FLargeDocuments = v;
+    Document().SetLimit(v ? INT64_MAX : TDocument::kDefaultLimit);
+    return true;
+}
+
+}  // namespace veldan

@@ -122,6 +122,47 @@ bool IsObjectType(ITypeInfo* info, const TYPEDESC& td, int depth = 0) {
     return object;
 }
 
+// Calls f(info, funcdesc) for every function of an interface's type information and of the
+// interfaces it derives from, up to (not into) IDispatch and IUnknown: the type information of
+// a derived dual interface need not repeat what it inherits.
+template <class F>
+void ForEachFunc(ITypeInfo* info, F&& f, int depth = 0) {
+    TYPEATTR* attr = nullptr;
+    if (depth > 8 || FAILED(info->GetTypeAttr(&attr))) return;
+    if (IsEqualGUID(attr->guid, IID_IDispatch) || IsEqualGUID(attr->guid, IID_IUnknown)) {
+        info->ReleaseTypeAttr(attr);
+        return;
+    }
+    for (UINT i = 0; i < attr->cFuncs; ++i) {
+        FUNCDESC* fd = nullptr;
+        if (FAILED(info->GetFuncDesc(i, &fd))) continue;
+        f(info, fd);
+        info->ReleaseFuncDesc(fd);
+    }
+    const bool derived = attr->cImplTypes > 0;
+    info->ReleaseTypeAttr(attr);
+    HREFTYPE ref = 0;
+    TComPtr<ITypeInfo> base;
+    if (derived && SUCCEEDED(info->GetRefTypeOfImplType(0, &ref)) &&
+        SUCCEEDED(info->GetRefTypeInfo(ref, base.Put())) && base)
+        ForEachFunc(base.Get(), f, depth + 1);
+}
+
+// Whether an interface's own type information (not what it inherits) has a member.
+bool HasOwnMember(ITypeInfo* info, MEMBERID id) {
+    TYPEATTR* attr = nullptr;
+    if (FAILED(info->GetTypeAttr(&attr))) return false;
+    bool found = false;
+    for (UINT i = 0; i < attr->cFuncs && !found; ++i) {
+        FUNCDESC* fd = nullptr;
+        if (FAILED(info->GetFuncDesc(i, &fd))) continue;
+        found = fd->memid == id;
+        info->ReleaseFuncDesc(fd);
+    }
+    info->ReleaseTypeAttr(attr);
+    return found;
+}
+
 }  // namespace
 
 void UnregisterParkingClass(HINSTANCE module) { UnregisterClassW(kParkingClass, module); }
@@ -192,8 +233,10 @@ LRESULT CALLBACK TActiveXControl::ParkingProc(HWND wnd, UINT msg, WPARAM wp, LPA
 }
 
 TActiveXControl::TActiveXControl(TActiveXControlFactory& factory, REFIID primaryIid,
-                                 REFIID eventsIid)
-    : FFactory(factory), FPrimaryIid(primaryIid), FEventsIid(eventsIid) {
+                                 REFIID eventsIid, REFIID extendedIid, REFIID events2Iid)
+    : FFactory(factory), FPrimaryIid(primaryIid), FEventsIid(eventsIid),
+      FDispatchIid(IsEqualIID(extendedIid, IID_NULL) ? primaryIid : extendedIid),
+      FEvents2Iid(events2Iid) {
     TComServer::Instance().ObjectCreated();
 }
 
@@ -219,6 +262,14 @@ HRESULT TActiveXControl::Initialize() {
             sink->QueryInterface(IID_IDispatch, disp.PutVoid());
             SetEventSink(disp ? TDispatchSilencer::Wrap(disp.Get()).Get() : nullptr);
         });
+    if (!IsEqualIID(FEvents2Iid, IID_NULL)) {
+        FEvents2Point = std::make_unique<TConnectionPoint>(
+            *this, FEvents2Iid, 1, [this](IUnknown* sink) {
+                TComPtr<IDispatch> disp;
+                if (sink) sink->QueryInterface(IID_IDispatch, disp.PutVoid());
+                SetEventSink2(disp ? TDispatchSilencer::Wrap(disp.Get()).Get() : nullptr);
+            });
+    }
     FPropNotifyPoint = std::make_unique<TConnectionPoint>(*this, IID_IPropertyNotifySink, 64);
 
     HINSTANCE inst = TComServer::Instance().Module();
@@ -254,6 +305,7 @@ HWND TActiveXControl::ControlHandle() {
 
 void TActiveXControl::ReleaseControlWindow() {
     if (FEventsPoint) FEventsPoint->UnadviseAll();
+    if (FEvents2Point) FEvents2Point->UnadviseAll();
     if (FSubclassed && FControlWnd && IsWindow(FControlWnd))
         RemoveWindowSubclass(FControlWnd, SubclassProc, 1);
     FSubclassed = false;
@@ -266,7 +318,8 @@ HRESULT TActiveXControl::InnerQueryInterface(REFIID iid, void** out) {
     *out = nullptr;
     IUnknown* p = nullptr;
     if (IsEqualIID(iid, IID_IUnknown)) p = static_cast<IOleObject*>(this);
-    else if (IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, FPrimaryIid)) p = PrimaryDispatch();
+    else if (IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, FPrimaryIid) || IsEqualIID(iid, FDispatchIid))
+        p = PrimaryDispatch();
     else if (IsEqualIID(iid, IID_IOleObject)) p = static_cast<IOleObject*>(this);
     else if (IsEqualIID(iid, IID_IOleControl)) p = static_cast<IOleControl*>(this);
     else if (IsEqualIID(iid, IID_IOleWindow) || IsEqualIID(iid, IID_IOleInPlaceObject))
@@ -317,7 +370,7 @@ HRESULT TActiveXControl::DispGetTypeInfo(UINT index, LCID, ITypeInfo** info) {
     if (!info) return E_POINTER;
     *info = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
-    return TComServer::Instance().TypeInfoOf(FPrimaryIid, info);
+    return TComServer::Instance().TypeInfoOf(FDispatchIid, info);
 }
 
 HRESULT TActiveXControl::DispGetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID,
@@ -325,7 +378,7 @@ HRESULT TActiveXControl::DispGetIDsOfNames(REFIID iid, LPOLESTR* names, UINT cou
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (!names || !ids) return E_POINTER;
     TComPtr<ITypeInfo> info;
-    HRESULT hr = TComServer::Instance().TypeInfoOf(FPrimaryIid, info.Put());
+    HRESULT hr = TComServer::Instance().TypeInfoOf(FDispatchIid, info.Put());
     if (FAILED(hr)) return hr;
     return info->GetIDsOfNames(names, count, ids);
 }
@@ -336,23 +389,16 @@ HRESULT TActiveXControl::DispInvoke(DISPID id, REFIID iid, LCID, WORD flags, DIS
         if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
         if (!params) return E_POINTER;
         if (!FTypeInfo) {
-            HRESULT hr = TComServer::Instance().TypeInfoOf(FPrimaryIid, FTypeInfo.Put());
+            HRESULT hr = TComServer::Instance().TypeInfoOf(FDispatchIid, FTypeInfo.Put());
             if (FAILED(hr)) return hr;
             // The members' parameter counts, read once: the runtime passes surplus arguments on
             // silently, and a call must match a member's count exactly (none of ours has
             // optional parameters).
-            TYPEATTR* attr = nullptr;
-            if (SUCCEEDED(FTypeInfo->GetTypeAttr(&attr))) {
-                for (UINT i = 0; i < attr->cFuncs; ++i) {
-                    FUNCDESC* fd = nullptr;
-                    if (FAILED(FTypeInfo->GetFuncDesc(i, &fd))) continue;
-                    bool takesObject = fd->invkind == INVOKE_PROPERTYPUT && fd->cParams == 1 &&
-                                       IsObjectType(FTypeInfo.Get(), fd->lprgelemdescParam[0].tdesc);
-                    FSignatures.push_back({fd->memid, WORD(fd->invkind), UINT(fd->cParams), takesObject});
-                    FTypeInfo->ReleaseFuncDesc(fd);
-                }
-                FTypeInfo->ReleaseTypeAttr(attr);
-            }
+            ForEachFunc(FTypeInfo.Get(), [&](ITypeInfo* owner, const FUNCDESC* fd) {
+                bool takesObject = fd->invkind == INVOKE_PROPERTYPUT && fd->cParams == 1 &&
+                                   IsObjectType(owner, fd->lprgelemdescParam[0].tdesc);
+                FSignatures.push_back({fd->memid, WORD(fd->invkind), UINT(fd->cParams), takesObject});
+            });
         }
         if (flags & DISPATCH_PROPERTYPUTREF) {
             // Script engines assign objects by reference (VBScript's Set). A property whose
@@ -829,43 +875,45 @@ static bool KindOf(ITypeInfo* info, const TYPEDESC& td, TPersistKind& kind,
 const std::vector<TActiveXControl::TPropDesc>& TActiveXControl::PersistedProperties() {
     if (FPropsRead) return FProps;
     FPropsRead = true;
-    TComPtr<ITypeInfo> info;
-    if (FAILED(TComServer::Instance().TypeInfoOf(FPrimaryIid, info.Put()))) return FProps;
-    TYPEATTR* attr = nullptr;
-    if (FAILED(info->GetTypeAttr(&attr))) return FProps;
+    // The default interface's properties are the stream's first version; those only an extended
+    // interface adds came with the second.
+    TComPtr<ITypeInfo> info, primary;
+    if (FAILED(TComServer::Instance().TypeInfoOf(FDispatchIid, info.Put())) ||
+        FAILED(TComServer::Instance().TypeInfoOf(FPrimaryIid, primary.Put())))
+        return FProps;
     struct TSeen {
         DISPID Id;
         bool Get = false, Put = false;
         TPersistKind Kind{};
         bool KindOk = false;
         std::vector<LONG> Members;
+        TComPtr<ITypeInfo> Owner;
     };
     std::vector<TSeen> seen;  // in order of first occurrence
-    for (UINT i = 0; i < attr->cFuncs; ++i) {
-        FUNCDESC* fd = nullptr;
-        if (FAILED(info->GetFuncDesc(i, &fd))) continue;
-        if (fd->invkind == INVOKE_PROPERTYGET || fd->invkind == INVOKE_PROPERTYPUT) {
-            auto it = std::find_if(seen.begin(), seen.end(),
-                                   [&](const TSeen& s) { return s.Id == fd->memid; });
-            if (it == seen.end()) {
-                seen.emplace_back();
-                seen.back().Id = fd->memid;
-                it = seen.end() - 1;
-            }
-            if (fd->invkind == INVOKE_PROPERTYGET) it->Get = true;
-            if (fd->invkind == INVOKE_PROPERTYPUT && fd->cParams == 1) {
-                it->Put = true;
-                it->KindOk = KindOf(info.Get(), fd->lprgelemdescParam[0].tdesc, it->Kind, &it->Members);
-            }
+    ForEachFunc(info.Get(), [&](ITypeInfo* owner, const FUNCDESC* fd) {
+        if (fd->invkind != INVOKE_PROPERTYGET && fd->invkind != INVOKE_PROPERTYPUT) return;
+        auto it = std::find_if(seen.begin(), seen.end(), [&](const TSeen& s) { return s.Id == fd->memid; });
+        if (it == seen.end()) {
+            seen.emplace_back();
+            seen.back().Id = fd->memid;
+            seen.back().Owner = TComPtr<ITypeInfo>(owner);
+            it = seen.end() - 1;
         }
-        info->ReleaseFuncDesc(fd);
-    }
-    info->ReleaseTypeAttr(attr);
+        if (fd->invkind == INVOKE_PROPERTYGET) it->Get = true;
+        if (fd->invkind == INVOKE_PROPERTYPUT && fd->cParams == 1) {
+            it->Put = true;
+            it->KindOk = KindOf(owner, fd->lprgelemdescParam[0].tdesc, it->Kind, &it->Members);
+        }
+    });
+    // The first version's order first, as its streams have always been written.
+    std::stable_partition(seen.begin(), seen.end(),
+                          [&](const TSeen& s) { return HasOwnMember(primary.Get(), s.Id); });
     for (const TSeen& s : seen) {
         if (!s.Get || !s.Put || !s.KindOk) continue;
         TBstr name;
-        info->GetDocumentation(s.Id, name.Put(), nullptr, nullptr, nullptr);
-        FProps.push_back({s.Id, name.Str(), s.Kind, s.Members});
+        s.Owner->GetDocumentation(s.Id, name.Put(), nullptr, nullptr, nullptr);
+        const uint16_t since = HasOwnMember(primary.Get(), s.Id) ? 1 : 2;
+        FProps.push_back({s.Id, name.Str(), s.Kind, since, s.Members});
     }
     return FProps;
 }
@@ -980,13 +1028,15 @@ HRESULT TActiveXControl::LoadFromStream(IStream* stream) {
     }
     if (got != length) return ReportError(E_FAIL, L"Invalid property stream: truncated payload");
     std::vector<TPersistRecord> records;
-    if (!DecodePersist(bytes.data(), bytes.size(), records, why))
+    uint16_t version = 0;
+    if (!DecodePersist(bytes.data(), bytes.size(), records, why, &version))
         return ReportError(E_FAIL, L"Invalid property stream: " + AnsiToWide(why));
-    // Every record must name a persisted property with its type before anything is applied.
+    // Every record must name a persisted property of the stream's version, with its type,
+    // before anything is applied. The properties a version does not store keep their values.
     const std::vector<TPropDesc>& props = PersistedProperties();
     for (const TPersistRecord& r : records) {
         auto it = std::find_if(props.begin(), props.end(), [&](const TPropDesc& p) { return p.Id == r.DispId; });
-        if (it == props.end() || it->Kind != r.Kind)
+        if (it == props.end() || it->Kind != r.Kind || it->Since > version)
             return ReportError(E_FAIL, L"Invalid property stream: unexpected property record");
     }
     for (const TPropDesc& p : props) {
@@ -1228,10 +1278,12 @@ STDMETHODIMP TActiveXControl::GetGUID(DWORD kind, GUID* guid) {
 }
 
 STDMETHODIMP TActiveXControl::InterfaceSupportsErrorInfo(REFIID iid) {
-    return IsEqualIID(iid, FPrimaryIid) ? S_OK : S_FALSE;
+    return IsEqualIID(iid, FPrimaryIid) || IsEqualIID(iid, FDispatchIid) ? S_OK : S_FALSE;
 }
 
 STDMETHODIMP TActiveXControl::EnumConnectionPoints(IEnumConnectionPoints** e) {
+    if (FEvents2Point)
+        return NewConnectionPointEnum({FEventsPoint.get(), FEvents2Point.get(), FPropNotifyPoint.get()}, e);
     return NewConnectionPointEnum({FEventsPoint.get(), FPropNotifyPoint.get()}, e);
 }
 
@@ -1240,6 +1292,7 @@ STDMETHODIMP TActiveXControl::FindConnectionPoint(REFIID iid, IConnectionPoint**
     *cp = nullptr;
     TConnectionPoint* p = nullptr;
     if (FEventsPoint && IsEqualIID(iid, FEventsPoint->Iid())) p = FEventsPoint.get();
+    else if (FEvents2Point && IsEqualIID(iid, FEvents2Point->Iid())) p = FEvents2Point.get();
     else if (FPropNotifyPoint && IsEqualIID(iid, FPropNotifyPoint->Iid())) p = FPropNotifyPoint.get();
     if (!p) return CONNECT_E_NOCONNECTION;
     p->AddRef();

@@ -43,7 +43,12 @@ class TActiveXControl : public IOleObject,
                         public ISupportErrorInfo,
                         public IConnectionPointContainer {
 public:
-    TActiveXControl(TActiveXControlFactory& factory, REFIID primaryIid, REFIID eventsIid);
+    // primaryIid and eventsIid: the class's default interface and events. extendedIid, when not
+    // IID_NULL: an interface derived from the default one, answered by the same dispatch
+    // object, whose type information the object's IDispatch uses (so its names are reached
+    // late-bound too); events2Iid: a second events interface on a connection point of its own.
+    TActiveXControl(TActiveXControlFactory& factory, REFIID primaryIid, REFIID eventsIid,
+                    REFIID extendedIid = IID_NULL, REFIID events2Iid = IID_NULL);
     virtual ~TActiveXControl();
     TActiveXControl(const TActiveXControl&) = delete;
     TActiveXControl& operator=(const TActiveXControl&) = delete;
@@ -229,6 +234,7 @@ protected:
     virtual void PaintControl(HDC dc, const RECT& r) = 0;      // draws into a foreign DC
     virtual void AttachControl() = 0;                          // hooks the control's events
     virtual void SetEventSink(IDispatch* sink) = 0;            // a silenced sink, or null
+    virtual void SetEventSink2(IDispatch* sink) {}             // the same for the second events
     // Frames of control flow from outside: the outermost one opens and closes, and one opens
     // inside it when host code is about to run (an event) or the host calls in again.
     virtual void FrameOpened() noexcept {}
@@ -255,6 +261,7 @@ private:
         DISPID Id;
         std::wstring Name;
         TPersistKind Kind;
+        uint16_t Since = 1;         // the stream version that first stores it
         std::vector<LONG> Members;  // of an enumerated property: its values
         LONG Default = 0;           // of an enumerated property: its value at creation
         bool Admits(LONG v) const;
@@ -280,7 +287,10 @@ private:
     TActiveXControlFactory& FFactory;
     IID FPrimaryIid;
     IID FEventsIid;
+    IID FDispatchIid;  // whose type information the IDispatch uses: the extended one, if any
+    IID FEvents2Iid;
     std::unique_ptr<TConnectionPoint> FEventsPoint;
+    std::unique_ptr<TConnectionPoint> FEvents2Point;
     std::unique_ptr<TConnectionPoint> FPropNotifyPoint;
     HWND FParking = nullptr;
     HWND FControlWnd = nullptr;

@@ -101,7 +101,7 @@ bool Fail(std::string& error, const char* why) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodePersist(const std::vector<TPersistRecord>& records) {
+std::vector<uint8_t> EncodePersist(const std::vector<TPersistRecord>& records, uint16_t version) {
     TWriter body;
     for (const TPersistRecord& r : records) {
         body.U32(uint32_t(r.DispId));
@@ -125,7 +125,7 @@ std::vector<uint8_t> EncodePersist(const std::vector<TPersistRecord>& records) {
     const std::vector<uint8_t>& payload = body.Out();
     TWriter head;
     head.U32(kPersistMagic);
-    head.U16(kPersistVersion);
+    head.U16(version);
     head.U16(uint16_t(records.size()));
     head.U32(uint32_t(payload.size()));
     head.U32(Crc32(payload.data(), payload.size()));
@@ -135,7 +135,7 @@ std::vector<uint8_t> EncodePersist(const std::vector<TPersistRecord>& records) {
 }
 
 bool DecodePersistHeader(const uint8_t* data, size_t size, uint32_t& payloadLength,
-                         std::string& error) {
+                         std::string& error, uint16_t* versionOut) {
     if (!data || size < kPersistHeaderSize) return Fail(error, "truncated header");
     TReader r(data, kPersistHeaderSize);
     uint32_t magic, length, crc;
@@ -146,17 +146,19 @@ bool DecodePersistHeader(const uint8_t* data, size_t size, uint32_t& payloadLeng
     r.U32(length);
     r.U32(crc);
     if (magic != kPersistMagic) return Fail(error, "not a VeldanX property stream");
-    if (version != kPersistVersion) return Fail(error, "unsupported stream version");
+    if (version < kPersistFirstVersion || version > kPersistVersion)
+        return Fail(error, "unsupported stream version");
     if (count > kPersistMaxRecords) return Fail(error, "too many records");
     if (length > kPersistMaxPayload) return Fail(error, "oversized payload");
     payloadLength = length;
+    if (versionOut) *versionOut = version;
     return true;
 }
 
 bool DecodePersist(const uint8_t* data, size_t size, std::vector<TPersistRecord>& out,
-                   std::string& error) {
+                   std::string& error, uint16_t* versionOut) {
     uint32_t length = 0;
-    if (!DecodePersistHeader(data, size, length, error)) return false;
+    if (!DecodePersistHeader(data, size, length, error, versionOut)) return false;
     if (size - kPersistHeaderSize < length) return Fail(error, "truncated payload");
     if (size - kPersistHeaderSize > length) return Fail(error, "trailing bytes after payload");
     TReader head(data, kPersistHeaderSize);

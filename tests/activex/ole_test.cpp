@@ -66,6 +66,7 @@ TEST_F(OleTest, ClassInformationAndErrorSupport) {
     Ptr<ISupportErrorInfo> sei;
     ASSERT_EQ(X->QueryInterface(IID_ISupportErrorInfo, sei.PutVoid()), S_OK);
     EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IVeldanX), S_OK);
+    EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IVeldanX2), S_OK);
     EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IOleObject), S_FALSE);
 
     UINT n = 0;
@@ -75,7 +76,8 @@ TEST_F(OleTest, ClassInformationAndErrorSupport) {
     ASSERT_EQ(X->GetTypeInfo(0, 0, ti.Put()), S_OK);
     TYPEATTR* ta = nullptr;
     ti->GetTypeAttr(&ta);
-    EXPECT_TRUE(IsEqualGUID(ta->guid, IID_IVeldanX));
+    // The object's IDispatch describes the extended interface, which carries every member.
+    EXPECT_TRUE(IsEqualGUID(ta->guid, IID_IVeldanX2));
     ti->ReleaseTypeAttr(ta);
     EXPECT_EQ(X->GetTypeInfo(1, 0, ti.Put()), DISP_E_BADINDEX);
 }
@@ -153,13 +155,13 @@ TEST_F(OleTest, NoPropertyPagesAndQuickActivation) {
     Ptr<IConnectionPoint> cp;
     ASSERT_EQ(cpc->FindConnectionPoint(DIID_IVeldanXEvents, cp.Put()), S_OK);
     EXPECT_EQ(cp->Unadvise(q.dwEventCookie), S_OK);
-    // Both points are listed.
+    // The three points are listed: both events interfaces and the property notifications.
     Ptr<IEnumConnectionPoints> e;
     ASSERT_EQ(cpc->EnumConnectionPoints(e.Put()), S_OK);
-    IConnectionPoint* pts[3] = {};
+    IConnectionPoint* pts[4] = {};
     ULONG got = 0;
-    e->Next(3, pts, &got);
-    EXPECT_EQ(got, 2u);
+    e->Next(4, pts, &got);
+    EXPECT_EQ(got, 3u);
     for (ULONG i = 0; i < got; ++i) pts[i]->Release();
     Ptr<IConnectionPoint> notify;
     EXPECT_EQ(cpc->FindConnectionPoint(IID_IPropertyNotifySink, notify.Put()), S_OK);

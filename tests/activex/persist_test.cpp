@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 
+#include "activex/VeldanXDispids.h"
 #include "platform/ole/PersistFormat.h"
 
 using namespace vxtest;
@@ -76,7 +77,10 @@ protected:
         for (UINT i = 0; i < ta->cFuncs; ++i) {
             FUNCDESC* fd = nullptr;
             ti->GetFuncDesc(i, &fd);
-            if (fd->invkind == INVOKE_PROPERTYGET || fd->invkind == INVOKE_PROPERTYPUT) {
+            // Offsets as doubles (the view's position) are state, not stored.
+            const bool offset = fd->invkind == INVOKE_PROPERTYPUT && fd->cParams == 1 &&
+                                fd->lprgelemdescParam[0].tdesc.vt == VT_R8;
+            if ((fd->invkind == INVOKE_PROPERTYGET || fd->invkind == INVOKE_PROPERTYPUT) && !offset) {
                 if (!kinds.count(fd->memid)) order.push_back(fd->memid);
                 kinds[fd->memid] |= fd->invkind;
             }
@@ -163,9 +167,13 @@ TEST_F(PersistTest, PropertiesInBagInInterfaceOrder) {
     std::vector<Prop> props = Properties();
     std::vector<std::wstring> names;
     for (const Prop& p : props) names.push_back(p.Name);
-    ASSERT_EQ(names.size(), 38u + 4u + 4u);  // table 2, the bevels and Ctl3D, and the hidden four
+    // The first interface's (its table, the bevels and Ctl3D, and the hidden four), then the
+    // two the second interface adds.
+    ASSERT_EQ(names.size(), 38u + 4u + 4u + 2u);
     EXPECT_EQ(names.front(), L"BevelInner");
-    EXPECT_EQ(names.back(), L"Cursor");
+    EXPECT_EQ(names[names.size() - 3], L"Cursor");
+    EXPECT_EQ(names[names.size() - 2], L"LargeDocuments");
+    EXPECT_EQ(names.back(), L"CharCodePage");
     for (const wchar_t* absent : {L"Modified", L"DataSize", L"VisibleDockClientCount"})
         EXPECT_EQ(std::count(names.begin(), names.end(), absent), 0);
 
@@ -360,6 +368,41 @@ TEST_F(PersistTest, StreamAndStorageRoundTrips) {
             EXPECT_EQ(Text(c.p, p.Id), Text(A.p, p.Id)) << std::string(p.Name.begin(), p.Name.end());
 }
 
+// Streams of the first version (what controls before the second interface wrote) still load,
+// leaving the second interface's properties as they are; such a stream may not carry them.
+TEST_F(PersistTest, FirstVersionStreamsLoadAndCarryOnlyTheirProperties) {
+    Ptr<IVeldanX> fresh;
+    Create(fresh);
+    Customise();
+    Ptr<IVeldanX2> a2;
+    ASSERT_EQ(A->QueryInterface(IID_IVeldanX2, a2.PutVoid()), S_OK);
+    ASSERT_EQ(a2->put_CharCodePage(437), S_OK);
+    ASSERT_EQ(a2->put_LargeDocuments(VARIANT_TRUE), S_OK);
+    std::vector<BYTE> bytes = SaveStream(A.p);
+    std::vector<veldan::ole::TPersistRecord> records, first;
+    std::string why;
+    uint16_t version = 0;
+    ASSERT_TRUE(veldan::ole::DecodePersist(bytes.data(), bytes.size(), records, why, &version)) << why;
+    EXPECT_EQ(version, 2);
+    for (const auto& r : records)
+        if (r.DispId != DISPID_VX2_CharCodePage && r.DispId != DISPID_VX2_LargeDocuments) first.push_back(r);
+    ASSERT_EQ(first.size() + 2, records.size());
+
+    ASSERT_EQ(LoadStream(B.p, veldan::ole::EncodePersist(first, 1)), S_OK);
+    for (const Prop& p : Properties()) {
+        if (p.Name == L"FileName" || p.Name == L"MaxUndo") continue;
+        const bool second = p.Id == DISPID_VX2_CharCodePage || p.Id == DISPID_VX2_LargeDocuments;
+        EXPECT_EQ(Text(B.p, p.Id), Text(second ? fresh.p : A.p, p.Id)) << std::string(p.Name.begin(), p.Name.end());
+    }
+    // A first-version stream naming a property of the second is not one any control wrote.
+    Ptr<IVeldanX> c;
+    Create(c);
+    EXPECT_TRUE(FAILED(LoadStream(c.p, veldan::ole::EncodePersist(records, 1))));
+    EXPECT_EQ(Text(c.p, DISPID_VX2_CharCodePage), Text(fresh.p, DISPID_VX2_CharCodePage));
+    EXPECT_EQ(LoadStream(c.p, bytes), S_OK);
+    EXPECT_EQ(Text(c.p, DISPID_VX2_CharCodePage), L"437");
+}
+
 TEST_F(PersistTest, StreamValueOutsideItsEnumerationLoadsTheDefault) {
     Ptr<IVeldanX> fresh;
     Create(fresh);
@@ -410,7 +453,7 @@ TEST_F(PersistTest, DamagedStreamsFailAndLeaveTheControlUsable) {
         {"header only", cut(16)},
         {"truncated payload", cut(good.size() - 1)},
         {"foreign magic", with(0, 'X')},
-        {"newer version", with(4, 2)},
+        {"newer version", with(4, 3)},
         {"oversized length", with(11, 0x7F)},
         {"flipped payload byte", with(good.size() / 2, BYTE(good[good.size() / 2] ^ 0x40))},
         {"too many records", with(6, 0xFF)},

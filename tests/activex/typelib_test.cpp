@@ -419,14 +419,25 @@ TEST_F(TypeLibTest, EventsEnumerationsAndClass) {
         }
     }
 
-    // The class: creatable, a control, IVeldanX default, IVeldanXEvents default source.
+    // The class: creatable, a control, IVeldanX default beside IVeldanX2, IVeldanXEvents default
+    // source beside IVeldanXEvents2.
     Ptr<ITypeInfo> cls = Info(CLSID_VeldanX);
     ASSERT_EQ(cls->GetTypeAttr(&ta), S_OK);
     EXPECT_TRUE(ta->wTypeFlags & TYPEFLAG_FCANCREATE);
     EXPECT_TRUE(ta->wTypeFlags & TYPEFLAG_FCONTROL);
-    ASSERT_EQ(ta->cImplTypes, 2);
+    ASSERT_EQ(ta->cImplTypes, 4);
     cls->ReleaseTypeAttr(ta);
-    for (UINT i = 0; i < 2; ++i) {
+    const struct {
+        const GUID* Iid;
+        INT Flags;
+    } impls[] = {
+        {&IID_IVeldanX, IMPLTYPEFLAG_FDEFAULT},
+        {&IID_IVeldanX2, 0},
+        {&DIID_IVeldanXEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
+        {&DIID_IVeldanXEvents2, IMPLTYPEFLAG_FSOURCE},
+    };
+    for (UINT i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
         INT flags = 0;
         ASSERT_EQ(cls->GetImplTypeFlags(i, &flags), S_OK);
         HREFTYPE ref;
@@ -434,13 +445,8 @@ TEST_F(TypeLibTest, EventsEnumerationsAndClass) {
         Ptr<ITypeInfo> itf;
         ASSERT_EQ(cls->GetRefTypeInfo(ref, itf.Put()), S_OK);
         ASSERT_EQ(itf->GetTypeAttr(&ta), S_OK);
-        if (i == 0) {
-            EXPECT_TRUE(IsEqualGUID(ta->guid, IID_IVeldanX));
-            EXPECT_EQ(flags, IMPLTYPEFLAG_FDEFAULT);
-        } else {
-            EXPECT_TRUE(IsEqualGUID(ta->guid, DIID_IVeldanXEvents));
-            EXPECT_EQ(flags, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE);
-        }
+        EXPECT_TRUE(IsEqualGUID(ta->guid, *impls[i].Iid));
+        EXPECT_EQ(flags, impls[i].Flags);
         itf->ReleaseTypeAttr(ta);
     }
 }

@@ -36,6 +36,7 @@ std::string TypeName(ITypeInfo* info, const TYPEDESC& t) {
     case VT_I4: return "long";
     case VT_UI1: return "unsigned char";
     case VT_I2: return "short";
+    case VT_R8: return "double";
     case VT_BSTR: return "BSTR";
     case VT_VOID: return "void";
     case VT_HRESULT: return "HRESULT";
@@ -105,7 +106,7 @@ void AddFunctions(ITypeInfo* info, const TYPEATTR* attr, const std::string& type
             if (!ret.empty()) sig += " \xE2\x86\x92 " + ret;  // the arrow of the reference
             else if (fd->elemdescFunc.tdesc.vt != VT_VOID && fd->elemdescFunc.tdesc.vt != VT_HRESULT)
                 sig += " \xE2\x86\x92 " + TypeName(info, fd->elemdescFunc.tdesc);
-            const std::string kind = std::string(type == "IVeldanXEvents" ? "event" : "method") + (hidden ? ", hidden" : "");
+            const std::string kind = std::string(type.rfind("IVeldanXEvents", 0) == 0 ? "event" : "method") + (hidden ? ", hidden" : "");
             Put(rows, type + "." + name, std::to_string(fd->memid) + " | `" + sig + "` | " + kind);
         } else {
             if (!props.count(fd->memid)) Put(rows, type + "." + name, "");

@@ -1,0 +1,88 @@
+// What every source of TVeldanX shares: the delegation frames and the conversions of automation
+// arguments and results.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <type_traits>
+
+#include "VeldanImpl1.h"
+
+namespace veldan {
+
+inline VARIANT_BOOL VB(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+
+inline BSTR NewBstr(const std::string& s) {
+    std::wstring w = ole::AnsiToWide(s);
+    BSTR b = SysAllocStringLen(w.data(), UINT(w.size()));
+    if (!b) throw std::bad_alloc();
+    return b;
+}
+
+inline BSTR NewBstr(const std::wstring& w) {
+    BSTR b = SysAllocStringLen(w.data(), UINT(w.size()));
+    if (!b) throw std::bad_alloc();
+    return b;
+}
+
+// Offsets and sizes in IVeldanX are LONGs; this keeps one that the caller has checked in range.
+inline LONG Long32(int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// The largest integer a double holds exactly, with every integer below it: the bound of the
+// offsets and sizes of the second interface.
+constexpr double kExactDoubleLimit = 9007199254740992.0;  // 2^53
+
+// An offset or size given as a double: a whole number from 0 to 2^53. Anything else (negative,
+// fractional, NaN, infinite, too large) is refused with E_INVALIDARG naming the member.
+inline int64_t OffsetArg(double v, const wchar_t* member, const wchar_t* argument) {
+    if (!(v >= 0.0 && v <= kExactDoubleLimit) || std::floor(v) != v)
+        throw ole::EOleSysError(E_INVALIDARG, std::wstring(member) + L": " + argument +
+                                                  L" must be a whole number from 0 to 2^53");
+    return int64_t(v);
+}
+
+// An offset or size for a double result; the document never reaches 2^53 bytes.
+inline double Double64(int64_t v) { return double(v); }
+
+template <class F>
+HRESULT TVeldanX::Guard(F&& f) noexcept {
+    TKeepAlive keep(*this);
+    try {
+        if (!FEditor) return ReportError(E_UNEXPECTED, L"The control is not attached");
+        f();
+        ControlHandle();  // a put that re-created the window: routing follows the new one
+        return S_OK;
+    } catch (const ole::EOleSysError& e) {
+        return ReportError(e.Code() < 0 ? e.Code() : E_UNEXPECTED, e.Message());
+    } catch (const std::bad_alloc&) {
+        return ReportError(E_OUTOFMEMORY, L"Out of memory");
+    } catch (const std::exception& e) {
+        return ReportError(E_UNEXPECTED, ole::AnsiToWide(e.what()));
+    } catch (...) {
+        try {
+            return ReportError(E_UNEXPECTED, L"Unexpected failure");
+        } catch (...) {
+            return E_UNEXPECTED;
+        }
+    }
+}
+
+template <class T, class F>
+HRESULT TVeldanX::Result(T* out, F&& f) noexcept {
+    if (!out) return ReportError(E_POINTER, L"Null result pointer");
+    if constexpr (std::is_pointer_v<T>) *out = nullptr;
+    return Guard([&] { *out = f(); });
+}
+
+template <class F>
+HRESULT TVeldanX::Put(DISPID id, F&& f) noexcept {
+    return Guard([&] {
+        f();
+        PropertyChanged(id);
+    });
+}
+
+}  // namespace veldan
