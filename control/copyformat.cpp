@@ -37,10 +37,10 @@ size_t TextLength(TFormat format, size_t n) {
     return 0;
 }
 
-char* Put(char* w, const char* s) {
-    const size_t n = std::strlen(s);
-    std::memcpy(w, s, n);
-    return w + n;
+template <size_t N>
+char* Put(char* w, const char (&s)[N]) {
+    std::memcpy(w, s, N - 1);
+    return w + N - 1;
 }
 
 }  // namespace
@@ -50,47 +50,106 @@ TFormatter::TFormatter(TFormat format, size_t count) : FFormat(format), FCount(c
     FAt = FText.data();
 }
 
-void TFormatter::Add(const uint8_t* bytes, size_t n) {
-    n = std::min(n, FCount - FDone);
-    const bool lines = FCount > kArrayLine;
-    char* w = FAt;
-    for (size_t k = 0; k < n; ++k, ++FDone) {
-        const uint8_t b = bytes[k];
-        const size_t i = FDone;
-        switch (FFormat) {
-            case TFormat::HexSpaced:
-                if (i > 0) *w++ = ' ';
-                WriteHex2(w, b);
-                w += 2;
-                break;
-            case TFormat::HexPlain:
-                WriteHex2(w, b);
-                w += 2;
-                break;
-            case TFormat::CArray:
-                if (i == 0) w = Put(w, lines ? "{\r\n    0x" : "{ 0x");
-                else w = Put(w, lines && i % kArrayLine == 0 ? ",\r\n    0x" : ", 0x");
-                WriteHex2(w, b);
-                w += 2;
-                break;
-            case TFormat::PythonBytes:
-                if (i == 0) w = Put(w, "b'");
-                *w++ = '\\';
-                *w++ = 'x';
-                *w++ = kHexLower[b >> 4];
-                *w++ = kHexLower[b & 15];
-                break;
-            case TFormat::Base64:
-                FCarry[FCarried++] = b;
-                if (FCarried == 3) {
-                    const uint32_t g = uint32_t(FCarry[0]) << 16 | uint32_t(FCarry[1]) << 8 | FCarry[2];
-                    for (int s = 18; s >= 0; s -= 6) *w++ = kBase64[g >> s & 63];
-                    FCarried = 0;
-                }
-                break;
-            case TFormat::TextDump: break;
+namespace {
+
+// Each byte's text in the formats, so that a byte costs one copy of a few characters.
+struct TByteTexts {
+    char Upper[256][2];   // "4D"
+    char Spaced[256][4];  // " 4D" (and a spare)
+    char Array[256][8];   // ", 0x4D" and two spares
+    char Python[256][4];  // "\x4d"
+    TByteTexts() {
+        for (int b = 0; b < 256; ++b) {
+            WriteHex2(Upper[b], uint8_t(b));
+            std::memcpy(Spaced[b], " XX", 4);
+            WriteHex2(Spaced[b] + 1, uint8_t(b));
+            std::memcpy(Array[b], ", 0xXX", 7);
+            WriteHex2(Array[b] + 4, uint8_t(b));
+            Python[b][0] = '\\';
+            Python[b][1] = 'x';
+            Python[b][2] = kHexLower[b >> 4];
+            Python[b][3] = kHexLower[b & 15];
         }
     }
+};
+const TByteTexts& ByteTexts() {
+    static const TByteTexts t;
+    return t;
+}
+
+char* Base64Group(char* w, uint32_t g) {
+    w[0] = kBase64[g >> 18 & 63];
+    w[1] = kBase64[g >> 12 & 63];
+    w[2] = kBase64[g >> 6 & 63];
+    w[3] = kBase64[g & 63];
+    return w + 4;
+}
+
+}  // namespace
+
+void TFormatter::Add(const uint8_t* bytes, size_t n) {
+    n = std::min(n, FCount - FDone);
+    if (n == 0) return;
+    const TByteTexts& t = ByteTexts();
+    char* w = FAt;
+    size_t k = 0;
+    switch (FFormat) {
+        case TFormat::HexSpaced:
+            if (FDone == 0) {
+                std::memcpy(w, t.Upper[bytes[0]], 2);
+                w += 2;
+                k = 1;
+            }
+            for (; k < n; ++k, w += 3) std::memcpy(w, t.Spaced[bytes[k]], 3);
+            break;
+        case TFormat::HexPlain:
+            for (; k < n; ++k, w += 2) std::memcpy(w, t.Upper[bytes[k]], 2);
+            break;
+        case TFormat::CArray: {
+            const bool lines = FCount > kArrayLine;
+            if (FDone == 0) {
+                w = lines ? Put(w, "{\r\n    0x") : Put(w, "{ 0x");
+                WriteHex2(w, bytes[0]);
+                w += 2;
+                k = 1;
+            }
+            // The bytes up to the next line start go in one run, its break before the next byte.
+            size_t at = FDone + k;
+            while (k < n) {
+                const size_t runEnd = lines ? std::min(n, k + (kArrayLine - at % kArrayLine)) : n;
+                if (lines && at % kArrayLine == 0) {
+                    w = Put(w, ",\r\n    0x");
+                    WriteHex2(w, bytes[k]);
+                    w += 2;
+                    ++k;
+                    ++at;
+                    continue;
+                }
+                // Eight characters stored for six: the next item, a line break or the closing
+                // " }" or "\r\n}" always writes over the two spares.
+                for (; k < runEnd; ++k, ++at, w += 6) std::memcpy(w, t.Array[bytes[k]], 8);
+            }
+            break;
+        }
+        case TFormat::PythonBytes:
+            if (FDone == 0) w = Put(w, "b'");
+            for (; k < n; ++k, w += 4) std::memcpy(w, t.Python[bytes[k]], 4);
+            break;
+        case TFormat::Base64:
+            // A group left from the last span is completed first.
+            for (; FCarried > 0 && k < n; ++k) {
+                FCarry[FCarried++] = bytes[k];
+                if (FCarried == 3) {
+                    w = Base64Group(w, uint32_t(FCarry[0]) << 16 | uint32_t(FCarry[1]) << 8 | FCarry[2]);
+                    FCarried = 0;
+                }
+            }
+            for (; k + 3 <= n; k += 3) w = Base64Group(w, uint32_t(bytes[k]) << 16 | uint32_t(bytes[k + 1]) << 8 | bytes[k + 2]);
+            for (; k < n; ++k) FCarry[FCarried++] = bytes[k];
+            break;
+        case TFormat::TextDump: break;
+    }
+    FDone += n;
     FAt = w;
 }
 
@@ -98,16 +157,16 @@ std::string TFormatter::Finish() {
     if (FDone == 0) return {};
     char* w = FAt;
     switch (FFormat) {
-        case TFormat::CArray: w = Put(w, FCount > kArrayLine ? "\r\n}" : " }"); break;
+        case TFormat::CArray: w = FCount > kArrayLine ? Put(w, "\r\n}") : Put(w, " }"); break;
         case TFormat::PythonBytes: *w++ = '\''; break;
         case TFormat::Base64:
             if (FCarried > 0) {
                 // The last group's bytes as its first characters, '=' for the ones it lacks.
                 const uint32_t g = uint32_t(FCarry[0]) << 16 | (FCarried > 1 ? uint32_t(FCarry[1]) << 8 : 0);
-                *w++ = kBase64[g >> 18 & 63];
-                *w++ = kBase64[g >> 12 & 63];
-                *w++ = FCarried > 1 ? kBase64[g >> 6 & 63] : '=';
-                *w++ = '=';
+                Base64Group(w, g);
+                if (FCarried == 1) w[2] = '=';
+                w[3] = '=';
+                w += 4;
             }
             break;
         default: break;
