@@ -137,7 +137,7 @@ void TFormatter::Add(const uint8_t* bytes, size_t n) {
             break;
         case TFormat::Base64:
             // A group left from the last span is completed first.
-            for (; FCarried > 0 && k < n; ++k) {
+            for (; FCarried > 0 && FCarried < 3 && k < n; ++k) {
                 FCarry[FCarried++] = bytes[k];
                 if (FCarried == 3) {
                     w = Base64Group(w, uint32_t(FCarry[0]) << 16 | uint32_t(FCarry[1]) << 8 | FCarry[2]);
@@ -145,7 +145,7 @@ void TFormatter::Add(const uint8_t* bytes, size_t n) {
                 }
             }
             for (; k + 3 <= n; k += 3) w = Base64Group(w, uint32_t(bytes[k]) << 16 | uint32_t(bytes[k + 1]) << 8 | bytes[k + 2]);
-            for (; k < n; ++k) FCarry[FCarried++] = bytes[k];
+            for (; k < n && FCarried < 3; ++k) FCarry[FCarried++] = bytes[k];
             break;
         case TFormat::TextDump: break;
     }
