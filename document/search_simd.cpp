@@ -219,25 +219,17 @@ inline void Candidates(const uint8_t* q, const TPat& t, const __m256i c[4], cons
     hi = bits[2] | uint64_t(bits[3]) << 32;
 }
 
-// The first and the last occurrence among the 128 starts at q; -1 when none. Out of line: they
-// run for few blocks, and the scan loops keep their vectors in registers.
-VELDAN_TARGET("avx2")
-VELDAN_NOINLINE int64_t FirstInBlock(const uint8_t* q, const TPat& t, const __m256i c[4], const __m256i& v2,
-                                     const __m256i& m2) {
-    uint64_t lo, hi;
-    Candidates(q, t, c, v2, m2, lo, hi);
-    for (uint64_t bits = lo; bits; bits &= bits - 1)
-        if (Verify(q + LowBit(bits), t)) return LowBit(bits);
-    for (uint64_t bits = hi; bits; bits &= bits - 1)
-        if (Verify(q + 64 + LowBit(bits), t)) return 64 + LowBit(bits);
+// The first and the last occurrence among the 128 starts at q, given their candidates; -1 when
+// none. Out of line: they run for few blocks, and the scan loops keep their vectors in registers.
+VELDAN_NOINLINE int64_t FirstInBlock(const uint8_t* q, const TPat& t, uint64_t lo, uint64_t hi) {
+    for (; lo; lo &= lo - 1)
+        if (Verify(q + LowBit(lo), t)) return LowBit(lo);
+    for (; hi; hi &= hi - 1)
+        if (Verify(q + 64 + LowBit(hi), t)) return 64 + LowBit(hi);
     return -1;
 }
 
-VELDAN_TARGET("avx2")
-VELDAN_NOINLINE int64_t LastInBlock(const uint8_t* q, const TPat& t, const __m256i c[4], const __m256i& v2,
-                                    const __m256i& m2) {
-    uint64_t lo, hi;
-    Candidates(q, t, c, v2, m2, lo, hi);
+VELDAN_NOINLINE int64_t LastInBlock(const uint8_t* q, const TPat& t, uint64_t lo, uint64_t hi) {
     for (; hi; hi &= ~(uint64_t(1) << HighBit(hi)))
         if (Verify(q + 64 + HighBit(hi), t)) return 64 + HighBit(hi);
     for (; lo; lo &= ~(uint64_t(1) << HighBit(lo)))
@@ -309,7 +301,10 @@ int64_t FirstAvx2(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
         Prefetch(q, kPrefetchAhead);
         __m256i c[4];
         if (!Rare128(q, t, v1, m1, c)) continue;
-        const int64_t k = FirstInBlock(q, t, c, v2, m2);
+        uint64_t b0, b1;
+        Candidates(q, t, c, v2, m2, b0, b1);
+        if ((b0 | b1) == 0) continue;
+        const int64_t k = FirstInBlock(q, t, b0, b1);
         if (k >= 0) return p + k;
     }
     for (; p + 31 <= hi; p += 32) {
@@ -344,7 +339,10 @@ int64_t LastAvx2(const uint8_t* d, int64_t hi, const TPat& t) {
             Prefetch(q, -blocks * 128);  // the same place in the next chunk down
             __m256i c[4];
             if (!Rare128(q, t, v1, m1, c)) continue;
-            const int64_t k = LastInBlock(q, t, c, v2, m2);
+            uint64_t b0, b1;
+            Candidates(q, t, c, v2, m2, b0, b1);
+            if ((b0 | b1) == 0) continue;
+            const int64_t k = LastInBlock(q, t, b0, b1);
             if (k >= 0) best = s + k;
         }
         if (best >= 0) return best;
