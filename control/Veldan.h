@@ -226,7 +226,7 @@ public:
     void SetHorzScrollPos(int32_t pos);
     int32_t GetHorzScrollPos() const;
     void SetTopOffset(int64_t offset);
-    // The vertical page and top position together, in the state's own 64 bits (layout.cpp).
+    // The vertical page and top position together, in the state's own 64 bits: what a layout sets.
     void SetVertPageAndTop(int64_t page, int64_t top, bool redraw);
     // A thumb position of the vertical bar as a top offset: the bar is 32-bit, the state as wide
     // as the document, and the one maps onto the other with both ends exact.
