@@ -28,6 +28,9 @@ inline BSTR NewBstr(const std::wstring& w) {
     return b;
 }
 
+// Text for the character column's own code page (not 0), as UTF-8 (VeldanImpl2Text.cpp).
+std::string CharText(BSTR s);
+
 // Offsets and sizes in IVeldanX are LONGs; this keeps one that the caller has checked in range.
 inline LONG Long32(int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 

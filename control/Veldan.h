@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,6 +73,7 @@ public:
     void HandleFocusLost() override;                                                 // caret.cpp
     void HandleKeyDown(TKey key, TShiftState shift) override;                        // keyboard.cpp
     void HandleKeyPress(char key) override;                                          // entry.cpp
+    void HandleCharInput(char32_t ch, std::string_view ansi) override;              // codepage.cpp
     uint32_t HandleDialogCode(uint32_t defaultCode) override;                        // keyboard.cpp
     bool WantsKey(TKey key, TShiftState shift) const override;                       // keyboard.cpp
     void HandleMouseDown(TMouseButton button, TShiftState shift, int x, int y) override;  // mouse.cpp
@@ -128,6 +130,8 @@ public:
     // --- rendering (render.cpp) ---------------------------------------------------------
     void DrawGrid();
     virtual void DrawCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size);
+    // A character cell of a code page other than the system's: text is UTF-8.
+    virtual void DrawCellUtf8(int slot, int row, ICanvas& canvas, std::string_view text, TSize size);
     bool IsSelectedOffset(int64_t offset) const;
 
     // --- caret, selection and navigation (caret.cpp) ------------------------------------
@@ -177,6 +181,10 @@ public:
     // --- search and replace (search.cpp) ------------------------------------------------
     bool SearchStr(const std::string& pat, bool caseSens, bool bForward);
     bool ReplaceStr(const std::string& pat, bool caseSens, bool bForward, const std::string& rep);
+    // The same with text (UTF-8) for a code page of the column's own (codepage.cpp): the text is
+    // searched as its bytes there; a character the page cannot encode is found nowhere.
+    bool SearchText(std::string_view pat, bool caseSens, bool bForward);
+    bool ReplaceText(std::string_view pat, bool caseSens, bool bForward, std::string_view rep);
 
     // --- files (files.cpp) --------------------------------------------------------------
     bool OpenFile(const std::string& strFName);
@@ -202,7 +210,7 @@ public:
     void SetPrintMargins(int32_t x, int32_t y, IPrinter& printer);
     void UpdatePrintLayout(IPrinter& printer);
     void PrintPage(int64_t first, int64_t last, ICanvas& canvas);
-    void DrawPrintCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size);
+    void DrawPrintCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size, bool utf8 = false);
 
     // --- context menu (menu.cpp) --------------------------------------------------------
     void BuildMenu();
@@ -374,6 +382,9 @@ public:
     static bool IsCharCodePage(int32_t cp);
     // False, nothing changed, for a code page the column does not offer.
     bool SetCharCodePage(int32_t cp);
+    // Text (UTF-8) as the bytes of the column's code page (not 0): nothing when a character of
+    // it has no encoding there.
+    std::optional<std::string> CharBytes(std::string_view text) const;
 
     // --- events -------------------------------------------------------------------------
     TEventUndoRedo OnUndoRedo;
@@ -494,6 +505,13 @@ public:
     std::vector<uint8_t> FPaintBytes;
 
 private:
+    bool CellPlace(int slot, int row, TSize size, TRect& r) const;  // render.cpp
+    bool NotFound(bool bForward);                                     // search.cpp
+    // Types the bytes of one character as one step on the character side (codepage.cpp).
+    void EnterChars(const std::string& bytes);
+    // The clipboard's Unicode text for bytes of the column's code page, and back (codepage.cpp).
+    std::unique_ptr<IClipboardBlock> CodePageTextBlock(const uint8_t* data, size_t n);
+    bool UnicodeTextBytes(const std::vector<uint8_t>& block, std::string& bytes) const;
     bool OpenGapInside(int64_t pos);                              // buffer.cpp
     // IDocumentObserver
     void DocumentResized() override;                              // buffer.cpp
