@@ -503,6 +503,7 @@ public:
     mutable std::unique_ptr<IAccessibleText> FAccessibleText;  // made when first asked for
     // The visible rows' bytes, read once per paint (kept to spare an allocation per paint).
     std::vector<uint8_t> FPaintBytes;
+    std::vector<uint8_t> FPaintRoles;  // what each of them is in UTF-8 (codepage.h)
 
 private:
     bool CellPlace(int slot, int row, TSize size, TRect& r) const;  // render.cpp

@@ -113,22 +113,59 @@ TUtf8Role Utf8RoleAt(const uint8_t* data, size_t n, size_t i, char32_t& u) {
     return TUtf8Role::Invalid;
 }
 
-size_t CellText(int32_t cp, bool allChars, const uint8_t* data, size_t n, size_t i, char* out) {
-    char32_t u = '.';
-    if (cp == kUtf8) {
-        switch (Utf8RoleAt(data, n, i, u)) {
-            case TUtf8Role::Start: break;
-            case TUtf8Role::Continuation: u = kContinuationMark; break;
-            case TUtf8Role::Invalid: u = '.'; break;
+const TPageCells* PageCells(int32_t cp) {
+    static const std::vector<std::pair<int32_t, TPageCells>> all = [] {
+        std::vector<std::pair<int32_t, TPageCells>> r;
+        for (int32_t page : {37, 437, 850, 1140, 1250, 1251, 1252, 20127}) {
+            const char16_t* t = SingleByteTable(page);
+            TPageCells cells{};
+            for (int b = 0; b < 256; ++b) {
+                const char32_t u = t[b] == kUndefined ? char32_t('.') : t[b];
+                std::string s;
+                AppendUtf8(s, u);
+                std::copy(s.begin(), s.end(), cells.Text[b]);
+                cells.Len[b] = uint8_t(s.size());
+                cells.Control[b] = IsControl(u);
+            }
+            r.emplace_back(page, cells);
         }
-    } else if (const char16_t* t = SingleByteTable(cp); t && i < n) {
-        u = t[data[i]] == kUndefined ? char32_t('.') : t[data[i]];
+        return r;
+    }();
+    for (const auto& [page, cells] : all)
+        if (page == cp) return &cells;
+    return nullptr;
+}
+
+void Utf8Roles(const uint8_t* data, size_t n, uint8_t* roles) {
+    // A sequence's later bytes are never leads, so the sequences found one after the other are
+    // the ones there are.
+    char32_t u;
+    for (size_t i = 0; i < n;) {
+        const size_t len = Utf8SequenceAt(data, n, i, u);
+        if (len == 0) {
+            roles[i++] = 0;
+            continue;
+        }
+        roles[i] = uint8_t(len);
+        for (size_t k = 1; k < len; ++k) roles[i + k] = kTrailRole;
+        i += len;
     }
-    if (IsControl(u) && !allChars) u = '.';
-    std::string s;
-    AppendUtf8(s, u);
-    std::copy(s.begin(), s.end(), out);
-    return s.size();
+}
+
+size_t CellText(int32_t cp, bool allChars, const uint8_t* data, size_t n, size_t i, char* out) {
+    std::string_view cell = ".";
+    if (cp == kUtf8) {
+        char32_t u;
+        const TUtf8Role role = Utf8RoleAt(data, n, i, u);
+        const uint8_t r = role == TUtf8Role::Start          ? uint8_t(Utf8SequenceAt(data, n, i, u))
+                          : role == TUtf8Role::Continuation ? kTrailRole
+                                                            : uint8_t(0);
+        cell = Utf8Cell(data, r, i, allChars);
+    } else if (const TPageCells* cells = PageCells(cp); cells && i < n) {
+        cell = cells->Cell(data[i], allChars);
+    }
+    std::copy(cell.begin(), cell.end(), out);
+    return cell.size();
 }
 
 bool EncodeText(int32_t cp, std::string_view utf8, std::string& bytes) {

@@ -10,7 +10,6 @@ namespace veldan::codepage {
 
 constexpr int32_t kUtf8 = 65001;
 constexpr char16_t kUndefined = 0xFFFF;          // a byte the code page leaves undefined
-constexpr char32_t kContinuationMark = 0x00B7;   // shown on a UTF-8 sequence's later bytes
 
 // The 256 characters of a single-byte code page (codepage_tables.cpp, generated), or nullptr
 // for 0 (the system's own page) and UTF-8.
@@ -30,6 +29,32 @@ enum class TUtf8Role { Start, Continuation, Invalid };
 // What byte i of data[0..n) is in UTF-8, looking at the bytes around it (up to three before it
 // and three after it are enough); u is the character for a start.
 TUtf8Role Utf8RoleAt(const uint8_t* data, size_t n, size_t i, char32_t& u);
+
+// The cells of a single-byte page's bytes as UTF-8, made once a page: a repaint only picks them.
+struct TPageCells {
+    char Text[256][3];
+    uint8_t Len[256];
+    bool Control[256];
+    std::string_view Cell(uint8_t b, bool allChars) const {
+        return Control[b] && !allChars ? std::string_view(".") : std::string_view(Text[b], Len[b]);
+    }
+};
+const TPageCells* PageCells(int32_t cp);  // nullptr for 0 and UTF-8
+
+// What each byte of data[0..n) is in UTF-8, in one pass from a byte that starts no later
+// sequence's middle: 1 to 4 a valid sequence of that length starts there, kTrailRole one of its
+// later bytes, 0 none.
+constexpr uint8_t kTrailRole = 5;
+void Utf8Roles(const uint8_t* data, size_t n, uint8_t* roles);
+// The cell of data[i] from its role: the sequence itself is its character's UTF-8.
+inline std::string_view Utf8Cell(const uint8_t* data, uint8_t role, size_t i, bool allChars) {
+    if (role == kTrailRole) return "\u00B7";
+    if (role == 0) return ".";
+    // The controls: C0 and DEL as one byte, C1 as two (C2 80 to C2 9F).
+    const bool control = role == 1 ? IsControl(data[i]) : role == 2 && data[i] == 0xC2 && data[i + 1] <= 0x9F;
+    return control && !allChars ? std::string_view(".")
+                                : std::string_view(reinterpret_cast<const char*>(data + i), role);
+}
 
 // The cell of byte i of data[0..n) in code page cp (not 0) as UTF-8 text, written to out (at
 // least 4 bytes); returns its length.

@@ -74,7 +74,11 @@ void TVeldan::DrawGrid() {
     NoteReadFailure();
     const int64_t readEnd = top + std::clamp<int64_t>(got - before, 0, shown);
     const size_t known = size_t(std::max<int64_t>(got, 0));
-    char chrBuf[4];
+    const codepage::TPageCells* pageCells = codepage::PageCells(cp);
+    if (aroundView) {
+        FPaintRoles.resize(known);
+        codepage::Utf8Roles(FPaintBytes.data(), known, FPaintRoles.data());
+    }
 
     {
         TDrawScope draw(*FWindow);
@@ -107,10 +111,11 @@ void TVeldan::DrawGrid() {
                         case hmBin: value = std::string_view(texts.Bin[b], 8); break;
                         default: value = std::string_view(texts.Hex[b], 2); break;
                     }
-                    if (cp != 0) {
-                        chr = std::string_view(chrBuf, codepage::CellText(cp, FTextAllChars, FPaintBytes.data(),
-                                                                           known, at, chrBuf));
-                        chrUtf8 = true;
+                    chrUtf8 = cp != 0;
+                    if (pageCells) {
+                        chr = pageCells->Cell(b, FTextAllChars);
+                    } else if (aroundView) {
+                        chr = codepage::Utf8Cell(FPaintBytes.data(), FPaintRoles[at], at, FTextAllChars);
                     } else {
                         chr = ShowsAsDot(b) && !FTextAllChars ? kDot : std::string_view(texts.Chr[b], 1);
                     }

@@ -54,7 +54,7 @@ TSize THeadlessCanvas::TextExtentUtf8(std::string_view text) {
 }
 
 void THeadlessCanvas::TextRectOpaqueUtf8(const TRect& rect, int x, int y, std::string_view text) {
-    TextRectOpaque(rect, x, y, text);
+    THeadlessCanvas::TextRectOpaque(rect, x, y, text);
     if (Record) Outputs.back().Utf8 = true;
 }
 
