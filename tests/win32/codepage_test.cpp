@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "control/codepage.h"
+#include "platform/win32/Gdi.h"
+#include "platform/win32/Win32Platform.h"
 
 namespace {
 
@@ -56,6 +60,48 @@ TEST(CodePageTables, EncodingAgreesWithTheSystem) {
             if (encoded && system) EXPECT_EQ(ours, std::string(bytes, 1)) << "U+" << std::hex << unsigned(w);
         }
     }
+}
+
+// The canvas draws UTF-8 text with the system's Unicode output: the characters themselves, not
+// what an ANSI page would make of them.
+TEST(CodePageCanvas, Utf8TextIsDrawnAndMeasuredAsItsCharacters) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 80;
+    bi.bmiHeader.biHeight = -30;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    const auto* px = static_cast<const uint32_t*>(bits);
+    const auto draw = [&](const std::string& utf8) {
+        veldan::win32::TGdiCanvas c;
+        c.Attach(dc, 96);
+        c.SelectFont(veldan::TFont{"Courier New", 16, 0, 1, veldan::RGBColor(0, 0, 0)});
+        c.SetBackColor(veldan::RGBColor(255, 255, 255));
+        c.TextRectOpaqueUtf8(veldan::TRect{0, 0, 80, 30}, 2, 2, utf8);
+        const veldan::TSize ours = c.TextExtentUtf8(utf8);
+        // Measured by the system with the font the canvas selected.
+        std::wstring w;
+        veldan::win32::Utf8ToWide(utf8, w);
+        SIZE sys{};
+        GetTextExtentPoint32W(dc, w.data(), int(w.size()), &sys);
+        EXPECT_EQ(ours.cx, sys.cx) << utf8;
+        GdiFlush();
+        c.Detach();
+        return std::vector<uint32_t>(px, px + 80 * 30);
+    };
+    const auto euro = draw("\xE2\x82\xAC\xD0\x96"), question = draw("??"), blank = draw("");
+    EXPECT_NE(euro, question);
+    EXPECT_NE(euro, blank);
+    EXPECT_EQ(draw("\xE2\x82\xAC\xD0\x96"), euro);
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
 }
 
 }  // namespace
