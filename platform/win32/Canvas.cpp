@@ -378,10 +378,21 @@ TSize TGdiCanvas::TextExtentUtf8(std::string_view text) {
 
 void TGdiCanvas::TextRectOpaqueUtf8(const TRect& rect, int x, int y, std::string_view text) {
     if (!FDC) return;
-    // Not batched: the runs hold ANSI text. What is pending goes first, to keep the order.
-    Flush();
-    ApplyFont();
     RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    // Not batched: the runs hold ANSI text. Pending runs this cell paints over go out first; the
+    // others stay pending, as they do not overlap it.
+    auto kept = FRuns.begin();
+    for (auto it = FRuns.begin(); it != FRuns.end(); ++it) {
+        RECT overlap{};
+        if (IntersectRect(&overlap, &it->Rect, &r)) {
+            DrawRun(*it);
+        } else {
+            if (kept != it) *kept = std::move(*it);
+            ++kept;
+        }
+    }
+    FRuns.erase(kept, FRuns.end());
+    ApplyFont();
     RECT dev{r.left + FOriginX, r.top + FOriginY, r.right + FOriginX, r.bottom + FOriginY};
     UnionRect(&FInked, &FInked, &dev);
     std::wstring w;
