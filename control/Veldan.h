@@ -513,6 +513,9 @@ private:
     // The clipboard's Unicode text for bytes of the column's code page, and back (codepage.cpp).
     std::unique_ptr<IClipboardBlock> CodePageTextBlock(const uint8_t* data, size_t n);
     bool UnicodeTextBytes(const std::vector<uint8_t>& block, std::string& bytes) const;
+    // The dump of the lines from begin (ANSI, as CopyToText writes it) with its character
+    // columns in the column's code page, as Unicode text (codepage.cpp).
+    std::unique_ptr<IClipboardBlock> CodePageDump(const char* dump, int64_t begin, int64_t bpl);
     bool OpenGapInside(int64_t pos);                              // buffer.cpp
     // IDocumentObserver
     void DocumentResized() override;                              // buffer.cpp

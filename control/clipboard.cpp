@@ -484,10 +484,17 @@ void TVeldan::CopyToText() {
         *w++ = '\n';
     }
     *w = 0;
+    // With a code page of the column's own the dump is Unicode text, its characters in that page.
+    uint32_t format = cfText;
+    if (FCharCodePage != 0) {
+        block = CodePageDump(reinterpret_cast<const char*>(block->Data()), begin, bpl);
+        format = cfUnicodeText;
+        if (!block) return;
+    }
 
     clip.Clear();
     TClipboardOpen open(clip);
-    if (open.IsOpen()) clip.SetBlock(cfText, std::move(block));
+    if (open.IsOpen()) clip.SetBlock(format, std::move(block));
 }
 
 }  // namespace veldan

@@ -322,18 +322,60 @@ void TVeldan::EnterChars(const std::string& bytes) {
     DrawGrid();
 }
 
-std::unique_ptr<IClipboardBlock> TVeldan::CodePageTextBlock(const uint8_t* data, size_t n) {
-    const std::u16string text = codepage::Utf8ToUtf16(codepage::DecodeText(FCharCodePage, data, n));
+namespace {
+// The clipboard's Unicode text: UTF-16 ended by a zero unit. Nothing when it cannot be had.
+std::unique_ptr<IClipboardBlock> UnicodeBlock(IClipboard& clip, std::string_view utf8) {
+    const std::u16string text = codepage::Utf8ToUtf16(utf8);
     const size_t size = (text.size() + 1) * sizeof(char16_t);
     std::unique_ptr<IClipboardBlock> block;
     try {
-        block = FPlatform.Clipboard().AllocBlock(size);
+        block = clip.AllocBlock(size);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
     if (!block || block->Size() < size) return nullptr;
     std::memcpy(block->Data(), text.c_str(), size);
     return block;
+}
+}  // namespace
+
+std::unique_ptr<IClipboardBlock> TVeldan::CodePageTextBlock(const uint8_t* data, size_t n) {
+    return UnicodeBlock(FPlatform.Clipboard(), codepage::DecodeText(FCharCodePage, data, n));
+}
+
+std::unique_ptr<IClipboardBlock> TVeldan::CodePageDump(const char* dump, int64_t begin, int64_t bpl) {
+    const std::string_view ansi(dump);
+    const int64_t lines = int64_t(std::count(ansi.begin(), ansi.end(), '\n'));
+    // The dumped bytes with those around them that a UTF-8 sequence may reach into.
+    const int64_t size = DataSize();
+    const int64_t lo = std::max<int64_t>(begin - 3, 0);
+    const int64_t end = std::min(size, begin + lines * bpl);
+    const int64_t hi = std::min(size, end + 3);
+    std::vector<uint8_t> bytes(size_t(std::max<int64_t>(hi - lo, 0)));
+    if (!bytes.empty() && !Document().Read(lo, bytes.data(), bytes.size())) return nullptr;
+    std::vector<uint8_t> roles(bytes.size());
+    if (FCharCodePage == codepage::kUtf8) codepage::Utf8Roles(bytes.data(), bytes.size(), roles.data());
+    const codepage::TPageCells* cells = codepage::PageCells(FCharCodePage);
+
+    // Each line ends with its bpl characters and CR LF: those characters are written again.
+    std::string text;
+    text.reserve(ansi.size() + size_t(end - begin) * 2);
+    size_t from = 0;
+    for (int64_t line = 0; line < lines; ++line) {
+        const size_t eol = ansi.find('\n', from);
+        const size_t chars = eol - 1 - size_t(bpl);
+        text.append(ansi.substr(from, chars - from));
+        for (int64_t j = 0; j < bpl; ++j) {
+            const int64_t at = begin + line * bpl + j;
+            const size_t i = size_t(at - lo);
+            if (at >= end) text += ' ';
+            else if (cells) text.append(cells->Cell(bytes[i], false));
+            else text.append(codepage::Utf8Cell(bytes.data(), roles[i], i, false));
+        }
+        text.append("\r\n");
+        from = eol + 1;
+    }
+    return UnicodeBlock(FPlatform.Clipboard(), text);
 }
 
 bool TVeldan::UnicodeTextBytes(const std::vector<uint8_t>& block, std::string& bytes) const {

@@ -299,6 +299,29 @@ TEST_F(CodePageTest, PasteEncodesUnicodeTextAndCopyDecodesIt) {
     EXPECT_EQ(veldan::headless::ProcessClipboard().Text(), std::optional<std::string>("\x80."));
 }
 
+TEST_F(CodePageTest, TheTextDumpShowsThePageWithSequencesAcrossLines) {
+    const struct {
+        int32_t cp;
+        std::string bytes;
+        int32_t first, last;
+        std::string dump;  // UTF-8 of the Unicode text
+    } cases[] = {
+        {1252, "A\x80\x01\xE9", 0, 3, "000000:  41 80 01 E9  A€.é\r\n"},
+        {65001, "ab\xE2\x82\xAC", 0, 4, "000000:  61 62 E2 82  ab€·\r\n000004:  AC           ·   \r\n"},
+        // The dump starts inside a sequence: its lead is read from before the first line.
+        {65001, "ab\xE2\x82\xAC", 4, 4, "000004:  AC           ·   \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dump);
+        Start(c.bytes, c.cp);
+        Ctl->SetBytesPerLine(4);
+        Ctl->SetSelection(true, c.first, c.last);
+        Ctl->CopyToText();
+        EXPECT_EQ(ClipUnicode(), Unicode(c.dump));
+        EXPECT_FALSE(veldan::headless::ProcessClipboard().Text());
+    }
+}
+
 TEST_F(CodePageTest, PrintingShowsThePageToo) {
     Start("\x80\xE9", 1252);
     Plat.PrintAnswers = {veldan::TPrintRange::All};
