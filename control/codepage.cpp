@@ -191,12 +191,14 @@ bool EncodeText(int32_t cp, std::string_view utf8, std::string& bytes) {
 std::string DecodeText(int32_t cp, const uint8_t* data, size_t n) {
     std::string out;
     out.reserve(n);
-    char cell[4];
-    for (size_t i = 0; i < n; ++i) {
-        char32_t u;
-        if (cp == kUtf8 && Utf8RoleAt(data, n, i, u) == TUtf8Role::Continuation) continue;
-        out.append(cell, CellText(cp, false, data, n, i, cell));
+    if (const TPageCells* cells = PageCells(cp)) {
+        for (size_t i = 0; i < n; ++i) out.append(cells->Cell(data[i], false));
+        return out;
     }
+    std::vector<uint8_t> roles(n);
+    Utf8Roles(data, n, roles.data());
+    for (size_t i = 0; i < n; ++i)
+        if (roles[i] != kTrailRole) out.append(Utf8Cell(data, roles[i], i, false));
     return out;
 }
 

@@ -66,8 +66,8 @@ bool EncodeText(int32_t cp, std::string_view utf8, std::string& bytes);
 // a sequence's later bytes: what a copy of the character side gives.
 std::string DecodeText(int32_t cp, const uint8_t* data, size_t n);
 
-// UTF-16 (the clipboard's Unicode text, native order) to and from UTF-8; unpaired surrogates
-// make the conversion fail.
+// UTF-16 (the clipboard's Unicode text, native order) to and from UTF-8: an unpaired surrogate
+// fails the one, a malformed sequence becomes U+FFFD in the other.
 bool Utf16ToUtf8(std::u16string_view s, std::string& out);
 std::u16string Utf8ToUtf16(std::string_view s);
 
