@@ -356,7 +356,9 @@ void TVeldan::Paste() {
         auto z = std::find(raw->begin(), raw->end(), uint8_t(0));
         bytes = hexblock::TSpan{raw->data(), size_t(z - raw->begin())};
     }
-    const int64_t L = int64_t(std::min<size_t>(bytes.Count, size_t(Document().Limit()) + 1));
+    // In 64 bits: with a limit beyond what size_t holds (large documents in a 32-bit process), a
+    // size_t sum would wrap and paste nothing.
+    const int64_t L = int64_t(std::min<uint64_t>(bytes.Count, uint64_t(Document().Limit()) + 1));
     const uint8_t* src = L > 0 ? bytes.Data : nullptr;
 
     NormalizeSelection();

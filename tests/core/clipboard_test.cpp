@@ -92,13 +92,17 @@ TEST_F(ClipboardTest, PasteTakesWhatTheClipboardHolds) {
          [](ClipboardTest& t) { t.PutBlock({5, 0, 0}); }, ""},
         {"an empty block is empty", [](ClipboardTest& t) { t.PutBlock({}); }, ""},
     };
+    // Also without the 32-bit limit: in a 32-bit process the limit is beyond what a size_t holds.
+    for (const bool large : {false, true})
     for (const auto& c : cases) {
         Make();
+        ASSERT_TRUE(Ctl->SetLargeDocuments(large));
         SetBytes("ABCD");
         Ctl->GotoAdr(2);
         c.put(*this);
         Ctl->Paste();
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(large ? "large documents" : "32-bit limit");
         EXPECT_EQ(Text(), "AB" + c.inserted + "CD");
         EXPECT_EQ(Ctl->GetCurrentAdr(), 2 + int32_t(c.inserted.size()));
         EXPECT_EQ(Ctl->FSelStart, 2);
