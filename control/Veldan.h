@@ -11,6 +11,7 @@
 
 #include "../document/Document.h"
 #include "../platform/Platform.h"
+#include "highlights.h"
 #include "numeric.h"
 
 namespace veldan {
@@ -25,6 +26,8 @@ using TEventChangeInputMode = std::function<void(bool bIns)>;
 using TEventGetFocus = std::function<void()>;
 using TEventKillFocus = std::function<void()>;
 using TEventActivate = std::function<void()>;
+using TEventHighlightRemoved = std::function<void(int32_t id)>;
+using TEventHighlightClick = std::function<void(int32_t id, int64_t offset)>;
 
 // Raised when a print job fails; the automation layer turns it into an error result.
 class EPrintError : public std::runtime_error {
@@ -375,7 +378,20 @@ public:
     // False, nothing changed, for a code page the column does not offer.
     bool SetCharCodePage(int32_t cp);
 
+    // --- highlights (marks.cpp) ----------------------------------------------------------
+    // A new highlight's id, or 0 when the range is not inside the document (length >= 1) or ids
+    // ran out. They follow every edit; one whose bytes all go raises OnHighlightRemoved once
+    // the edit is done. Opening or starting a document drops them all, silently.
+    int32_t AddHighlight(int64_t start, int64_t length, THighlightLook look, std::string hint);
+    bool RemoveHighlight(int32_t id);
+    void ClearHighlights();
+    const THighlights& Highlights() const { return FHighlights; }
+    // The byte under a client point, or -1 where there is none.
+    int64_t ByteAtPoint(int x, int y) const;
+
     // --- events -------------------------------------------------------------------------
+    TEventHighlightRemoved OnHighlightRemoved;
+    TEventHighlightClick OnHighlightClick;
     TEventUndoRedo OnUndoRedo;
     TEventChangeSelection OnChangeSelection;
     TEventMoveCaret OnMoveCaret;
@@ -492,6 +508,10 @@ public:
     mutable std::unique_ptr<IAccessibleText> FAccessibleText;  // made when first asked for
     // The visible rows' bytes, read once per paint (kept to spare an allocation per paint).
     std::vector<uint8_t> FPaintBytes;
+    THighlightShades FPaintShades;  // and their highlight looks
+    THighlights FHighlights;
+    std::vector<int32_t> FHighlightsGone;  // removed by an edit, told when it settles
+    int32_t FTipId = 0;                    // the highlight whose hint the tooltip shows
 
 private:
     bool OpenGapInside(int64_t pos);                              // buffer.cpp
@@ -499,6 +519,10 @@ private:
     void DocumentResized() override;                              // buffer.cpp
     void HistoryChanged(bool canUndo, bool canRedo) override;     // state.cpp
     void HistoryApplied(int64_t adr) override;                    // state.cpp
+    void DocumentEdited(int64_t first, int64_t removed, int64_t inserted) override;  // marks.cpp
+    void EditSettled() override;                                  // marks.cpp
+    void ShowHighlightTip(int x, int y);                          // marks.cpp
+    void ClickHighlight(int x, int y);                            // marks.cpp
 
     std::unique_ptr<TDocument> FDocument;
 };

@@ -66,6 +66,7 @@ void TVeldan::DrawGrid() {
     const int64_t readable = ReadShown(top, shown, FPaintBytes.data());
     NoteReadFailure();
     const int64_t readEnd = top + readable;
+    FHighlights.Shade(top, shown, FPaintShades);
 
     {
         TDrawScope draw(*FWindow);
@@ -99,19 +100,22 @@ void TVeldan::DrawGrid() {
                     chr = ShowsAsDot(b) && !FTextAllChars ? kDot : std::string_view(texts.Chr[b], 1);
                 }
                 const bool sel = InSelection(FSelected, FSelStart, FSelEnd, offset);
+                // The selection's colours win over a highlight's.
+                const THighlightLook* mark = sel ? nullptr : FPaintShades.At(offset - top);
+                const TColor back = sel ? FHighLightColor : mark ? mark->Back : FBGColor;
                 if (FHexVisible) {
                     c.SelectFont(FHexFont);
-                    c.SetTextColor(sel ? FHighLightTextColor : FHexFont.Color);
-                    c.SetBackColor(sel ? FHighLightColor : FBGColor);
+                    c.SetTextColor(sel ? FHighLightTextColor : mark ? mark->Fore : FHexFont.Color);
+                    c.SetBackColor(back);
                     DrawCell(j + 1, row, c, value, hexSize);
                 }
                 if (FTextVisible) {
                     c.SelectFont(FTextFont);
-                    c.SetTextColor(sel ? FHighLightTextColor : FTextFont.Color);
-                    c.SetBackColor(sel ? FHighLightColor : FBGColor);
+                    c.SetTextColor(sel ? FHighLightTextColor : mark ? mark->Fore : FTextFont.Color);
+                    c.SetBackColor(back);
                     DrawCell(B + j + 1, row, c, chr, textSize);
                 }
-                if (sel) {
+                if (sel || mark) {
                     c.SetTextColor(FTextVisible ? FTextFont.Color : FHexFont.Color);
                     c.SetBackColor(FBGColor);
                 }
