@@ -151,8 +151,6 @@ bool TWindowImpl::Create(const TWindowParams& params) {
 void TWindowImpl::Destroy() {
     if (!FHwnd) return;
     HWND h = FHwnd;
-    if (FTip && IsWindow(FTip)) DestroyWindow(FTip);
-    FTip = nullptr;
     if (GetCapture() == h) ::ReleaseCapture();
     DestroyWindow(h);
     FHwnd = nullptr;  // WM_NCDESTROY did this too, unless the window was not ours any more
@@ -406,6 +404,9 @@ LRESULT TWindowImpl::OnNcDestroy(UINT msg, WPARAM wp, LPARAM lp) {
     // a new one.
     FAccessible.reset();
     FAutomation.reset();
+    // The tooltip belongs to the top-level window: it would outlive this one there.
+    if (FTip && IsWindow(FTip)) DestroyWindow(FTip);
+    FTip = nullptr;
     return Default(msg, wp, lp);
 }
 

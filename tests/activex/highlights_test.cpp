@@ -61,6 +61,13 @@ public:
 };
 
 constexpr DISPID kRemoved = 10, kClick = 11;
+
+BOOL CALLBACK CollectTips(HWND w, LPARAM lp) {
+    wchar_t cls[64] = {};
+    GetClassNameW(w, cls, 64);
+    if (_wcsicmp(cls, TOOLTIPS_CLASSW) == 0) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
+    return TRUE;
+}
 constexpr COLORREF kBack = RGB(0, 255, 0), kFore = RGB(255, 0, 255);
 
 class HighlightsTest : public ComTest {
@@ -350,12 +357,7 @@ TEST_F(HighlightsTest, TheWindowDrawsShowsTheHintAndTellsAClick) {
     SendMessageW(Wnd, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
     SendMessageW(Wnd, WM_MOUSEMOVE, 0, MAKELPARAM(p.x + 2, p.y + 2));
     std::vector<HWND> tips;
-    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM lp) -> BOOL {
-        wchar_t cls[64] = {};
-        GetClassNameW(w, cls, 64);
-        if (_wcsicmp(cls, TOOLTIPS_CLASSW) == 0) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
-        return TRUE;
-    }, LPARAM(&tips));
+    EnumThreadWindows(GetCurrentThreadId(), CollectTips, LPARAM(&tips));
     ASSERT_EQ(tips.size(), 1u);
     HWND tip = tips[0];
     EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
@@ -388,6 +390,13 @@ TEST_F(HighlightsTest, TheWindowDrawsShowsTheHintAndTellsAClick) {
     Shot after;
     Capture(after);
     EXPECT_FALSE(Find(after, kBack, q));
+
+    // The tooltip goes with the control's window.
+    Point->Unadvise(Cookie);
+    Cookie = 0;
+    Point.Reset();
+    X.Reset();
+    EXPECT_FALSE(IsWindow(tip));
 }
 
 }  // namespace
