@@ -297,6 +297,84 @@ TEST_F(HighlightTest, EveryKindOfEditMovesThem) {
     }
 }
 
+TEST_F(HighlightTest, RandomDocumentEditsUndoAndRedoMoveThemAsThePlainModelDoes) {
+    struct TStep {
+        int64_t First, Removed, Inserted;
+    };
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rnd(seed);
+        auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rnd); };
+        TVeldan& v = MakeMarked(80);
+        std::vector<int32_t> told;
+        v.OnHighlightRemoved = [&](int32_t id) { told.push_back(id); };
+        std::vector<TModelRange> model;
+        std::vector<TStep> undo, redo;
+        auto apply = [&](TStep e) {
+            std::vector<int32_t> expect;
+            std::vector<TModelRange> next;
+            for (TModelRange m : model) {
+                m.Start = MapPoint(m.Start, true, e.First, e.Removed, e.Inserted);
+                m.End = MapPoint(m.End, false, e.First, e.Removed, e.Inserted);
+                if (m.End > m.Start) next.push_back(m);
+                else expect.push_back(m.Id);
+            }
+            model = std::move(next);
+            return expect;
+        };
+        for (int step = 0; step < 150; ++step) {
+            const int64_t size = v.DataSize();
+            std::vector<int32_t> expect;
+            told.clear();
+            const int64_t op = pick(0, 9);
+            if (op <= 2 && size > 0) {
+                const int64_t s = pick(0, size - 1), len = pick(1, std::min<int64_t>(size - s, 10));
+                model.push_back({v.AddHighlight(s, len, {}, ""), s, s + len});
+            } else if (op <= 5) {
+                const TStep e{pick(0, size), 0, pick(0, 6)};
+                const TStep r{e.First, pick(0, std::min<int64_t>(size - e.First, 6)), e.Inserted};
+                const std::vector<uint8_t> bytes(size_t(r.Inserted), 0x5A);
+                ASSERT_TRUE(v.Document().Replace(r.First, r.Removed, bytes.data(), r.Inserted));
+                expect = apply(r);
+                undo.push_back(r);
+                redo.clear();
+            } else if (op == 6 && !undo.empty() && v.Document().CanUndo()) {
+                const TStep r = undo.back();
+                undo.pop_back();
+                ASSERT_TRUE(v.Document().Undo());
+                expect = apply({r.First, r.Inserted, r.Removed});
+                redo.push_back(r);
+            } else if (op == 7 && !redo.empty() && v.Document().CanRedo()) {
+                const TStep r = redo.back();
+                redo.pop_back();
+                ASSERT_TRUE(v.Document().Redo());
+                expect = apply(r);
+                undo.push_back(r);
+            } else if (op == 8) {
+                const int64_t n = pick(std::max<int64_t>(size - 10, 0), size + 10);
+                ASSERT_TRUE(v.SetDataSize(n - 1));
+                expect = apply(n >= size ? TStep{size, 0, n - size} : TStep{n, size - n, 0});
+                v.DocumentReplaced();
+                undo.clear();
+                redo.clear();
+            } else if (size > 2) {
+                const int64_t beg = pick(0, size - 1), end = pick(beg, std::min(size - 1, beg + 8));
+                const int64_t to = pick(0, size + 4), newSize = to + end - beg + 1, from = std::min(to, size);
+                ASSERT_TRUE(v.MoveCells(beg, end, to));
+                expect = apply({from, size - from, newSize - from});
+                v.DocumentReplaced();
+                undo.clear();
+                redo.clear();
+            }
+            std::sort(told.begin(), told.end());  // told by offset; the model lists them as added
+            std::sort(expect.begin(), expect.end());
+            EXPECT_EQ(told, expect) << step;
+            for (const TModelRange& m : model) ASSERT_EQ(RangeOf(m.Id), std::make_pair(m.Start, m.End - m.Start)) << step;
+            ASSERT_EQ(v.Highlights().Count(), int64_t(model.size()));
+        }
+    }
+}
+
 TEST_F(HighlightTest, RemovalIsToldAfterTheChangeAndUndoBringsBytesNotHighlights) {
     TVeldan& v = MakeMarked(100);
     const int32_t a = v.AddHighlight(10, 5, {}, "");
