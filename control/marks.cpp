@@ -1,5 +1,6 @@
 // Highlights: adding and removing them, following the document's edits, hints and clicks.
 #include <algorithm>
+#include <new>
 
 #include "Veldan.h"
 
@@ -26,7 +27,13 @@ void TVeldan::ClearHighlights() {
 }
 
 void TVeldan::DocumentEdited(int64_t first, int64_t removed, int64_t inserted) {
-    FHighlights.Edited(first, removed, inserted, FHighlightsGone);
+    // The change is made by now and must not fail: out of memory halfway, the highlights go
+    // rather than stand where their bytes no longer are.
+    try {
+        FHighlights.Edited(first, removed, inserted, FHighlightsGone);
+    } catch (const std::bad_alloc&) {
+        FHighlights.Clear();
+    }
 }
 
 void TVeldan::EditSettled() {
