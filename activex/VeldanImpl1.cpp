@@ -164,6 +164,8 @@ void TVeldanX::AttachControl() {
     FEditor->OnActivate = [this] { DoActivate(); };
     FEditor->OnPasteEnable = [this] { DoPasteEnable(); };
     FEditor->OnClose = [this] { DoClose(); };
+    FEditor->OnHighlightRemoved = [this](int32_t id) { DoHighlightRemoved(id); };
+    FEditor->OnHighlightClick = [this](int32_t id, int64_t o) { DoHighlightClick(id, o); };
 }
 
 void TVeldanX::FrameOpened() noexcept {

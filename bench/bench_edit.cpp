@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Timing.h"
 #include "control/Veldan.h"
 #include "control/copyformat.h"
 #include "platform/headless/Headless.h"
@@ -26,19 +27,10 @@ constexpr int32_t kPaste = 1 << 20;
 constexpr int32_t kDump = 16 << 20;
 constexpr int kRuns = 7;
 
-double Seconds(const std::function<void()>& f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::Seconds;
 
 double Best(const std::function<void()>& setup, const std::function<void()>& f) {
-    double best = 1e30;
-    for (int r = 0; r < kRuns; ++r) {
-        setup();
-        best = std::min(best, Seconds(f));
-    }
-    return best;
+    return bench::Best(kRuns, setup, f);
 }
 
 void FillRandom(uint8_t* p, size_t n, unsigned seed) {

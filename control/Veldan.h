@@ -12,6 +12,7 @@
 
 #include "../document/Document.h"
 #include "../platform/Platform.h"
+#include "highlights.h"
 #include "numeric.h"
 
 namespace veldan {
@@ -26,6 +27,8 @@ using TEventChangeInputMode = std::function<void(bool bIns)>;
 using TEventGetFocus = std::function<void()>;
 using TEventKillFocus = std::function<void()>;
 using TEventActivate = std::function<void()>;
+using TEventHighlightRemoved = std::function<void(int32_t id)>;
+using TEventHighlightClick = std::function<void(int32_t id, int64_t offset)>;
 
 // Raised when a print job fails; the automation layer turns it into an error result.
 class EPrintError : public std::runtime_error {
@@ -406,7 +409,20 @@ public:
     // it has no encoding there.
     std::optional<std::string> CharBytes(std::string_view text) const;
 
+    // --- highlights (marks.cpp) ----------------------------------------------------------
+    // A new highlight's id, or 0 when the range is not inside the document (length >= 1) or ids
+    // ran out. They follow every edit; one whose bytes all go raises OnHighlightRemoved once
+    // the edit is done. Opening or starting a document drops them all, silently.
+    int32_t AddHighlight(int64_t start, int64_t length, THighlightLook look, std::string hint);
+    bool RemoveHighlight(int32_t id);
+    void ClearHighlights();
+    const THighlights& Highlights() const { return FHighlights; }
+    // The byte under a client point, or -1 where there is none.
+    int64_t ByteAtPoint(int x, int y) const;
+
     // --- events -------------------------------------------------------------------------
+    TEventHighlightRemoved OnHighlightRemoved;
+    TEventHighlightClick OnHighlightClick;
     TEventUndoRedo OnUndoRedo;
     TEventChangeSelection OnChangeSelection;
     TEventMoveCaret OnMoveCaret;
@@ -524,6 +540,10 @@ public:
     // The visible rows' bytes, read once per paint (kept to spare an allocation per paint).
     std::vector<uint8_t> FPaintBytes;
     std::vector<uint8_t> FPaintRoles;  // what each of them is in UTF-8 (codepage.h)
+    THighlightShades FPaintShades;  // and their highlight looks
+    THighlights FHighlights;
+    std::vector<int32_t> FHighlightsGone;  // removed by an edit, told when it settles
+    int32_t FTipId = 0;                    // the highlight whose hint the tooltip shows
 
 private:
     bool CellPlace(int slot, int row, TSize size, TRect& r) const;  // render.cpp
@@ -541,6 +561,10 @@ private:
     void DocumentResized() override;                              // buffer.cpp
     void HistoryChanged(bool canUndo, bool canRedo) override;     // state.cpp
     void HistoryApplied(int64_t adr) override;                    // state.cpp
+    void DocumentEdited(int64_t first, int64_t removed, int64_t inserted) override;  // marks.cpp
+    void EditSettled() override;                                  // marks.cpp
+    void ShowHighlightTip(int x, int y);                          // marks.cpp
+    void ClickHighlight(int x, int y);                            // marks.cpp
 
     std::unique_ptr<TDocument> FDocument;
 };

@@ -55,6 +55,7 @@ static void ResetForNewDocument(TVeldan& v) {
     v.FSelected = false;
     v.FSelStart = 0;
     v.FSelEnd = 0;
+    v.ClearHighlights();  // they marked the previous document's bytes
     // SetActive announces the emptied history, once.
     v.DocumentReplaced(false);
     v.SetActive();

@@ -48,9 +48,11 @@ void TVeldan::HandleMouseDown(TMouseButton button, TShiftState, int x, int y) {
     FSelEnd = c;
     FWindow->SetCapture();
     DrawGrid();
+    ClickHighlight(x, y);  // last: the host's handler finds the caret placed
 }
 
 void TVeldan::HandleMouseMove(TShiftState, int x, int y) {
+    ShowHighlightTip(x, y);
     if (!FMouseSelecting) return;
     FAutoScrollUp = y < 0;
     FAutoScrollDown = y >= ClientHeight();

@@ -140,6 +140,9 @@ void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
     const int64_t readable = ReadShown(off, pageBytes, bytes.data());
     NoteReadFailure();
     const int64_t pageStart = off, readEnd = off + readable;
+    THighlightShades shades;
+    FHighlights.Shade(pageStart, pageBytes, shades);
+    const TColor plainFore = canvas.TextColor(), plainBack = canvas.BackColor();
     for (int row = 0; row < FPrintLinesPerPage && off <= last; ++row) {
         // The printout's labels are hexadecimal whatever the screen's offset mode.
         DrawPrintCell(0, row, canvas,
@@ -150,6 +153,9 @@ void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
                 const uint8_t b = bytes[size_t(off - pageStart)];
                 char value[2];
                 WriteHex2(value, b);
+                const THighlightLook* mark = shades.At(off - pageStart);
+                canvas.SetTextColor(mark ? mark->Fore : plainFore);
+                canvas.SetBackColor(mark ? mark->Back : plainBack);
                 DrawPrintCell(j + 1, row, canvas, std::string_view(value, 2), hexSize);
                 if (FCharCodePage != 0) {
                     char chr[4];
@@ -159,6 +165,10 @@ void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
                 } else {
                     const char ch = TextChar(b);
                     DrawPrintCell(B + j + 1, row, canvas, std::string_view(&ch, 1), textSize);
+                }
+                if (mark) {
+                    canvas.SetTextColor(plainFore);
+                    canvas.SetBackColor(plainBack);
                 }
             } else {
                 DrawPrintCell(j + 1, row, canvas, blank, hexSize);

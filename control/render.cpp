@@ -79,6 +79,7 @@ void TVeldan::DrawGrid() {
         FPaintRoles.resize(known);
         codepage::Utf8Roles(FPaintBytes.data(), known, FPaintRoles.data());
     }
+    FHighlights.Shade(top, shown, FPaintShades);
 
     {
         TDrawScope draw(*FWindow);
@@ -121,20 +122,23 @@ void TVeldan::DrawGrid() {
                     }
                 }
                 const bool sel = InSelection(FSelected, FSelStart, FSelEnd, offset);
+                // The selection's colours win over a highlight's.
+                const THighlightLook* mark = sel ? nullptr : FPaintShades.At(offset - top);
+                const TColor back = sel ? FHighLightColor : mark ? mark->Back : FBGColor;
                 if (FHexVisible) {
                     c.SelectFont(FHexFont);
-                    c.SetTextColor(sel ? FHighLightTextColor : FHexFont.Color);
-                    c.SetBackColor(sel ? FHighLightColor : FBGColor);
+                    c.SetTextColor(sel ? FHighLightTextColor : mark ? mark->Fore : FHexFont.Color);
+                    c.SetBackColor(back);
                     DrawCell(j + 1, row, c, value, hexSize);
                 }
                 if (FTextVisible) {
                     c.SelectFont(FTextFont);
-                    c.SetTextColor(sel ? FHighLightTextColor : FTextFont.Color);
-                    c.SetBackColor(sel ? FHighLightColor : FBGColor);
+                    c.SetTextColor(sel ? FHighLightTextColor : mark ? mark->Fore : FTextFont.Color);
+                    c.SetBackColor(back);
                     if (chrUtf8) DrawCellUtf8(B + j + 1, row, c, chr, textSize);
                     else DrawCell(B + j + 1, row, c, chr, textSize);
                 }
-                if (sel) {
+                if (sel || mark) {
                     c.SetTextColor(FTextVisible ? FTextFont.Color : FHexFont.Color);
                     c.SetBackColor(FBGColor);
                 }

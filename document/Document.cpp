@@ -115,6 +115,7 @@ struct TDocument::TImpl final : IHistoryTarget {
     // The size becomes size (within the limit); growth beyond the capacity is to exactly the
     // size, with zeros, and a small one goes to the tail. False when memory runs out.
     bool Resize(int64_t size) {
+        const int64_t old = Size_;
         const int64_t grow = size - Capacity();
         try {
             if (grow > 0 && grow <= kTailStep) {
@@ -127,6 +128,8 @@ struct TDocument::TImpl final : IHistoryTarget {
             return false;
         }
         Resized(size, true);
+        if (size > old) Observer.DocumentEdited(old, 0, size - old);
+        else if (size < old) Observer.DocumentEdited(size, old - size, 0);
         return true;
     }
 
@@ -168,6 +171,7 @@ struct TDocument::TImpl final : IHistoryTarget {
         } catch (const std::bad_alloc&) {
             return false;
         }
+        Observer.DocumentEdited(adr, removed, inserted.Size());
         return true;
     }
 
@@ -276,7 +280,9 @@ void TDocument::ClearReadFailed() { FImpl->ReadFailed = false; }
 
 bool TDocument::SetSize(int64_t size) {
     TImpl& d = *FImpl;
-    return d.CanHold(size) && d.Resize(size);
+    const bool ok = d.CanHold(size) && d.Resize(size);
+    d.Observer.EditSettled();
+    return ok;
 }
 
 bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
@@ -288,7 +294,12 @@ bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
     if (newAdr > d.Limit - count) return false;
     const int64_t newSize = newAdr + count;
     // An empty block only sets the size, as SetSize does: an open cell at the end is growth.
-    if (count == 0) return d.Resize(newSize);
+    if (count == 0) {
+        const bool ok = d.Resize(newSize);
+        d.Observer.EditSettled();
+        return ok;
+    }
+    const int64_t oldSize = d.Size_;
     try {
         d.Fold();
         // Grown first, as the block move needs the destination inside the cells; then the
@@ -302,6 +313,10 @@ bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // Everything from the landing point (or the old end, when it lands beyond) is new cells.
+    const int64_t from = std::min(newAdr, oldSize);
+    d.Observer.DocumentEdited(from, oldSize - from, newSize - from);
+    d.Observer.EditSettled();
     return true;
 }
 
@@ -350,7 +365,9 @@ bool TDocument::Replace(int64_t first, int64_t removed, const uint8_t* bytes, in
         return false;
     }
     THistory::TPending rec = d.History.Add(oldBytes, newBytes, first);
-    return Carry(std::move(rec), beforeApply, [&] { return d.Apply(first, removed, newBytes); });
+    const bool ok = Carry(std::move(rec), beforeApply, [&] { return d.Apply(first, removed, newBytes); });
+    d.Observer.EditSettled();
+    return ok;
 }
 
 bool TDocument::Overwrite(int64_t offset, uint8_t value, const std::function<void()>& beforeApply) {
@@ -365,13 +382,23 @@ bool TDocument::Overwrite(int64_t offset, uint8_t value, const std::function<voi
         return false;
     }
     THistory::TPending rec = d.History.AddOverwrite(offset, newByte, oldByte);
-    return Carry(std::move(rec), beforeApply, [&] { return d.Apply(offset, 1, newByte); });
+    const bool ok = Carry(std::move(rec), beforeApply, [&] { return d.Apply(offset, 1, newByte); });
+    d.Observer.EditSettled();
+    return ok;
 }
 
 // --- history ------------------------------------------------------------------------------------------
 
-bool TDocument::Undo() { return FImpl->History.Undo(); }
-bool TDocument::Redo() { return FImpl->History.Redo(); }
+bool TDocument::Undo() {
+    const bool ok = FImpl->History.Undo();
+    FImpl->Observer.EditSettled();
+    return ok;
+}
+bool TDocument::Redo() {
+    const bool ok = FImpl->History.Redo();
+    FImpl->Observer.EditSettled();
+    return ok;
+}
 bool TDocument::CanUndo() const { return FImpl->History.CanUndo; }
 bool TDocument::CanRedo() const { return FImpl->History.CanRedo; }
 void TDocument::ReportHistory() { FImpl->History.UpdateState(); }

@@ -26,6 +26,15 @@ public:
     virtual void HistoryChanged(bool canUndo, bool canRedo) = 0;
     // Undo or Redo changed the bytes at adr (the caret goes there); runs before the report.
     virtual void HistoryApplied(int64_t adr) = 0;
+    // The cells moved: removed cells at first gave way to inserted ones (removed == inserted for
+    // a change in place). Runs inside the change, before anything can reach host code: marks
+    // over the bytes follow it here and keep what they have to say for EditSettled.
+    virtual void DocumentEdited(int64_t first, int64_t removed, int64_t inserted) {
+        (void)first, (void)removed, (void)inserted;
+    }
+    // An operation that may have moved cells has finished (its change applied, its reports
+    // made); host code may run here.
+    virtual void EditSettled() {}
 };
 
 // The document's bytes are the first Size() cells of Capacity() cells. The capacity only grows,

@@ -71,7 +71,7 @@ struct TRun {
         auto x = [&] { return In.ConsumeIntegralInRange(-60, 700); };
         auto y = [&] { return In.ConsumeIntegralInRange(-60, 500); };
         auto& clip = headless::ProcessClipboard();
-        switch (In.ConsumeIntegralInRange(0, 40)) {
+        switch (In.ConsumeIntegralInRange(0, 43)) {
             case 0: case 1: case 2: case 3:
                 user.Key(In.ConsumeBool() ? keys[In.ConsumeIntegralInRange<size_t>(0, std::size(keys) - 1)]
                                           : TKey(In.ConsumeIntegralInRange(0, kKeyCount - 1)),
@@ -142,6 +142,15 @@ struct TRun {
                     }
                 }
                 break;
+            case 40: case 41: {
+                const int64_t start = Offset();
+                V.AddHighlight(start, In.ConsumeIntegralInRange<int64_t>(-1, 40), {0, 0x00FF00}, Bytes(4));
+                break;
+            }
+            case 42:
+                if (In.ConsumeIntegralInRange(0, 5) == 0) V.ClearHighlights();
+                else V.RemoveHighlight(In.ConsumeIntegralInRange<int32_t>(-1, 60));
+                break;
             default: TVeldan::InsertMode = In.ConsumeBool(); break;
         }
     }
@@ -167,6 +176,15 @@ struct TRun {
         if (V.FCaretCol < 1 || V.FCaretCol > 2 * V.BytesPerLine()) fail("caret column");
         if (V.FCaretRow < 0 || (V.FVisibleLines > 0 && V.FCaretRow >= V.FVisibleLines)) fail("caret row");
         if (headless::ProcessClipboard().OpenLevel != 0) fail("clipboard left open");
+        // Every highlight lies inside the document and is found where it starts.
+        int64_t seen = 0;
+        for (int64_t o = V.Highlights().NextStart(-1); o >= 0; o = V.Highlights().NextStart(o)) {
+            THighlight h;
+            if (!V.Highlights().Get(V.Highlights().At(o), h)) fail("a highlight at its start");
+            if (h.Length < 1 || h.Start + h.Length > d.Size()) fail("highlight inside the document");
+            ++seen;
+        }
+        if (seen > V.Highlights().Count()) fail("highlight count");
     }
 };
 
@@ -196,6 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     v.OnMoveCaret = [&](int64_t) { run.MaybeReenter(); };
     v.OnPasteEnable = [&] { run.MaybeReenter(); };
     v.OnChangeInputMode = [&](bool) { run.MaybeReenter(); };
+    v.OnHighlightRemoved = [&](int32_t) { run.MaybeReenter(); };
+    v.OnHighlightClick = [&](int32_t, int64_t) { run.MaybeReenter(); };
 
     for (int steps = 0; steps < 400 && in.remaining_bytes() > 0; ++steps) {
         run.Step();

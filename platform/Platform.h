@@ -333,6 +333,8 @@ public:
     virtual int Dpi() const { return 96; }
     // Tells assistive technologies what changed (ac* flags).
     virtual void NotifyAccessible(unsigned changes) { (void)changes; }
+    // The tooltip shown while the pointer rests in the client area: text in UTF-8, empty for none.
+    virtual void SetTip(const std::string& text) { (void)text; }
 };
 
 // A movable memory block for the clipboard, filled in place and then handed over.

@@ -113,10 +113,16 @@ public:
     void ClientToScreen(int& x, int& y) const override;
 
     int Dpi() const override { return DpiValue; }
+    void SetTip(const std::string& text) override {
+        Tip = text;
+        ++TipChanges;
+    }
 
     // --- test side ----------------------------------------------------------------------
     // The resolution the window reports; a test that changes it sends the DPI notification.
     int DpiValue = 96;
+    std::string Tip;  // the tooltip's text as last set, and how often it was set
+    int TipChanges = 0;
     // Outer size; the client area is that less the shown scroll bars. Fires the resize
     // notification when the client size changes (and the window exists).
     void SetSize(int width, int height);

@@ -83,6 +83,8 @@ public:
     // Where assistive technologies get the control's name from (the container's name for it);
     // empty or unset: a generic one.
     virtual void SetAccessibleName(std::function<std::wstring()> name) = 0;
+    // The tooltip control that shows SetTip's text, once one was made (for tests).
+    virtual HWND TipWindow() const = 0;
 };
 
 }  // namespace veldan::win32

@@ -10,6 +10,8 @@
 
 #include "UiaInterfaces.h"
 
+#include <commctrl.h>
+
 namespace veldan::win32 {
 
 namespace {
@@ -420,6 +422,9 @@ LRESULT TWindowImpl::OnNcDestroy(UINT msg, WPARAM wp, LPARAM lp) {
     // a new one.
     FAccessible.reset();
     FAutomation.reset();
+    // The tooltip belongs to the top-level window: it would outlive this one there.
+    if (FTip && IsWindow(FTip)) DestroyWindow(FTip);
+    FTip = nullptr;
     return Default(msg, wp, lp);
 }
 
@@ -812,6 +817,41 @@ void TWindowImpl::SetBounds(int x, int y, int width, int height) {
     if (FHwnd)
         SetWindowPos(FHwnd, nullptr, x, y, std::max(width, 0), std::max(height, 0),
                      SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace veldan::win32
+
+namespace veldan::win32 {
+
+void TWindowImpl::SetTip(const std::string& text) {
+    if (!FHwnd) return;
+    std::wstring w;
+    if (!Utf8ToWide(text, w)) w.clear();
+    // The tool's fields the common controls of every version read (no reserved field).
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = FHwnd;
+    tool.uId = reinterpret_cast<UINT_PTR>(FHwnd);
+    // Owned by the window's top-level ancestor (the system's rule for popups): gone with it.
+    if (!FTip || !IsWindow(FTip)) {
+        FTip = nullptr;
+        if (w.empty()) return;
+        INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&icc);
+        const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(FHwnd, GWLP_HINSTANCE));
+        FTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FHwnd, nullptr,
+                               instance, nullptr);
+        if (!FTip) return;
+        tool.lpszText = const_cast<wchar_t*>(L"");
+        SendMessageW(FTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageW(FTip, TTM_SETMAXTIPWIDTH, 0, 480);  // long hints wrap
+    }
+    if (w.empty()) SendMessageW(FTip, TTM_POP, 0, 0);
+    tool.lpszText = w.data();
+    SendMessageW(FTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(FTip, TTM_ACTIVATE, w.empty() ? FALSE : TRUE, 0);
 }
 
 }  // namespace veldan::win32

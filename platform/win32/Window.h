@@ -55,6 +55,8 @@ public:
     void SetAccessibleName(std::function<std::wstring()> name) override { FAccessibleName = std::move(name); }
     void NotifyAccessible(unsigned changes) override;
     int Dpi() const override;
+    void SetTip(const std::string& text) override;
+    HWND TipWindow() const override { return FTip; }
     // The UI Automation root (a new reference; made when needed), for in-process tests.
     IRawElementProviderSimple* AutomationRoot();
 
@@ -162,6 +164,9 @@ private:
     std::unique_ptr<TUiaServer> FAutomation;
     std::function<std::wstring()> FAccessibleName;
     std::function<void(bool gained)> FFocusListener;
+    // A tooltip control owned by the window, with one tool over the whole client area that
+    // it follows the pointer on by itself (subclassing); made when a tip is first shown.
+    HWND FTip = nullptr;
 };
 
 }  // namespace veldan::win32

@@ -1,6 +1,6 @@
-' The control from VBScript through late binding: properties, methods, conversions, errors.
+' The control from VBScript through late binding: properties, methods, conversions, errors, highlights.
 Option Explicit
-Dim passed, failed, o, p
+Dim passed, failed, o, p, h, a, b, s, l, at, n, errNumber, errText
 passed = 0
 failed = 0
 Sub Check(name, cond)
@@ -99,6 +99,45 @@ Check "BevelKind kept", o.BevelKind = 1
 Err.Clear
 On Error GoTo 0
 Check "still usable", o.DataSize = 100
+
+' Highlights: bookmarks to walk, ranges by reference, errors.
+Set h = CreateObject("VeldanXControl1.VeldanX")
+h.SetDataSize 199
+a = h.AddHighlight(16, 4, &HFF, &HFF00&, "header")
+b = h.AddHighlight(64, 8, 0, &HFFFF&, "record")
+Check "ids", a <> 0 And b > a
+Check "count", h.HighlightCount = 2
+Check "covering", h.HighlightAt(18) = a And h.HighlightAt(20) = 0
+Check "hint", h.HighlightHint(b) = "record"
+
+' Walking the bookmarks forwards and back.
+at = h.NextHighlight(0)
+n = 0
+Do While at >= 0
+    n = n + 1
+    at = h.NextHighlight(at)
+Loop
+Check "two bookmarks forwards", n = 2
+Check "back from the end", h.PrevHighlight(200) = 64 And h.PrevHighlight(64) = 16 And h.PrevHighlight(16) = -1
+
+h.HighlightRange b, s, l
+Check "range by reference", s = 64 And l = 8 And VarType(s) = vbDouble
+
+On Error Resume Next
+h.RemoveHighlight 12345
+errNumber = Err.Number
+errText = Err.Description
+On Error GoTo 0
+Check "unknown id refused", errNumber = &H80070057
+Check "error names the member", InStr(errText, "RemoveHighlight") > 0
+On Error Resume Next
+h.AddHighlight 198, 5, 0, 0, ""
+errNumber = Err.Number
+On Error GoTo 0
+Check "range past the end refused", errNumber = &H80070057
+
+h.ClearHighlights
+Check "cleared", h.HighlightCount = 0 And h.HighlightAt(18) = 0
 
 WScript.Echo passed & " passed, " & failed & " failed"
 WScript.Quit failed
