@@ -13,6 +13,7 @@ namespace {
 struct Param {
     const wchar_t* Name;
     const char* Type;
+    bool Out = false;  // an [out] parameter other than the result
 };
 struct Member {
     DISPID Id;
@@ -168,6 +169,41 @@ const std::vector<Member> kIVeldanX = {
     {DISPID_VX_Cursor, L"Cursor", INVOKE_PROPERTYPUT, false, {{L"", "short"}}, nullptr},
 };
 
+// IVeldanX2's own members in slot order, after IVeldanX's 139.
+const std::vector<Member> kIVeldanX2 = {
+    {DISPID_VX2_LargeDocuments, L"LargeDocuments", INVOKE_PROPERTYGET, false, {}, "VARIANT_BOOL"},
+    {DISPID_VX2_LargeDocuments, L"LargeDocuments", INVOKE_PROPERTYPUT, false, {{L"Value", "VARIANT_BOOL"}}, nullptr},
+    {DISPID_VX2_CharCodePage, L"CharCodePage", INVOKE_PROPERTYGET, false, {}, "long"},
+    {DISPID_VX2_CharCodePage, L"CharCodePage", INVOKE_PROPERTYPUT, false, {{L"Value", "long"}}, nullptr},
+    {DISPID_VX2_DataSize64, L"DataSize64", INVOKE_PROPERTYGET, false, {}, "double"},
+    {DISPID_VX2_TopOffset64, L"TopOffset64", INVOKE_PROPERTYGET, false, {}, "double"},
+    {DISPID_VX2_TopOffset64, L"TopOffset64", INVOKE_PROPERTYPUT, false, {{L"Value", "double"}}, nullptr},
+    {DISPID_VX2_GetCurrentAdr64, L"GetCurrentAdr64", INVOKE_FUNC, false, {}, "double"},
+    {DISPID_VX2_GotoAdr64, L"GotoAdr64", INVOKE_FUNC, false, {{L"adr", "double"}}, nullptr},
+    {DISPID_VX2_SetSelection64, L"SetSelection64", INVOKE_FUNC, false, {{L"bSel", "VARIANT_BOOL"}, {L"selStart", "double"}, {L"selEnd", "double"}}, nullptr},
+    {DISPID_VX2_GetSelection64, L"GetSelection64", INVOKE_FUNC, false, {{L"selStart", "VARIANT*", true}, {L"selEnd", "VARIANT*", true}}, "VARIANT_BOOL"},
+    {DISPID_VX2_SelStart64, L"SelStart64", INVOKE_PROPERTYGET, false, {}, "double"},
+    {DISPID_VX2_SelEnd64, L"SelEnd64", INVOKE_PROPERTYGET, false, {}, "double"},
+    {DISPID_VX2_GetByteData64, L"GetByteData64", INVOKE_FUNC, false, {{L"offset", "double"}}, "unsigned char"},
+    {DISPID_VX2_SetByteData64, L"SetByteData64", INVOKE_FUNC, false, {{L"offset", "double"}, {L"Value", "unsigned char"}}, nullptr},
+    {DISPID_VX2_SearchFrom, L"SearchFrom", INVOKE_FUNC, false, {{L"str", "BSTR"}, {L"forward", "VARIANT_BOOL"}, {L"ignoreCase", "VARIANT_BOOL"}, {L"start", "double"}}, "double"},
+    {DISPID_VX2_AddHighlight, L"AddHighlight", INVOKE_FUNC, false, {{L"start", "double"}, {L"length", "double"}, {L"foreColor", "OLE_COLOR"}, {L"backColor", "OLE_COLOR"}, {L"hint", "BSTR"}}, "long"},
+    {DISPID_VX2_RemoveHighlight, L"RemoveHighlight", INVOKE_FUNC, false, {{L"id", "long"}}, nullptr},
+    {DISPID_VX2_ClearHighlights, L"ClearHighlights", INVOKE_FUNC, false, {}, nullptr},
+    {DISPID_VX2_HighlightCount, L"HighlightCount", INVOKE_PROPERTYGET, false, {}, "long"},
+    {DISPID_VX2_HighlightAt, L"HighlightAt", INVOKE_FUNC, false, {{L"offset", "double"}}, "long"},
+    {DISPID_VX2_HighlightRange, L"HighlightRange", INVOKE_FUNC, false, {{L"id", "long"}, {L"start", "VARIANT*", true}, {L"length", "VARIANT*", true}}, nullptr},
+    {DISPID_VX2_HighlightStart, L"HighlightStart", INVOKE_FUNC, false, {{L"id", "long"}}, "double"},
+    {DISPID_VX2_HighlightLength, L"HighlightLength", INVOKE_FUNC, false, {{L"id", "long"}}, "double"},
+    {DISPID_VX2_HighlightHint, L"HighlightHint", INVOKE_FUNC, false, {{L"id", "long"}}, "BSTR"},
+    {DISPID_VX2_NextHighlight, L"NextHighlight", INVOKE_FUNC, false, {{L"offset", "double"}}, "double"},
+    {DISPID_VX2_PrevHighlight, L"PrevHighlight", INVOKE_FUNC, false, {{L"offset", "double"}}, "double"},
+    {DISPID_VX2_ValueAt, L"ValueAt", INVOKE_FUNC, false, {{L"offset", "double"}, {L"kind", "TxValueKind"}, {L"bigEndian", "VARIANT_BOOL"}}, "VARIANT"},
+    {DISPID_VX2_SetValueAt, L"SetValueAt", INVOKE_FUNC, false, {{L"offset", "double"}, {L"kind", "TxValueKind"}, {L"bigEndian", "VARIANT_BOOL"}, {L"Value", "VARIANT"}}, nullptr},  // the library keeps one spelling of a name
+    {DISPID_VX2_FormatSelection, L"FormatSelection", INVOKE_FUNC, false, {{L"format", "TxCopyFormat"}}, "BSTR"},
+    {DISPID_VX2_CopyAs, L"CopyAs", INVOKE_FUNC, false, {{L"format", "TxCopyFormat"}}, nullptr},
+};
+
 class TypeLibTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -180,6 +216,8 @@ protected:
         case VT_I4: return "long";
         case VT_UI1: return "unsigned char";
         case VT_I2: return "short";
+        case VT_R8: return "double";
+        case VT_VARIANT: return "VARIANT";
         case VT_BSTR: return "BSTR";
         case VT_HRESULT: return "HRESULT";
         case VT_VOID: return "void";
@@ -229,6 +267,8 @@ TEST_F(TypeLibTest, LibraryAttributesAndTypeDescriptions) {
     static const GUID kHexMode = {0xA4712C88, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
     static const GUID kBevelCut = {0xA4712C89, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
     static const GUID kBevelKind = {0xA4712C8A, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
+    static const GUID kValueKind = {0xA4712C90, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
+    static const GUID kCopyFormat = {0xA4712C91, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
     const Expect types[] = {
         {L"IVeldanX", &IID_IVeldanX, TKIND_DISPATCH, L"Dispatch interface for VeldanX Control"},
         {L"IVeldanXEvents", &DIID_IVeldanXEvents, TKIND_DISPATCH, L"Events interface for VeldanX Control"},
@@ -237,6 +277,10 @@ TEST_F(TypeLibTest, LibraryAttributesAndTypeDescriptions) {
         {L"TxHexMode", &kHexMode, TKIND_ENUM, L""},
         {L"TxBevelCut", &kBevelCut, TKIND_ENUM, L""},
         {L"TxBevelKind", &kBevelKind, TKIND_ENUM, L""},
+        {L"IVeldanX2", &IID_IVeldanX2, TKIND_DISPATCH, L"Dispatch interface for VeldanX Control, second version"},
+        {L"IVeldanXEvents2", &DIID_IVeldanXEvents2, TKIND_DISPATCH, L"Events interface for VeldanX Control, with 64-bit offsets"},
+        {L"TxValueKind", &kValueKind, TKIND_ENUM, L""},
+        {L"TxCopyFormat", &kCopyFormat, TKIND_ENUM, L""},
     };
     for (const Expect& e : types) {
         SCOPED_TRACE(::testing::Message() << "type " << std::string(e.Name, e.Name + wcslen(e.Name)));
@@ -245,7 +289,7 @@ TEST_F(TypeLibTest, LibraryAttributesAndTypeDescriptions) {
         TYPEATTR* ta = nullptr;
         ASSERT_EQ(ti->GetTypeAttr(&ta), S_OK);
         EXPECT_EQ(ta->typekind, e.Kind);
-        if (e.Kind != TKIND_DISPATCH || IsEqualGUID(*e.Guid, IID_IVeldanX)) {
+        if (e.Kind != TKIND_DISPATCH || IsEqualGUID(*e.Guid, IID_IVeldanX) || IsEqualGUID(*e.Guid, IID_IVeldanX2)) {
             EXPECT_EQ(ta->wMajorVerNum, 1);
             EXPECT_EQ(ta->wMinorVerNum, 0);
         }
@@ -257,14 +301,13 @@ TEST_F(TypeLibTest, LibraryAttributesAndTypeDescriptions) {
     }
 }
 
-TEST_F(TypeLibTest, IVeldanXMembersInSlotOrder) {
-    Ptr<ITypeInfo> disp = Info(IID_IVeldanX);
+// The vtable view of a dual interface, checked slot by slot from `firstSlot` on against a table.
+void ExpectMembers(ITypeInfo* disp, const std::vector<Member>& table, UINT firstSlot, std::string (*typeName)(ITypeInfo*, const TYPEDESC&)) {
     TYPEATTR* ta = nullptr;
     ASSERT_EQ(disp->GetTypeAttr(&ta), S_OK);
     EXPECT_TRUE(ta->wTypeFlags & TYPEFLAG_FDUAL);
     EXPECT_TRUE(ta->wTypeFlags & TYPEFLAG_FDISPATCHABLE);
     disp->ReleaseTypeAttr(ta);
-    // The vtable view of the dual interface.
     HREFTYPE ref = 0;
     ASSERT_EQ(disp->GetRefTypeOfImplType(-1, &ref), S_OK);
     Ptr<ITypeInfo> vt;
@@ -272,22 +315,21 @@ TEST_F(TypeLibTest, IVeldanXMembersInSlotOrder) {
     ASSERT_EQ(vt->GetTypeAttr(&ta), S_OK);
     EXPECT_EQ(ta->typekind, TKIND_INTERFACE);
     EXPECT_TRUE(ta->wTypeFlags & TYPEFLAG_FOLEAUTOMATION);
-    ASSERT_EQ(ta->cFuncs, kIVeldanX.size());
-    EXPECT_EQ(ta->cbSizeVft, (7 + kIVeldanX.size()) * sizeof(void*));
+    ASSERT_EQ(ta->cFuncs, table.size());
+    EXPECT_EQ(ta->cbSizeVft, (firstSlot + table.size()) * sizeof(void*));
     vt->ReleaseTypeAttr(ta);
-    ASSERT_EQ(kIVeldanX.size(), 139u);
 
-    for (UINT i = 0; i < kIVeldanX.size(); ++i) {
-        const Member& m = kIVeldanX[i];
-        SCOPED_TRACE(::testing::Message() << "slot " << (7 + i) << " "
+    for (UINT i = 0; i < table.size(); ++i) {
+        const Member& m = table[i];
+        SCOPED_TRACE(::testing::Message() << "slot " << (firstSlot + i) << " "
                                           << std::string(m.Name, m.Name + wcslen(m.Name)));
         FUNCDESC* fd = nullptr;
         ASSERT_EQ(vt->GetFuncDesc(i, &fd), S_OK);
         EXPECT_EQ(fd->memid, m.Id);
         EXPECT_EQ(fd->invkind, m.Kind);
-        EXPECT_EQ(fd->oVft, SHORT((7 + i) * sizeof(void*)));
+        EXPECT_EQ(fd->oVft, SHORT((firstSlot + i) * sizeof(void*)));
         EXPECT_EQ((fd->wFuncFlags & FUNCFLAG_FHIDDEN) != 0, m.Hidden);
-        EXPECT_EQ(TypeName(vt.p, fd->elemdescFunc.tdesc), "HRESULT");
+        EXPECT_EQ(typeName(vt.p, fd->elemdescFunc.tdesc), "HRESULT");
         size_t want = m.Params.size() + (m.Result ? 1 : 0);
         ASSERT_EQ(size_t(fd->cParams), want);
         std::vector<BSTR> names(want + 1, nullptr);
@@ -298,23 +340,48 @@ TEST_F(TypeLibTest, IVeldanXMembersInSlotOrder) {
         EXPECT_EQ(member.Str(), m.Name);
         for (size_t p = 0; p < m.Params.size(); ++p) {
             const ELEMDESC& ed = fd->lprgelemdescParam[p];
-            EXPECT_EQ(TypeName(vt.p, ed.tdesc), m.Params[p].Type) << "parameter " << p;
+            EXPECT_EQ(typeName(vt.p, ed.tdesc), m.Params[p].Type) << "parameter " << p;
             EXPECT_EQ(ed.paramdesc.wParamFlags & (PARAMFLAG_FIN | PARAMFLAG_FOUT | PARAMFLAG_FRETVAL),
-                      PARAMFLAG_FIN);
-            // Methods carry their parameter names; a put's value is unnamed.
+                      m.Params[p].Out ? PARAMFLAG_FOUT : PARAMFLAG_FIN);
+            // Methods carry their parameter names; a put's value is unnamed in the first version.
             if (m.Kind == INVOKE_FUNC && got == want + 1)
                 EXPECT_STREQ(names[p + 1], m.Params[p].Name) << "parameter " << p;
         }
         if (m.Kind == INVOKE_FUNC) EXPECT_GE(got, 1u + m.Params.size());
         if (m.Result) {
             const ELEMDESC& ed = fd->lprgelemdescParam[want - 1];
-            EXPECT_EQ(TypeName(vt.p, ed.tdesc), std::string(m.Result) + "*");
+            EXPECT_EQ(typeName(vt.p, ed.tdesc), std::string(m.Result) + "*");
             EXPECT_EQ(ed.paramdesc.wParamFlags & (PARAMFLAG_FOUT | PARAMFLAG_FRETVAL),
                       PARAMFLAG_FOUT | PARAMFLAG_FRETVAL);
         }
         for (BSTR b : names) SysFreeString(b);
         vt->ReleaseFuncDesc(fd);
     }
+}
+
+TEST_F(TypeLibTest, IVeldanXMembersInSlotOrder) {
+    ASSERT_EQ(kIVeldanX.size(), 139u);
+    ExpectMembers(Info(IID_IVeldanX).p, kIVeldanX, 7, &TypeName);
+}
+
+// The second interface derives from the first and adds its members after the first's slots.
+TEST_F(TypeLibTest, IVeldanX2DerivesFromIVeldanXAndAddsItsMembers) {
+    Ptr<ITypeInfo> disp = Info(IID_IVeldanX2);
+    ASSERT_TRUE(disp);
+    ExpectMembers(disp.p, kIVeldanX2, 7 + 139, &TypeName);
+    HREFTYPE ref = 0;
+    ASSERT_EQ(disp->GetRefTypeOfImplType(-1, &ref), S_OK);
+    Ptr<ITypeInfo> vt, base;
+    ASSERT_EQ(disp->GetRefTypeInfo(ref, vt.Put()), S_OK);
+    ASSERT_EQ(vt->GetRefTypeOfImplType(0, &ref), S_OK);
+    ASSERT_EQ(vt->GetRefTypeInfo(ref, base.Put()), S_OK);
+    TYPEATTR* ta = nullptr;
+    ASSERT_EQ(base->GetTypeAttr(&ta), S_OK);
+    EXPECT_TRUE(IsEqualGUID(ta->guid, IID_IVeldanX));
+    base->ReleaseTypeAttr(ta);
+    // Dispids of the second version never reuse the first's.
+    for (const Member& m : kIVeldanX2)
+        for (const Member& old : kIVeldanX) EXPECT_NE(m.Id, old.Id);
 }
 
 TEST_F(TypeLibTest, ColourPropertiesUseTheStandardOleColour) {
@@ -356,30 +423,41 @@ TEST_F(TypeLibTest, EventsEnumerationsAndClass) {
         {DISPID_VXEVENT_OnGetFocus, L"OnGetFocus", {}}, {DISPID_VXEVENT_OnKillFocus, L"OnKillFocus", {}}, {DISPID_VXEVENT_OnActivate, L"OnActivate", {}},
         {DISPID_VXEVENT_OnPasteEnable, L"OnPasteEnable", {}}, {DISPID_VXEVENT_OnClose, L"OnClose", {}},
     };
-    Ptr<ITypeInfo> ev = Info(DIID_IVeldanXEvents);
+    // The second events interface: the same nine with offsets as double, then its own.
+    std::vector<Ev> events2 = events;
+    events2[1].Params = {{L"Sel", "VARIANT_BOOL"}, {L"StartSel", "double"}, {L"EndSel", "double"}};
+    events2[2].Params = {{L"offset", "double"}};
+    events2.push_back({DISPID_VXEVENT2_OnHighlightRemoved, L"OnHighlightRemoved", {{L"id", "long"}}});
+    events2.push_back({DISPID_VXEVENT2_OnHighlightClick, L"OnHighlightClick", {{L"id", "long"}, {L"offset", "double"}}});
     TYPEATTR* ta = nullptr;
-    ASSERT_EQ(ev->GetTypeAttr(&ta), S_OK);
-    ASSERT_EQ(ta->cFuncs, events.size());
-    ev->ReleaseTypeAttr(ta);
-    for (UINT i = 0; i < events.size(); ++i) {
-        FUNCDESC* fd = nullptr;
-        ASSERT_EQ(ev->GetFuncDesc(i, &fd), S_OK);
-        EXPECT_EQ(fd->memid, events[i].Id);
-        EXPECT_EQ(fd->invkind, INVOKE_FUNC);
-        EXPECT_EQ(fd->funckind, FUNC_DISPATCH);
-        EXPECT_EQ(TypeName(ev.p, fd->elemdescFunc.tdesc), "void");
-        ASSERT_EQ(size_t(fd->cParams), events[i].Params.size());
-        BSTR names[4] = {};
-        UINT got = 0;
-        ev->GetNames(fd->memid, names, 4, &got);
-        ASSERT_EQ(got, 1 + events[i].Params.size());
-        EXPECT_STREQ(names[0], events[i].Name);
-        for (size_t p = 0; p < events[i].Params.size(); ++p) {
-            EXPECT_STREQ(names[p + 1], events[i].Params[p].Name);
-            EXPECT_EQ(TypeName(ev.p, fd->lprgelemdescParam[p].tdesc), events[i].Params[p].Type);
+    using Table = std::pair<const GUID*, const std::vector<Ev>*>;
+    for (const auto& [iid, table] : {Table{&DIID_IVeldanXEvents, &events}, Table{&DIID_IVeldanXEvents2, &events2}}) {
+        Ptr<ITypeInfo> ev = Info(*iid);
+        ASSERT_TRUE(ev);
+        ASSERT_EQ(ev->GetTypeAttr(&ta), S_OK);
+        ASSERT_EQ(ta->cFuncs, table->size());
+        ev->ReleaseTypeAttr(ta);
+        for (UINT i = 0; i < table->size(); ++i) {
+            const Ev& want = (*table)[i];
+            FUNCDESC* fd = nullptr;
+            ASSERT_EQ(ev->GetFuncDesc(i, &fd), S_OK);
+            EXPECT_EQ(fd->memid, want.Id);
+            EXPECT_EQ(fd->invkind, INVOKE_FUNC);
+            EXPECT_EQ(fd->funckind, FUNC_DISPATCH);
+            EXPECT_EQ(TypeName(ev.p, fd->elemdescFunc.tdesc), "void");
+            ASSERT_EQ(size_t(fd->cParams), want.Params.size());
+            BSTR names[4] = {};
+            UINT got = 0;
+            ev->GetNames(fd->memid, names, 4, &got);
+            ASSERT_EQ(got, 1 + want.Params.size());
+            EXPECT_STREQ(names[0], want.Name);
+            for (size_t p = 0; p < want.Params.size(); ++p) {
+                EXPECT_STREQ(names[p + 1], want.Params[p].Name);
+                EXPECT_EQ(TypeName(ev.p, fd->lprgelemdescParam[p].tdesc), want.Params[p].Type);
+            }
+            for (BSTR b : names) SysFreeString(b);
+            ev->ReleaseFuncDesc(fd);
         }
-        for (BSTR b : names) SysFreeString(b);
-        ev->ReleaseFuncDesc(fd);
     }
 
     // Enumerations: names and values.
@@ -392,6 +470,12 @@ TEST_F(TypeLibTest, EventsEnumerationsAndClass) {
         {L"TxHexMode", {{L"hmHex", 0}, {L"hmDec", 1}, {L"hmBin", 2}}},
         {L"TxBevelCut", {{L"bvNone", 0}, {L"bvLowered", 1}, {L"bvRaised", 2}, {L"bvSpace", 3}}},
         {L"TxBevelKind", {{L"bkNone", 0}, {L"bkTile", 1}, {L"bkSoft", 2}, {L"bkFlat", 3}}},
+        {L"TxValueKind", {{L"vkInt8", 0}, {L"vkUInt8", 1}, {L"vkInt16", 2}, {L"vkUInt16", 3}, {L"vkInt32", 4},
+                          {L"vkUInt32", 5}, {L"vkInt64", 6}, {L"vkUInt64", 7}, {L"vkFloat32", 8}, {L"vkFloat64", 9},
+                          {L"vkDosDateTime", 10}, {L"vkFileTime", 11}, {L"vkUnixTime32", 12}, {L"vkUnixTime64", 13},
+                          {L"vkGuid", 14}}},
+        {L"TxCopyFormat", {{L"cfHexSpaced", 0}, {L"cfHexPlain", 1}, {L"cfCArray", 2}, {L"cfPythonBytes", 3},
+                           {L"cfBase64", 4}, {L"cfTextDump", 5}}},
     };
     for (const En& e : enums) {
         ITypeInfo* found[1] = {};
