@@ -199,7 +199,7 @@ bool TPad::Create(int show) {
 
     FAccel = BuildAccelerators();
     FWnd = CreateWindowExW(0, kWindowClass, kAppName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                           CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(820, ScreenDpi(), 96),
+                           CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(1100, ScreenDpi(), 96),
                            MulDiv(560, ScreenDpi(), 96), nullptr, BuildMenu(), FInstance, this);
     if (!FWnd) return false;
     FStatus = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
