@@ -305,6 +305,9 @@ int TPad::Run() {
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (FFind && IsWindow(FFind) && IsDialogMessageW(FFind, &msg)) continue;
         if (msg.message == WM_KEYDOWN && FInspector && FInspector->Key(msg.hwnd, msg.wParam)) continue;
+        // Tab and Shift+Tab between the inspector's rows.
+        if (FInspector && IsChild(FInspector->Window(), msg.hwnd) && IsDialogMessageW(FInspector->Window(), &msg))
+            continue;
         // The control keeps its insert mode to itself; follow the Insert key on its way in.
         // OnChangeInputMode, where the control raises it, then sets the true value.
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_INSERT && msg.hwnd == ControlWindow() &&
