@@ -663,13 +663,12 @@ bool TPad::CmdSaveAs(const std::wstring& given) {
     // Later saves, and the save prompt's Yes, write to the document's own file name: it
     // must now be the new one, or a later Save would overwrite the old file.
     if (FileName() != path) {
-        long caret = 0;
-        FHex->GetCurrentAdr(&caret);
+        const uint64_t caret = Caret();
         FHex->put_FileName(name.Get());  // reopens what was just written, under its new name
         if (FileName() != path) {
             Report(L"The document was saved to \"" + path + L"\" but is still named \"" + FileName() + L"\".");
         } else {
-            FHex->GotoAdr(caret);
+            GotoOffset(caret);
         }
     }
     RequestRefresh();
