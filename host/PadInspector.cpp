@@ -60,7 +60,7 @@ TInspector::~TInspector() {
     }
 }
 
-int TInspector::Width() const { return FWnd ? Scaled(FWnd, 290) : 0; }
+int TInspector::Width() const { return FWnd ? Scaled(FWnd, 330) : 0; }
 
 void TInspector::Layout(int) {
     if (!FWnd) return;
