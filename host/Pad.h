@@ -6,6 +6,7 @@
 #include <olectl.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,7 +264,9 @@ public:
     void Log(const std::wstring& line);
     // Arms the answer for the next save prompt; the prompt is answered from a timer
     // while its modal loop runs.
-    void ArmAnswer(int button);
+    // Queues the answer for the next box: a button by id (IDYES...) or by caption, with text
+    // typed into the box's first edit before.
+    void ArmAnswer(int button, const std::wstring& caption = L"", const std::wstring& text = L"");
     // Around an operation that may show a modal box: the armed answer is given while the
     // box is up; after the operation an unused answer stays armed for the next box.
     void BeginPrompt();
@@ -282,7 +285,11 @@ private:
     size_t FNext = 0;
     std::wstring FLogPath;
     bool FBusy = false;
-    int FAnswer = 0;              // IDYES, IDNO, IDCANCEL or 0 (none armed)
+    struct TAnswer {
+        int id;                   // IDYES, IDNO, IDCANCEL, IDOK, or 0 with a caption
+        std::wstring caption, text;
+    };
+    std::deque<TAnswer> FAnswers;
     DWORD FWaitUntil = 0;
     std::wstring FWaitFile;
     int FFailures = 0;

@@ -4,7 +4,12 @@
 //   open PATH | new | save | saveas PATH | exit        the File menu (exit and new ask to save)
 //   answer yes|no|cancel|ok                            answer the next prompt or warning box;
 //                                                      a box nobody armed an answer for is
-//                                                      logged as a failure and cancelled
+//                                                      logged as a failure and cancelled;
+//                                                      answers queue up, one per box
+//   answer type TEXT | answer button CAPTION           a dialog: TEXT typed into its first edit
+//                                                      and OK pressed, or the button pressed
+//   dialog goto | dialog bookmarks                     open Go to Offset or the bookmark list
+//                                                      (modal: answer it first)
 //   goto OFFSET | select START END                     caret and selection through IVeldanX
 //   type TEXT                                          characters typed into the control
 //   key NAME [COUNT]                                   left right up down home end pgup pgdn
@@ -229,7 +234,9 @@ bool TScript::Execute(const std::wstring& line) {
             {L"yes", IDYES}, {L"no", IDNO}, {L"cancel", IDCANCEL}, {L"ok", IDOK}};
         for (const auto& a : answers)
             if (arg == a.name) { ArmAnswer(a.id); return ok(true); }
-        return ok(false, L"answer yes, no, cancel or ok");
+        if (arg.rfind(L"type ", 0) == 0) { ArmAnswer(IDOK, L"", line.substr(line.find(L"type ") + 5)); return ok(true); }
+        if (arg.rfind(L"button ", 0) == 0 && arg.size() > 7) { ArmAnswer(0, arg.substr(7)); return ok(true); }
+        return ok(false, L"answer yes, no, cancel, ok, type TEXT or button CAPTION");
     }
     if (cmd == L"goto") {
         long adr = 0;
@@ -319,6 +326,13 @@ bool TScript::Execute(const std::wstring& line) {
                 return ok(good);
             }
         return ok(false, L"font hex|text|offset SIZE NAME");
+    }
+    if (cmd == L"dialog" && (arg == L"goto" || arg == L"bookmarks")) {
+        BeginPrompt();
+        if (arg == L"goto") FPad.ShowGoto();
+        else FPad.ShowBookmarks();
+        EndPrompt();
+        return ok(true);
     }
     if (cmd == L"dialog") {
         // dialog find|replace text|hex PATTERN [=> REPLACEMENT]
@@ -481,7 +495,9 @@ bool TScript::Execute(const std::wstring& line) {
     return ok(false, L"unknown command");
 }
 
-void TScript::ArmAnswer(int button) { FAnswer = button; }
+void TScript::ArmAnswer(int button, const std::wstring& caption, const std::wstring& text) {
+    FAnswers.push_back({button, caption, text});
+}
 
 void TScript::BeginPrompt() {
     // Also without an armed answer: a box nobody expected is logged and dismissed rather
@@ -507,12 +523,20 @@ void TScript::Answer() {
     if (!found.box) return;  // not up yet; EndPrompt stops looking when the operation returns
     static const struct { int id; const wchar_t* caption; } captions[] = {
         {IDYES, L"Yes"}, {IDNO, L"No"}, {IDCANCEL, L"Cancel"}, {IDOK, L"OK"}};
-    const bool expected = FAnswer != 0;
-    const int answer = expected ? FAnswer : IDCANCEL;
+    const bool expected = !FAnswers.empty();
+    const TAnswer a = expected ? FAnswers.front() : TAnswer{IDCANCEL, L"", L""};
+    if (expected) FAnswers.pop_front();
+    const int answer = a.id;
     TBoxText box;
+    box.want = a.caption;
     for (const auto& c : captions)
-        if (c.id == answer) box.want = c.caption;
+        if (a.caption.empty() && c.id == answer) box.want = c.caption;
     EnumChildWindows(found.box, ReadBox, reinterpret_cast<LPARAM>(&box));
+    if (!a.text.empty()) {
+        HWND edit = FindWindowExW(found.box, nullptr, L"Edit", nullptr);
+        if (edit) SetWindowTextW(edit, a.text.c_str());
+        Log(L"box typed " + a.text);
+    }
     if (!box.button && !expected) {  // a box with OK only
         box.want = L"OK";
         EnumChildWindows(found.box, ReadBox, reinterpret_cast<LPARAM>(&box));
@@ -520,9 +544,8 @@ void TScript::Answer() {
     Log(std::wstring(expected ? L"box " : L"fail unexpected box ") + WindowText(found.box) + L": " + box.text +
         L" -> " + box.want);
     if (!expected) ++FFailures;
-    HWND button = box.button ? box.button : GetDlgItem(found.box, answer);
-    FAnswer = 0;
-    EndPrompt();
+    HWND button = box.button ? box.button : answer ? GetDlgItem(found.box, answer) : nullptr;
+    if (FAnswers.empty()) EndPrompt();  // else the next box (or this one again) takes the next
     if (button) PostMessageW(button, BM_CLICK, 0, 0);
     else PostMessageW(found.box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }

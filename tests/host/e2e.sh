@@ -336,6 +336,24 @@ expect_log "message That is beyond the end of the document (385 bytes)."
 expect_log "message That is before the start of the document."
 expect_no_log "unexpected box"
 
+CASE=go-to-dialog
+fresh
+run_pad "$PAD" "open $WF
+goto 3
+answer type +0x3D
+dialog goto
+state
+answer type 99999
+answer cancel
+dialog goto
+state
+exit"
+expect_rc 0
+expect_offsets "0x00000040 (64) 0x00000040 (64) "
+expect_log "box typed +0x3D"
+expect_log "That is beyond the end of the document (385 bytes). -> Cancel"   # the dialog stayed, saying why
+expect_no_log "unexpected box"
+
 CASE=data-inspector
 fresh
 if have ValueAt; then
@@ -408,12 +426,16 @@ bookmarks go 1
 state
 goto 384
 bookmark next
+goto 0
+answer button Go to
+dialog bookmarks
+state
 bookmark clear
 bookmarks
 exit"
   expect_rc 1   # no bookmark before the first one, none after the last
   expect_log "bookmarks 3 | 0x0000000A Bookmark 1 | 0x0000001E Bookmark 3 | 0x00000032 Bookmark 2"
-  expect_offsets "0x0000000A (10) 0x0000001E (30) 0x0000000A (10) 0x00000032 (50) "
+  expect_offsets "0x0000000A (10) 0x0000001E (30) 0x0000000A (10) 0x00000032 (50) 0x0000000A (10) "
   expect_log "notice No bookmark before the caret."
   expect_log "notice No bookmark after the caret."
   expect_log "bookmarks 2 | 0x0000000A Bookmark 1 | 0x00000032 Bookmark 2"
