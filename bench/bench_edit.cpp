@@ -1,4 +1,5 @@
-// Editing speed: Paste and its Undo against one memmove of the tail; the CopyToText dump against xxd.
+// Editing speed: Paste and its Undo against one memmove of the tail; the CopyToText dump against
+// xxd; the copy formats of the same selection.
 //
 // Every figure is the best of several runs on this machine, and every ratio is against a
 // baseline measured in the same run on a buffer of the same size.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "control/Veldan.h"
+#include "control/copyformat.h"
 #include "platform/headless/Headless.h"
 
 using namespace veldan;
@@ -117,6 +119,28 @@ int main() {
     });
     std::printf("  of which the clipboard block alone: %.2f ms; the formatting itself: %.2f GB/s of input\n",
                 tAlloc * 1e3, double(kDump) / std::max(1e-9, tDump - tAlloc) / 1e9);
+
+    // The copy formats of the same selection, made as FormatSelection makes them (the text
+    // alone, no clipboard), against its text dump made the same way: the dump writes more text
+    // a byte than any format but the C array, through its SIMD path.
+    const struct {
+        const char* name;
+        copyformat::TFormat format;
+    } formats[] = {{"text dump", copyformat::TFormat::TextDump}, {"hex spaced", copyformat::TFormat::HexSpaced},
+                   {"hex plain", copyformat::TFormat::HexPlain}, {"C array", copyformat::TFormat::CArray},
+                   {"Python bytes", copyformat::TFormat::PythonBytes}, {"Base64", copyformat::TFormat::Base64}};
+    double tTextDump = 0;
+    for (const auto& f : formats) {
+        std::string text;
+        const double t = Best([&] { text = std::string(); }, [&] { copyformat::SelectionText(v, f.format, text); });
+        if (f.format == copyformat::TFormat::TextDump) {
+            tTextDump = t;
+            std::printf("  FormatSelection, %-12s %8.2f ms, %3zu MiB of text (baseline)\n", f.name, t * 1e3, text.size() >> 20);
+            continue;
+        }
+        std::printf("  FormatSelection, %-12s %8.2f ms, %3zu MiB of text: %.2fx the dump (goal <= 2) %s\n", f.name,
+                    t * 1e3, text.size() >> 20, t / tTextDump, t / tTextDump <= 2 ? "ok" : "OVER");
+    }
 
     if (std::system("command -v xxd >/dev/null 2>&1") == 0) {
         const std::string path = "bench_edit_dump.bin";

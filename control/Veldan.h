@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -171,6 +172,14 @@ public:
     void Paste();
     void Delete();
     void CopyToText();
+    // The CopyToText dump of the lines that hold first..last, written into what buffer gives
+    // for the text's exact size, its closing zero included: the text's length, or nothing when
+    // buffer gave no room or a read failed.
+    std::optional<size_t> WriteTextDump(int64_t first, int64_t last,
+                                        const std::function<char*(size_t)>& buffer) const;
+    // Replaces the clipboard's content with a block of zero-terminated text; false when the
+    // clipboard did not take it.
+    bool PlaceClipboardText(std::unique_ptr<IClipboardBlock> block);
     void EnablePaste();
     static void WriteHexPair(uint8_t b, char* dest);
 

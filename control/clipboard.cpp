@@ -376,12 +376,39 @@ void TVeldan::CopyToText() {
     Window().UpdateNow();
     NormalizeSelection();
 
+    // The text is written straight into the clipboard's block.
+    IClipboard& clip = FPlatform.Clipboard();
+    std::unique_ptr<IClipboardBlock> block;
+    const auto written = WriteTextDump(FSelStart, FSelEnd, [&](size_t total) -> char* {
+        try {
+            block = clip.AllocBlock(total);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        return block && block->Size() >= total ? reinterpret_cast<char*>(block->Data()) : nullptr;
+    });
+    if (!written) {
+        NoteReadFailure();
+        return;
+    }
+    PlaceClipboardText(std::move(block));
+}
+
+bool TVeldan::PlaceClipboardText(std::unique_ptr<IClipboardBlock> block) {
+    IClipboard& clip = FPlatform.Clipboard();
+    clip.Clear();
+    TClipboardOpen open(clip);
+    return open.IsOpen() && clip.SetBlock(cfText, std::move(block));
+}
+
+std::optional<size_t> TVeldan::WriteTextDump(int64_t first, int64_t last,
+                                             const std::function<char*(size_t)>& buffer) const {
     TDumpFormat f;
     f.Bpl = BplOf(FBytesPerLine);
     f.HexLabel = FOffsetMode != omDec;
     const int64_t bpl = f.Bpl;
-    const int64_t end = FSelEnd;  // the last offset whose line is dumped
-    const int64_t begin = FSelStart >= 0 ? FSelStart - FSelStart % bpl : 0;
+    const int64_t end = last;  // the last offset whose line is dumped
+    const int64_t begin = first >= 0 ? first - first % bpl : 0;
 
     // The cell of every byte value, by HexMode, and its blank twin past the end.
     const size_t cellW = FHexMode == hmDec ? 4 : FHexMode == hmBin ? 9 : 3;
@@ -396,23 +423,16 @@ void TVeldan::CopyToText() {
     }
     for (int c = 0; c < 256; ++c) f.Chars[c] = TextChar(uint8_t(c));
 
-    // The exact size first, so that the text is written straight into the clipboard's block.
+    // The exact size first, so that the text is written straight into the buffer.
     const size_t body = size_t(bpl) * cellW + 1 + size_t(bpl) + 2;
     size_t total = 1;
     for (int64_t i = begin; i <= end; i += bpl) total += DumpLabelLength(i, f.HexLabel) + body;
-
-    IClipboard& clip = FPlatform.Clipboard();
-    std::unique_ptr<IClipboardBlock> block;
-    try {
-        block = clip.AllocBlock(total);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    if (!block || block->Size() < total) return;
+    char* const out = buffer(total);
+    if (!out) return std::nullopt;
 
     // The bytes come in spans of the document's own: whole lines inside a span are written
     // straight from it, a line across two spans from a copy of its own.
-    char* w = reinterpret_cast<char*>(block->Data());
+    char* w = out;
     int64_t at = begin;  // the offset of the next line written
     const size_t ubpl = size_t(bpl);
     uint8_t line[256];
@@ -443,10 +463,7 @@ void TVeldan::CopyToText() {
         }
         return true;
     });
-    if (!read) {
-        NoteReadFailure();
-        return;
-    }
+    if (!read) return std::nullopt;
     if (held > 0) {
         // The document's last line, short of a whole one: blank cells past its end.
         w += DumpLabel(w, at, f.HexLabel);
@@ -466,10 +483,7 @@ void TVeldan::CopyToText() {
         *w++ = '\n';
     }
     *w = 0;
-
-    clip.Clear();
-    TClipboardOpen open(clip);
-    if (open.IsOpen()) clip.SetBlock(cfText, std::move(block));
+    return size_t(w - out);
 }
 
 }  // namespace veldan

@@ -2,7 +2,8 @@
 //
 // The vector kernels compare two bytes of the pattern (its first and last, unless one of them
 // is a byte that is common in documents, such as a space or a zero, and a rarer one exists)
-// at 16 or 32 window starts at once and verify only the starts where both agree. They visit
+// at 16 or 32 window starts at once and verify only the starts where both agree; the AVX2
+// loops look at the second byte only in blocks where the rarer one occurs. They visit
 // the starts in order, so they return exactly the occurrence the Horspool scan of the search
 // returns. Folding is done by OR-ing 0x20 into the document byte wherever the folded pattern
 // byte is a small letter: (b | 0x20) == 'a'..'z' holds exactly for the two cases of that
@@ -10,7 +11,6 @@
 #include "search_simd.h"
 
 #include <cstring>
-#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #define VELDAN_SCAN_X86 1
@@ -18,8 +18,10 @@
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
 #define VELDAN_TARGET(t)
+#define VELDAN_NOINLINE __declspec(noinline)
 #else
 #define VELDAN_TARGET(t) __attribute__((target(t)))
+#define VELDAN_NOINLINE __attribute__((noinline))
 #endif
 #endif
 
@@ -31,7 +33,7 @@ struct TPat {
     const uint8_t* P;
     int64_t M;
     bool FoldIt;
-    int64_t O1, O2;         // the two filter positions in the window, O1 <= O2
+    int64_t O1, O2;         // the two filter positions in the window, O1 the rarer byte's
     uint8_t B1, B2;         // the folded pattern bytes there
     uint8_t Mask1, Mask2;   // 0x20 where that byte is a small letter and folding is on
 };
@@ -70,7 +72,6 @@ TPat MakePat(const uint8_t* pat, int64_t m, bool fold) {
         o2 = o1 == m - 1 ? 0 : m - 1;
         for (int64_t i = 0; i < m; ++i)
             if (i != o1 && key(i) < key(o2)) o2 = i;
-        if (o1 > o2) std::swap(o1, o2);
     }
     TPat t{pat, m, fold, o1, o2, pat[o1], pat[o2], 0, 0};
     t.Mask1 = FoldMask(t.B1, fold);
@@ -189,6 +190,53 @@ inline uint32_t Block32(const uint8_t* q, const TPat& t, const __m256i& v1, cons
     return uint32_t(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, v1), _mm256_cmpeq_epi8(b, v2))));
 }
 
+// The bytes at q, q + 1, .., q + 31 (or-ed with the folding mask) that equal the filter byte.
+VELDAN_TARGET("avx2")
+inline __m256i Eq32(const uint8_t* q, const __m256i& v, const __m256i& mask) {
+    return _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), mask), v);
+}
+
+// Where the rarer filter byte agrees among the 128 starts at q, 32 starts to each of c[0..3];
+// false when nowhere. The scan loops test this byte alone first: in a buffer the cache holds,
+// the second byte's loads and the mask extraction would cost as much as all the rest, and most
+// blocks do not hold the rarer byte at all.
+VELDAN_TARGET("avx2")
+inline bool Rare128(const uint8_t* q, const TPat& t, const __m256i& v1, const __m256i& m1, __m256i c[4]) {
+    for (int i = 0; i < 4; ++i) c[i] = Eq32(q + t.O1 + 32 * i, v1, m1);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(c[0], c[1]), _mm256_or_si256(c[2], c[3]));
+    return !_mm256_testz_si256(any, any);
+}
+
+// The candidate starts among those 128, where the second filter byte agrees too: bit k of lo
+// is start k, bit k of hi start 64 + k.
+VELDAN_TARGET("avx2")
+inline void Candidates(const uint8_t* q, const TPat& t, const __m256i c[4], const __m256i& v2, const __m256i& m2,
+                       uint64_t& lo, uint64_t& hi) {
+    uint32_t bits[4];
+    for (int i = 0; i < 4; ++i)
+        bits[i] = uint32_t(_mm256_movemask_epi8(_mm256_and_si256(c[i], Eq32(q + t.O2 + 32 * i, v2, m2))));
+    lo = bits[0] | uint64_t(bits[1]) << 32;
+    hi = bits[2] | uint64_t(bits[3]) << 32;
+}
+
+// The first and the last occurrence among the 128 starts at q, given their candidates; -1 when
+// none. Out of line: they run for few blocks, and the scan loops keep their vectors in registers.
+VELDAN_NOINLINE int64_t FirstInBlock(const uint8_t* q, const TPat& t, uint64_t lo, uint64_t hi) {
+    for (; lo; lo &= lo - 1)
+        if (Verify(q + LowBit(lo), t)) return LowBit(lo);
+    for (; hi; hi &= hi - 1)
+        if (Verify(q + 64 + LowBit(hi), t)) return 64 + LowBit(hi);
+    return -1;
+}
+
+VELDAN_NOINLINE int64_t LastInBlock(const uint8_t* q, const TPat& t, uint64_t lo, uint64_t hi) {
+    for (; hi; hi &= ~(uint64_t(1) << HighBit(hi)))
+        if (Verify(q + 64 + HighBit(hi), t)) return 64 + HighBit(hi);
+    for (; lo; lo &= ~(uint64_t(1) << HighBit(lo)))
+        if (Verify(q + HighBit(lo), t)) return HighBit(lo);
+    return -1;
+}
+
 // A single read stream does not keep enough loads in flight to reach the memory's bandwidth;
 // asking for the lines a few pages ahead does. A prefetch never faults, so the address may lie
 // past the document; it is formed as an integer so that no pointer leaves the buffer.
@@ -251,17 +299,13 @@ int64_t FirstAvx2(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
     for (; p + 127 <= hi; p += 128) {
         const uint8_t* q = d + p;
         Prefetch(q, kPrefetchAhead);
-        const uint64_t b0 = uint64_t(Block32(q, t, v1, m1, v2, m2)) | uint64_t(Block32(q + 32, t, v1, m1, v2, m2)) << 32;
-        const uint64_t b1 = uint64_t(Block32(q + 64, t, v1, m1, v2, m2)) | uint64_t(Block32(q + 96, t, v1, m1, v2, m2)) << 32;
+        __m256i c[4];
+        if (!Rare128(q, t, v1, m1, c)) continue;
+        uint64_t b0, b1;
+        Candidates(q, t, c, v2, m2, b0, b1);
         if ((b0 | b1) == 0) continue;
-        for (uint64_t bits = b0; bits; bits &= bits - 1) {
-            int k = LowBit(bits);
-            if (Verify(q + k, t)) return p + k;
-        }
-        for (uint64_t bits = b1; bits; bits &= bits - 1) {
-            int k = LowBit(bits);
-            if (Verify(q + 64 + k, t)) return p + 64 + k;
-        }
+        const int64_t k = FirstInBlock(q, t, b0, b1);
+        if (k >= 0) return p + k;
     }
     for (; p + 31 <= hi; p += 32) {
         const uint8_t* q = d + p;
@@ -293,13 +337,13 @@ int64_t LastAvx2(const uint8_t* d, int64_t hi, const TPat& t) {
         for (int64_t s = lo; s < p; s += 128) {
             const uint8_t* q = d + s;
             Prefetch(q, -blocks * 128);  // the same place in the next chunk down
-            const uint64_t b0 = uint64_t(Block32(q, t, v1, m1, v2, m2)) | uint64_t(Block32(q + 32, t, v1, m1, v2, m2)) << 32;
-            const uint64_t b1 = uint64_t(Block32(q + 64, t, v1, m1, v2, m2)) | uint64_t(Block32(q + 96, t, v1, m1, v2, m2)) << 32;
+            __m256i c[4];
+            if (!Rare128(q, t, v1, m1, c)) continue;
+            uint64_t b0, b1;
+            Candidates(q, t, c, v2, m2, b0, b1);
             if ((b0 | b1) == 0) continue;
-            for (uint64_t bits = b0; bits; bits &= bits - 1)
-                if (Verify(q + LowBit(bits), t)) best = s + LowBit(bits);
-            for (uint64_t bits = b1; bits; bits &= bits - 1)
-                if (Verify(q + 64 + LowBit(bits), t)) best = s + 64 + LowBit(bits);
+            const int64_t k = LastInBlock(q, t, b0, b1);
+            if (k >= 0) best = s + k;
         }
         if (best >= 0) return best;
         p = lo - 1;

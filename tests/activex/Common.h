@@ -138,6 +138,33 @@ inline ErrorText LastError() {
     return e;
 }
 
+// Calls name through IDispatch as a script does, the arguments in parameter order (cleared
+// afterwards). A failure the member reports as an exception gives its code, and its description
+// and source in exception and source.
+inline HRESULT CallByName(IDispatch* d, const wchar_t* name, WORD flags, std::vector<VARIANT> args,
+                          VARIANT* result, std::wstring& exception, std::wstring& source) {
+    DISPID id;
+    LPOLESTR n = const_cast<LPOLESTR>(name);
+    HRESULT hr = d->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) return hr;
+    std::vector<VARIANT> rev(args.rbegin(), args.rend());
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS dp{rev.data(), flags == DISPATCH_PROPERTYPUT ? &put : nullptr, UINT(rev.size()),
+                  flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
+    EXCEPINFO ex{};
+    hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &dp, result, &ex, nullptr);
+    for (VARIANT& v : args) VariantClear(&v);
+    if (hr == DISP_E_EXCEPTION) {
+        exception = ex.bstrDescription ? ex.bstrDescription : L"";
+        source = ex.bstrSource ? ex.bstrSource : L"";
+        hr = ex.scode;
+    }
+    SysFreeString(ex.bstrDescription);
+    SysFreeString(ex.bstrSource);
+    SysFreeString(ex.bstrHelpFile);
+    return hr;
+}
+
 // One recorded event: its dispid and its arguments in parameter order.
 struct Event {
     DISPID Id;

@@ -148,26 +148,7 @@ class Late : public Client {
 public:
     explicit Late(IDispatch* d) : D(d) {}
     HRESULT Call(const wchar_t* name, WORD flags, std::vector<VARIANT> args, VARIANT* result) {
-        DISPID id;
-        LPOLESTR n = const_cast<LPOLESTR>(name);
-        HRESULT hr = D->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
-        if (FAILED(hr)) return hr;
-        std::vector<VARIANT> rev(args.rbegin(), args.rend());
-        DISPID put = DISPID_PROPERTYPUT;
-        DISPPARAMS dp{rev.data(), flags == DISPATCH_PROPERTYPUT ? &put : nullptr, UINT(rev.size()),
-                      flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
-        EXCEPINFO ex{};
-        hr = D->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &dp, result, &ex, nullptr);
-        for (VARIANT& v : args) VariantClear(&v);
-        if (hr == DISP_E_EXCEPTION) {
-            Exception = ex.bstrDescription ? ex.bstrDescription : L"";
-            Source = ex.bstrSource ? ex.bstrSource : L"";
-            hr = ex.scode;
-        }
-        SysFreeString(ex.bstrDescription);
-        SysFreeString(ex.bstrSource);
-        SysFreeString(ex.bstrHelpFile);
-        return hr;
+        return CallByName(D, name, flags, std::move(args), result, Exception, Source);
     }
     static VARIANT L(LONG v) {
         VARIANT x;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Fixture.h"
+#include "control/copyformat.h"
+#include "control/inspect.h"
 
 namespace fs = std::filesystem;
 
@@ -102,6 +104,23 @@ TEST_F(ReadFailTest, WhatCannotBeReadIsNeitherShownNorCopiedNorFound) {
              Ctl->CopyToText();
          },
          [] { EXPECT_TRUE(headless::ProcessClipboard().Data.empty()); }},
+        {"a copy format of a selection across the cut",
+         [this] {
+             headless::ProcessClipboard().Data.clear();
+             Ctl->SetSelection(true, kFailFrom - 4, kFailFrom + 4);
+             std::string text = "untouched";
+             EXPECT_EQ(copyformat::SelectionText(*Ctl, copyformat::TFormat::Base64, text), copyformat::TResult::ReadFailed);
+             EXPECT_EQ(text, "") << "no text made of invented bytes";
+             EXPECT_EQ(copyformat::CopySelectionAs(*Ctl, copyformat::TFormat::TextDump), copyformat::TResult::ReadFailed);
+         },
+         [] { EXPECT_TRUE(headless::ProcessClipboard().Data.empty()); }},
+        {"the inspector's value across the cut",
+         [this] {
+             inspect::TValue v;
+             EXPECT_EQ(inspect::ReadValue(*Ctl, kFailFrom - 2, inspect::TKind::UInt32, false, v), inspect::TAccess::ReadFailed);
+             EXPECT_EQ(v.Type, inspect::TValue::TType::Empty);
+         },
+         [] {}},
         {"searching for bytes that lie past the cut",
          [this] {
              Ctl->GotoAdr(0);

@@ -135,7 +135,18 @@ int64_t PlainLast(const uint8_t* d, int64_t n, const std::string& pat, bool fold
     return -1;
 }
 
-TEST_P(ScanLevels, BackwardScanAtEveryAlignmentAndTailEqualsThePlainScan) {
+// The smallest start p >= from at which pat occurs, by comparing every start.
+int64_t PlainFirst(const uint8_t* d, int64_t n, const std::string& pat, bool fold, int64_t from) {
+    const int64_t m = int64_t(pat.size());
+    for (int64_t p = std::max<int64_t>(from, 0); p <= n - m; ++p) {
+        int64_t k = 0;
+        while (k < m && (fold ? scan::Fold(d[p + k]) : d[p + k]) == uint8_t(pat[size_t(k)])) ++k;
+        if (k == m) return p;
+    }
+    return -1;
+}
+
+TEST_P(ScanLevels, ScansAtEveryAlignmentAndTailEqualThePlainScans) {
     // Documents of two chunks of the vector scan and more, starting at every offset of a
     // 32-byte line and ending at every tail length of a 128-byte block, each in a heap block
     // of its exact end; the bytes before the start are poisoned where the sanitizer can, so
@@ -170,6 +181,11 @@ TEST_P(ScanLevels, BackwardScanAtEveryAlignmentAndTailEqualsThePlainScan) {
                     if (from < 0) continue;
                     ASSERT_EQ(scan::FindLast(d, n, pp, m, fold, from), PlainLast(d, n, p, fold, from))
                         << "align=" << align << " tail=" << tail << " m=" << m << " from=" << from << " fold=" << fold;
+                    // Forward from the same place. Folded, the patterns' small letters recur all
+                    // over the document, so most blocks hold near misses of the filter bytes.
+                    ASSERT_EQ(scan::FindFirst(d, n, pp, m, fold, from), PlainFirst(d, n, p, fold, from))
+                        << "forward align=" << align << " tail=" << tail << " m=" << m << " from=" << from
+                        << " fold=" << fold;
                 }
             }
 #ifdef VELDAN_TEST_ASAN
