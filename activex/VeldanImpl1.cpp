@@ -299,7 +299,7 @@ STDMETHODIMP TVeldanX::get_Modified(VARIANT_BOOL* Value) {
 }
 
 STDMETHODIMP TVeldanX::get_DataSize(LONG* Value) {
-    return Result(Value, [&] { return Long32(E().DataSize()); });
+    return Result(Value, [&] { return Offset32(E().DataSize(), L"DataSize"); });
 }
 
 // MoveCells and SetDataSize refuse what would leave the buffer's limits; the host reshaped
@@ -481,11 +481,11 @@ STDMETHODIMP TVeldanX::SetActive() {
 }
 
 STDMETHODIMP TVeldanX::ReplaceStr(BSTR pat, VARIANT_BOOL caseSens, VARIANT_BOOL bForward, BSTR rep, VARIANT_BOOL* Value) {
-    return Result(Value, [&] { return VB(E().ReplaceStr(ole::WideToAnsi(pat), caseSens != 0, bForward != 0, ole::WideToAnsi(rep))); });
+    return Result(Value, [&] { return VB(E().ReplaceStr(SearchPattern(pat), caseSens != 0, bForward != 0, ole::WideToAnsi(rep))); });
 }
 
 STDMETHODIMP TVeldanX::SearchStr(BSTR pat, VARIANT_BOOL caseSens, VARIANT_BOOL bForward, VARIANT_BOOL* Value) {
-    return Result(Value, [&] { return VB(E().SearchStr(ole::WideToAnsi(pat), caseSens != 0, bForward != 0)); });
+    return Result(Value, [&] { return VB(E().SearchStr(SearchPattern(pat), caseSens != 0, bForward != 0)); });
 }
 
 STDMETHODIMP TVeldanX::NextCell() {
@@ -517,7 +517,7 @@ STDMETHODIMP TVeldanX::ToggleBytesPerLine(unsigned char* Value) {
 }
 
 STDMETHODIMP TVeldanX::GetCurrentAdr(LONG* Value) {
-    return Result(Value, [&] { return Long32(E().GetCurrentAdr()); });
+    return Result(Value, [&] { return Offset32(E().GetCurrentAdr(), L"GetCurrentAdr"); });
 }
 
 STDMETHODIMP TVeldanX::IntToBin(LONG d, BSTR* Value) {

@@ -153,6 +153,8 @@ public:
     void ClearSelection();
     void SelectAll();
     void NormalizeSelection();
+    // The bytes the view shows selected, first to last within the document; false when none.
+    bool ShownSelection(int64_t& first, int64_t& last) const;
 
     // --- keyboard (keyboard.cpp) --------------------------------------------------------
     static bool ToggleInsertMode();
@@ -185,6 +187,9 @@ public:
 
     // --- search and replace (search.cpp) ------------------------------------------------
     bool SearchStr(const std::string& pat, bool caseSens, bool bForward);
+    // The start of pat's occurrence nearest from: forward the first at or after it, backward the
+    // last at or before it; -1 when there is none. Neither caret nor selection moves.
+    int64_t FindFrom(const std::string& pat, bool caseSens, bool forward, int64_t from);
     bool ReplaceStr(const std::string& pat, bool caseSens, bool bForward, const std::string& rep);
 
     // --- files (files.cpp) --------------------------------------------------------------
@@ -230,6 +235,11 @@ public:
     void SetHorzScrollPos(int32_t pos);
     int32_t GetHorzScrollPos() const;
     void SetTopOffset(int64_t offset);
+    // The vertical page and top position together, in the state's own 64 bits: what a layout sets.
+    void SetVertPageAndTop(int64_t page, int64_t top, bool redraw);
+    // A thumb position of the vertical bar as a top offset: the bar is 32-bit, the state as wide
+    // as the document, and the one maps onto the other with both ends exact.
+    int64_t VertBarToOffset(int32_t barPos);
     int64_t GetTopOffset() const { return FVert.Pos; }
     // The vertical page: BytesPerLine x (FVisibleLines - 1) bytes, negative with no whole row.
     int64_t VertPage() const { return BplOf(FBytesPerLine) * (int64_t(FVisibleLines) - 1); }

@@ -203,6 +203,12 @@ void TVeldan::SelectAll() {
     DrawGrid();
 }
 
+bool TVeldan::ShownSelection(int64_t& first, int64_t& last) const {
+    first = std::max<int64_t>(std::min(FSelStart, FSelEnd), 0);
+    last = std::min(std::max(FSelStart, FSelEnd), DataSize() - 1);
+    return FSelected && first <= last;
+}
+
 void TVeldan::NormalizeSelection() {
     if (FSelEnd < FSelStart) std::swap(FSelStart, FSelEnd);
     if (FSelStart < 0) FSelStart = 0;

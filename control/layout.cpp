@@ -111,12 +111,8 @@ void TVeldan::UpdateLayout() {
     horz.Page = clientW;
     SetHorzScrollInfo(horz, false);
 
-    TScrollInfo vert;
-    vert.Mask = sifPos | sifPage;
-    vert.Pos = Saturate32(ClampTopOffset(GetTopOffset()));
-    // Negative with no whole row: the scroll state reads that as "larger than the range".
-    vert.Page = Saturate32(VertPage());
-    SetVertScrollInfo(vert, false);
+    // The page is negative with no whole row: the scroll state reads that as "larger than the range".
+    SetVertPageAndTop(VertPage(), ClampTopOffset(GetTopOffset()), false);
 
     if (!FScrollUpdating) {
         GotoCurrent();

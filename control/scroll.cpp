@@ -27,13 +27,18 @@ private:
 };
 
 // The window system's rule, kept here once: a range it cannot hold (maximum below minimum, or
-// wider than 2^31) becomes 0 .. 0; the page lies within 0 .. the range's length, a negative one
+// wider than widest) becomes 0 .. 0; the page lies within 0 .. the range's length, a negative one
 // counting as larger (the system's page is unsigned); the position lies within minimum ..
-// maximum - (page - 1), and at the minimum when that bound is below it.
-void ApplyRule(TViewScroll& s) {
-    if (s.Max < s.Min || s.Max - s.Min >= (int64_t(1) << 31)) s.Min = s.Max = 0;
+// maximum - (page - 1), and at the minimum when that bound is below it. Values that came as 32
+// bits are held to 2^31 wide, as the system holds them; the control's own vertical state (one
+// position per byte of the document) may be as wide as the document, and is mapped onto the bar.
+constexpr int64_t kBarWidest = int64_t(1) << 31;
+constexpr int64_t kViewWidest = INT64_MAX / 4;
+
+void ApplyRule(TViewScroll& s, bool rangeNamed, int64_t widest) {
+    if (s.Max < s.Min || (rangeNamed && s.Max - s.Min >= widest)) s.Min = s.Max = 0;
     const int64_t range = s.Max - s.Min + 1;
-    if (s.Page < 0 || s.Page > range) s.Page = std::min<int64_t>(range, INT32_MAX);
+    if (s.Page < 0 || s.Page > range) s.Page = range > kBarWidest ? range : std::min<int64_t>(range, INT32_MAX);
     const int64_t hi = s.Max - std::max<int64_t>(s.Page - 1, 0);
     if (s.Pos > hi) s.Pos = hi;
     if (s.Pos < s.Min) s.Pos = s.Min;
@@ -46,7 +51,8 @@ struct TPush {
     bool Moved = false;
 };
 
-TPush Change(TViewScroll& s, unsigned mask, int64_t min, int64_t max, int64_t page, int64_t pos) {
+TPush Change(TViewScroll& s, unsigned mask, int64_t min, int64_t max, int64_t page, int64_t pos,
+             int64_t widest = kBarWidest) {
     const int64_t oldPos = s.Pos;
     if (mask & sifRange) {
         s.Min = min;
@@ -54,18 +60,50 @@ TPush Change(TViewScroll& s, unsigned mask, int64_t min, int64_t max, int64_t pa
     }
     if (mask & sifPage) s.Page = page;
     if (mask & sifPos) s.Pos = pos;
-    ApplyRule(s);
+    ApplyRule(s, (mask & sifRange) != 0, widest);
     return TPush{mask & (sifRange | sifPage | sifPos), s.Pos != oldPos};
 }
 
-// The scroll bar stays 32-bit: values beyond it stop at its ends.
+// The scroll bar stays 32-bit. A state wider than that is shown in units of Div positions,
+// with the ends kept exact: the state's last position is the bar's last and back. Within 32
+// bits Div is 1 and the bar shows the state as it is.
+struct TBarMap {
+    int64_t Div = 1;
+    int64_t Hi = 0;     // the state's last position
+    int64_t BarHi = 0;  // the bar's
+
+    explicit TBarMap(const TViewScroll& s) {
+        const int64_t width = s.Max - s.Min;
+        if (width <= INT32_MAX) return;
+        Div = width / INT32_MAX + 1;
+        Hi = s.Max - std::max<int64_t>(s.Page - 1, 0);
+        BarHi = width / Div - std::max<int64_t>(BarPage(s) - 1, 0);
+    }
+    int64_t BarPage(const TViewScroll& s) const { return s.Page > 0 ? std::max<int64_t>(s.Page / Div, 1) : 0; }
+    int64_t ToBar(const TViewScroll& s, int64_t pos) const {
+        return pos >= Hi ? BarHi : std::min((pos - s.Min) / Div, BarHi);
+    }
+    int64_t FromBar(const TViewScroll& s, int64_t barPos) const {
+        if (barPos >= BarHi) return Hi;
+        return s.Min + std::max<int64_t>(barPos, 0) * Div;
+    }
+};
+
 TScrollInfo ToInfo(const TViewScroll& s, unsigned mask) {
     TScrollInfo i;
     i.Mask = mask;
-    i.Min = Saturate32(s.Min);
-    i.Max = Saturate32(s.Max);
-    i.Page = Saturate32(s.Page);
-    i.Pos = Saturate32(s.Pos);
+    const TBarMap map(s);
+    if (map.Div == 1) {
+        i.Min = Saturate32(s.Min);
+        i.Max = Saturate32(s.Max);
+        i.Page = Saturate32(s.Page);
+        i.Pos = Saturate32(s.Pos);
+    } else {
+        i.Min = 0;
+        i.Max = Saturate32((s.Max - s.Min) / map.Div);
+        i.Page = Saturate32(map.BarPage(s));
+        i.Pos = Saturate32(map.ToBar(s, s.Pos));
+    }
     i.TrackPos = i.Pos;
     return i;
 }
@@ -139,11 +177,27 @@ void TVeldan::SetTopOffset(int64_t offset) {
     Push(*FWindow, FScrollUpdating, TScrollBarKind::Vert, FVert, p, true, FVertScrollBar);
 }
 
+void TVeldan::SetVertPageAndTop(int64_t page, int64_t top, bool redraw) {
+    FlushView();
+    const TPush p = Change(FVert, sifPage | sifPos, 0, 0, page, top);
+    Push(*FWindow, FScrollUpdating, TScrollBarKind::Vert, FVert, p, redraw, FVertScrollBar);
+}
+
+int64_t TVeldan::VertBarToOffset(int32_t barPos) {
+    FlushView();
+    const TBarMap map(FVert);
+    if (map.Div == 1) return barPos;
+    // The thumb taken and let go where it was keeps the top row, which the coarser bar
+    // position alone would not name.
+    if (barPos == ToInfo(FVert, sifPos).Pos) return FVert.Pos;
+    return map.FromBar(FVert, barPos);
+}
+
 void TVeldan::ApplyVertRange() {
     // The scroll states exist with the window, and its creation takes the range from the size,
     // so there is nothing to set without one.
     if (!FWindow->HasHandle()) return;
-    Change(FVert, sifRange | sifPage, 0, std::max<int64_t>(DataSize(), 0), VertPage(), 0);
+    Change(FVert, sifRange | sifPage, 0, std::max<int64_t>(DataSize(), 0), VertPage(), 0, kViewWidest);
     FVertPending = true;
     // Every other change of the vertical state flushes first, which ends this.
     FVertGrowing = true;

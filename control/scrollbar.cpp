@@ -35,7 +35,7 @@ void TVeldan::HandleVScroll(int code, int32_t trackPos) {
         case sbPageDown: ScrollPageNext(true); break;
         case sbThumbTrack:
             // The view follows the thumb while it is dragged, always to a line start.
-            SetTopOffset(ClampTopOffset(trackPos));
+            SetTopOffset(ClampTopOffset(VertBarToOffset(trackPos)));
             DrawGrid();
             break;
         default: break;  // released, top, bottom and end of scrolling change nothing

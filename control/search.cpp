@@ -28,29 +28,30 @@ bool Occurs(const TDocument& doc, const std::string& pat, bool caseSens, int64_t
 }
 }  // namespace
 
-bool TVeldan::SearchStr(const std::string& pat, bool caseSens, bool bForward) {
+int64_t TVeldan::FindFrom(const std::string& pat, bool caseSens, bool forward, int64_t from) {
     // The one allocation: the folded copy of the pattern.
     std::string p = pat;
     if (!caseSens)
         for (char& ch : p) ch = char(scan::Fold(uint8_t(ch)));
     const int64_t m = int64_t(p.size());
+    if (m == 0 || DataSize() == 0) return -1;
+    const auto* pb = reinterpret_cast<const uint8_t*>(p.data());
+    const int64_t found = forward ? Document().FindForward(pb, m, !caseSens, from)
+                                  : Document().FindBackward(pb, m, !caseSens, from);
+    // Bytes that could not be read were not searched: no occurrence is claimed past them.
+    return NoteReadFailure() ? -1 : found;
+}
+
+bool TVeldan::SearchStr(const std::string& pat, bool caseSens, bool bForward) {
+    const int64_t m = int64_t(pat.size());
     const int64_t size = DataSize();
     int64_t c = GetCurrentAdr();
     if (c < 0) c = 0;
     if (c > size) c = size;
 
-    int64_t found = -1;
-    if (m > 0 && size > 0) {
-        const auto* pb = reinterpret_cast<const uint8_t*>(p.data());
-        // Forward: windows start after the caret. Backward: at or before the byte before the
-        // caret, or at 0 itself when the caret stands on 0.
-        if (bForward)
-            found = Document().FindForward(pb, m, !caseSens, c + 1);
-        else
-            found = Document().FindBackward(pb, m, !caseSens, c == 0 ? 0 : c - 1);
-        // Bytes that could not be read were not searched: no occurrence is claimed past them.
-        if (NoteReadFailure()) found = -1;
-    }
+    // Forward: windows start after the caret. Backward: at or before the byte before the
+    // caret, or at 0 itself when the caret stands on 0.
+    const int64_t found = FindFrom(pat, caseSens, bForward, bForward ? c + 1 : (c == 0 ? 0 : c - 1));
 
     if (found >= 0) {
         GotoAdr(found);

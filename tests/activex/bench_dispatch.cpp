@@ -1,6 +1,7 @@
 // Benchmark: the cost of an early-bound call and of a late-bound Invoke of GetByteData and of
 // GotoAdr, each against an empty method of the same shape measured in the same run, reached
-// the same way (the same vtable slot, the same type-information Invoke). Prints ratios; and a
+// the same way (the same vtable slot, the same type-information Invoke). Prints ratios; the
+// late-bound GetByteData64 (a double offset) against the late-bound GetByteData; and a
 // script's walk through a document, 10,000 late-bound GotoAdr on a control no container shows,
 // against its goal of one second, with the events it fires counted.
 #include <windows.h>
@@ -14,6 +15,7 @@
 
 #include "ModuleContext.h"
 #include "VeldanXControl1_TLB.h"
+#include "activex/VeldanXDispids.h"
 
 namespace {
 
@@ -135,6 +137,19 @@ int main(int argc, char** argv) {
     double lGoto = late(x, 9, false, true, gotoCalls);
     double lGotoBase = late(baseline, 9, false, false, gotoCalls);
 
+    // The 64-bit read as a script makes it, its offset a double, against the 32-bit one.
+    const double lGet64 = Seconds([&] {
+        VARIANT arg, res;
+        arg.vt = VT_R8;
+        DISPPARAMS dp{&arg, nullptr, 1, 0};
+        for (int i = 0; i < calls; ++i) {
+            arg.dblVal = double(i & 0xFFFFF);
+            VariantInit(&res);
+            x->Invoke(DISPID_VX2_GetByteData64, IID_NULL, 0, DISPATCH_METHOD, &dp, &res, nullptr, nullptr);
+        }
+    });
+    const double get64Goal = 1.5;
+
     auto ns = [&](double s, int n) { return s * 1e9 / n; };
     std::printf("== activex_bench (dispatch: %d GetByteData, %d GotoAdr calls, best of 5)\n", calls, gotoCalls);
     std::printf("early GetByteData  %8.1f ns/call  empty %8.1f ns  ratio %6.2f\n", ns(eGet, calls), ns(eGetBase, calls), eGet / eGetBase);
@@ -142,6 +157,8 @@ int main(int argc, char** argv) {
     std::printf("late  GetByteData  %8.1f ns/call  empty %8.1f ns  ratio %6.2f\n", ns(lGet, calls), ns(lGetBase, calls), lGet / lGetBase);
     std::printf("late  GotoAdr      %8.1f ns/call  empty %8.1f ns  ratio %6.2f\n", ns(lGoto, gotoCalls), ns(lGotoBase, gotoCalls), lGoto / lGotoBase);
     std::printf("late / early: GetByteData %.1f, GotoAdr %.1f\n", lGet / eGet, lGoto / eGoto);
+    std::printf("late  GetByteData64 %7.1f ns/call  GetByteData %8.1f ns  ratio %6.2f (target <= %.2f) %s\n",
+                ns(lGet64, calls), ns(lGet, calls), lGet64 / lGet, get64Goal, lGet64 / lGet <= get64Goal ? "ok" : "OVER");
 
     // The walk: every call moves the caret to another page, so each one scrolls, repaints and
     // fires OnMoveCaret once.

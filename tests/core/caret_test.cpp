@@ -43,6 +43,31 @@ TEST_F(CaretTest, CellsMapToOffsetsOnBothSides) {
     EXPECT_EQ(v.GetCurrentAdr(), 624 + 48 + 4);
 }
 
+// What the view shows selected: either order of the ends, cut to the document, nothing when no
+// byte of it lies in the document or the selection is off.
+TEST_F(CaretTest, TheShownSelectionIsTheSelectedBytesOfTheDocument) {
+    const struct { bool on; int64_t start, end; bool any; int64_t first, last; } cases[] = {
+        {true, 3, 7, true, 3, 7},      {true, 7, 3, true, 3, 7},  {true, 5, 5, true, 5, 5},
+        {true, -4, 2, true, 0, 2},     {true, 95, 150, true, 95, 99}, {true, 100, 120, false, 0, 0},
+        {true, -9, -1, false, 0, 0},   {false, 3, 7, false, 0, 0},
+    };
+    auto& v = Make(100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
+        v.SetSelection(c.on, c.start, c.end);
+        int64_t first = -1, last = -1;
+        EXPECT_EQ(v.ShownSelection(first, last), c.any);
+        if (!c.any) continue;
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+        for (int64_t o : {first - 1, first, last, last + 1}) {
+            if (o >= 0 && o < v.DataSize()) {
+                EXPECT_EQ(v.IsSelectedOffset(o), o >= first && o <= last) << o;
+            }
+        }
+    }
+}
+
 TEST_F(CaretTest, AppendPositionCell) {
     struct {
         int32_t size;

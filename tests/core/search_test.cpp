@@ -261,6 +261,40 @@ TEST_F(SearchTest, WorkedExamples) {
     }
 }
 
+// FindFrom searches from the offset given, the occurrence there included, and leaves caret,
+// selection, events and messages alone.
+TEST_F(SearchTest, FindFromTakesTheOccurrenceAtItsStartAndMovesNothing) {
+    const struct {
+        const char* doc; int64_t from; const char* pat; bool caseSens, forward; int64_t found;
+    } cases[] = {
+        {"abcabc", 0, "abc", true, true, 0},
+        {"abcabc", 1, "abc", true, true, 3},
+        {"abcabc", 3, "abc", true, true, 3},
+        {"abcabc", 4, "abc", true, true, -1},
+        {"abcabc", 3, "abc", true, false, 3},
+        {"abcabc", 2, "abc", true, false, 0},
+        {"abcabc", 5, "abc", true, false, 3},    // an occurrence that would end past the document: none
+        {"abcabc", 99, "bc", true, false, 4},     // from past the end: the last one
+        {"abcabc", 99, "bc", true, true, -1},
+        {"xABC", 0, "abc", false, true, 1},
+        {"xABC", 0, "abc", true, true, -1},
+        {"abc", 0, "", true, true, -1},
+        {"", 0, "a", true, false, -1},
+    };
+    for (const auto& c : cases) {
+        Make();
+        SetBytes(c.doc);
+        Ctl->GotoAdr(1);
+        Log.Clear();
+        SCOPED_TRACE(std::string(c.doc) + " / " + c.pat + " from " + std::to_string(c.from));
+        EXPECT_EQ(Ctl->FindFrom(c.pat, c.caseSens, c.forward, c.from), c.found);
+        EXPECT_EQ(Ctl->GetCurrentAdr(), std::min<int64_t>(1, Ctl->DataSize()));
+        EXPECT_FALSE(Ctl->FSelected);
+        EXPECT_TRUE(Log.Events.empty());
+        EXPECT_TRUE(Plat.Messages.empty());
+    }
+}
+
 TEST_F(SearchTest, RepeatedForwardSearchWalksOverlapsThenFailsAtTheEnd) {
     Make();
     SetBytes("abcabc");

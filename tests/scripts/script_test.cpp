@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "tests/activex/SparseFile.h"
+
 namespace {
 
 std::wstring ExeDir() {
@@ -82,6 +84,26 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTest,
                              std::string s;
                              for (wchar_t c : n) s += std::isalnum(int(c)) ? char(c) : '_';
                              return s;
+                         });
+
+// A 5 GiB sparse file driven end to end by a script, its path given as the script's argument.
+class LargeScriptTest : public ScriptTest {};
+
+TEST_P(LargeScriptTest, DrivesAFiveGigabyteDocument) {
+    const int64_t size = int64_t(5) << 30;
+    vxtest::TSparseFile file(L"vx-script-5g", size,
+                             {{0x10, "start"}, {(int64_t(1) << 32) + 3, "past four"}, {size - 7, "the end"}});
+    ASSERT_FALSE(file.Path.empty()) << "no room for a sparse file";
+    std::string out;
+    DWORD code = RunProgram(L"cscript.exe //nologo \"" + ExeDir() + GetParam() + L"\" \"" + file.Path + L"\"", out);
+    EXPECT_EQ(code, 0u) << out;
+    EXPECT_NE(out.find(" passed, 0 failed"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, LargeScriptTest, ::testing::Values(L"large.js", L"large.vbs"),
+                         [](const auto& info) {
+                             return std::wstring(info.param) == L"large.js" ? std::string("large_js")
+                                                                             : std::string("large_vbs");
                          });
 
 }  // namespace

@@ -208,6 +208,51 @@ TEST_F(ControlWindow, ThumbTrackUsesTheThirtyTwoBitPosition) {
     EXPECT_EQ(c.GetTopOffset(), 70000);
 }
 
+// A document beyond 32 bits on the system's bar: the bar holds a range the system accepts, and
+// its thumb positions, read back by the control, reach the document's end and its middle.
+TEST_F(ControlWindow, TheBarOfADocumentBeyondThirtyTwoBitsReachesItsEnds) {
+    TVeldan& c = Make(0, 640, 300);
+    c.SetLargeDocuments(true);
+    const int64_t size = int64_t(5) << 30;
+    ASSERT_TRUE(c.SetDataSize(size - 1));
+    Pump(30);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(Hwnd(), SB_VERT, &si));
+    EXPECT_EQ(si.nMin, 0);
+    EXPECT_GT(si.nMax, 1 << 30);
+    EXPECT_GE(si.nPage, 1u);
+    const int last = si.nMax - int(si.nPage) + 1;
+    c.GotoEnd();
+    const int64_t lastTop = c.GetTopOffset();
+    ASSERT_GT(lastTop, size - 4096);
+    c.GotoBegin();
+
+    const struct { int pos; int64_t low, high; } drags[] = {
+        {last, lastTop, lastTop},
+        {last / 2, size / 2 - (size >> 20), size / 2 + (size >> 20)},
+        {0, 0, 0},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.pos);
+        SetScrollPos(Hwnd(), SB_VERT, d.pos, FALSE);
+        SendMessageA(Hwnd(), WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, WORD(d.pos & 0xFFFF)), 0);
+        EXPECT_GE(c.GetTopOffset(), d.low);
+        EXPECT_LE(c.GetTopOffset(), d.high);
+        EXPECT_EQ(c.GetTopOffset() % c.BytesPerLine(), 0);
+        ASSERT_TRUE(GetScrollInfo(Hwnd(), SB_VERT, &si));
+        EXPECT_LE(si.nPos, d.pos);
+        EXPECT_GE(si.nPos, d.pos - 16);
+    }
+    // A line step from the middle is one row exactly.
+    SetScrollPos(Hwnd(), SB_VERT, last / 2, FALSE);
+    SendMessageA(Hwnd(), WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0), 0);
+    const int64_t mid = c.GetTopOffset();
+    SendMessageA(Hwnd(), WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+    EXPECT_EQ(c.GetTopOffset(), mid + c.BytesPerLine());
+}
+
 TEST_F(ControlWindow, DraggingTheThumbScrollsAtOnceWithTheFullPosition) {
     TVeldan& c = MakeLetters(1 << 22, 640, 300);  // 4 MiB: positions far past 16 bits
     SCROLLBARINFO sbi{sizeof sbi};
