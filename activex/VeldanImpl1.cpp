@@ -481,11 +481,18 @@ STDMETHODIMP TVeldanX::SetActive() {
 }
 
 STDMETHODIMP TVeldanX::ReplaceStr(BSTR pat, VARIANT_BOOL caseSens, VARIANT_BOOL bForward, BSTR rep, VARIANT_BOOL* Value) {
-    return Result(Value, [&] { return VB(E().ReplaceStr(SearchPattern(pat), caseSens != 0, bForward != 0, ole::WideToAnsi(rep))); });
+    return Result(Value, [&] {
+        if (E().CharCodePage() != 0)
+            return VB(E().ReplaceText(CharText(pat), caseSens != 0, bForward != 0, CharText(rep)));
+        return VB(E().ReplaceStr(ole::WideToAnsi(pat), caseSens != 0, bForward != 0, ole::WideToAnsi(rep)));
+    });
 }
 
 STDMETHODIMP TVeldanX::SearchStr(BSTR pat, VARIANT_BOOL caseSens, VARIANT_BOOL bForward, VARIANT_BOOL* Value) {
-    return Result(Value, [&] { return VB(E().SearchStr(SearchPattern(pat), caseSens != 0, bForward != 0)); });
+    return Result(Value, [&] {
+        if (E().CharCodePage() != 0) return VB(E().SearchText(CharText(pat), caseSens != 0, bForward != 0));
+        return VB(E().SearchStr(ole::WideToAnsi(pat), caseSens != 0, bForward != 0));
+    });
 }
 
 STDMETHODIMP TVeldanX::NextCell() {

@@ -109,7 +109,9 @@ STDMETHODIMP TVeldanX::SetByteData64(double offset, unsigned char Value) {
 STDMETHODIMP TVeldanX::SearchFrom(BSTR str, VARIANT_BOOL forward, VARIANT_BOOL ignoreCase, double start, double* Value) {
     return Result(Value, [&] {
         const int64_t from = OffsetArg(start, L"SearchFrom", L"start");
-        return Double64(E().FindFrom(SearchPattern(str), ignoreCase == VARIANT_FALSE, forward != VARIANT_FALSE, from));
+        const bool caseSens = ignoreCase == VARIANT_FALSE, fwd = forward != VARIANT_FALSE;
+        if (E().CharCodePage() != 0) return Double64(E().FindTextFrom(CharText(str), caseSens, fwd, from));
+        return Double64(E().FindFrom(ole::WideToAnsi(str), caseSens, fwd, from));
     });
 }
 

@@ -5,6 +5,15 @@
 
 namespace veldan {
 
+std::string CharText(BSTR s) {
+    std::string out;
+    const std::wstring_view w = s ? std::wstring_view(s, SysStringLen(s)) : std::wstring_view();
+    // A lone surrogate is no character of any page: it becomes a byte that no UTF-8 text holds,
+    // so that encoding fails as for any character the page lacks.
+    if (!win32::WideToUtf8(w, out)) out.assign(1, char(0xFF));
+    return out;
+}
+
 STDMETHODIMP TVeldanX::get_CharCodePage(LONG* Value) {
     return Result(Value, [&] { return LONG(E().CharCodePage()); });
 }

@@ -28,8 +28,8 @@ inline BSTR NewBstr(const std::wstring& w) {
     return b;
 }
 
-// Offsets and sizes in IVeldanX are LONGs; this keeps one that the caller has checked in range.
-inline LONG Long32(int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+// Text for the character column's own code page (not 0), as UTF-8 (VeldanImpl2Text.cpp).
+std::string CharText(BSTR s);
 
 // An offset or size as a result of IVeldanX: one that its 32 bits cannot hold (a large
 // document's) fails with DISP_E_OVERFLOW naming the member, never a wrong number.
@@ -39,10 +39,6 @@ inline LONG Offset32(int64_t v, const wchar_t* member) {
                                                      L" does not fit in 32 bits; the second interface gives it");
     return LONG(v);
 }
-
-// The bytes a search pattern given as a BSTR stands for: every member that searches takes them
-// from here.
-inline std::string SearchPattern(BSTR s) { return ole::WideToAnsi(s); }
 
 // The largest integer a double holds exactly, with every integer below it: the bound of the
 // offsets and sizes of the second interface.

@@ -1,4 +1,5 @@
-// One full repaint of a 60-row, 16-byte view against formatting the same screen with snprintf.
+// One full repaint of a 60-row, 16-byte view against formatting the same screen with snprintf,
+// and the repaint with the character column in UTF-8 against the one in ANSI.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,7 +25,7 @@ struct TView {
     std::unique_ptr<TVeldan> Ctl;
     headless::THeadlessWindow* Win = nullptr;
 
-    explicit TView(THexMode mode) {
+    explicit TView(THexMode mode, int32_t codePage = 0) {
         Ctl = std::make_unique<TVeldan>(Plat);
         Win = Plat.LastWindow();
         Win->SetSize(800, 2 + kRows * 16);
@@ -33,6 +34,7 @@ struct TView {
         for (int32_t i = 0; i < kDocument; ++i) Ctl->SetByteData(i, uint8_t(i * 7));
         Ctl->SetHexMode(mode);
         Ctl->SetTopOffset(kTop);
+        Ctl->SetCharCodePage(codePage);
         Win->Canvas().Record = false;  // count the outputs only
     }
 };
@@ -71,7 +73,17 @@ void BM_SnprintfScreen(benchmark::State& state) {
     }
 }
 
+// The document holds text of every UTF-8 length, so the column shows characters, the marks
+// of later bytes and dots.
+void BM_DrawGridCodePage(benchmark::State& state) {
+    TView view(hmHex, int32_t(state.range(0)));
+    const char* text = "ab\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x80\xFF";
+    for (int32_t i = 0; i < kDocument; ++i) view.Ctl->SetByteData(i, uint8_t(text[i % 14]));
+    for (auto _ : state) view.Ctl->DrawGrid();
+}
+
 BENCHMARK(BM_DrawGrid)->Arg(hmHex)->Arg(hmDec)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawGridCodePage)->Arg(0)->Arg(65001)->Arg(1252)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnprintfScreen)->Arg(hmHex)->Arg(hmDec)->Unit(benchmark::kMicrosecond);
 
 // Prints the usual table, then each repaint's time as a ratio to its baseline from this run.
@@ -92,6 +104,12 @@ public:
             std::printf("repaint %s (%d rows x %d bytes): %.1f us; ratio to snprintf per cell: %.2f\n",
                         mode[0] == '0' ? "hex" : "dec", kRows + 1, kBytesPerLine, FTimes[draw],
                         FTimes[draw] / FTimes[base]);
+        }
+        const double ansi = FTimes["BM_DrawGridCodePage/0"], utf8 = FTimes["BM_DrawGridCodePage/65001"];
+        if (ansi > 0 && utf8 > 0) {
+            const double ratio = utf8 / ansi;
+            std::printf("repaint with the UTF-8 character column: %.1f us, %.2fx the ANSI one (target <= 1.30): %s\n",
+                        utf8, ratio, ratio <= 1.30 ? "ok" : "OVER");
         }
     }
 

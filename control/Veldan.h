@@ -73,6 +73,7 @@ public:
     void HandleFocusLost() override;                                                 // caret.cpp
     void HandleKeyDown(TKey key, TShiftState shift) override;                        // keyboard.cpp
     void HandleKeyPress(char key) override;                                          // entry.cpp
+    void HandleCharInput(char32_t ch, std::string_view ansi) override;              // codepage.cpp
     uint32_t HandleDialogCode(uint32_t defaultCode) override;                        // keyboard.cpp
     bool WantsKey(TKey key, TShiftState shift) const override;                       // keyboard.cpp
     void HandleMouseDown(TMouseButton button, TShiftState shift, int x, int y) override;  // mouse.cpp
@@ -129,6 +130,8 @@ public:
     // --- rendering (render.cpp) ---------------------------------------------------------
     void DrawGrid();
     virtual void DrawCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size);
+    // A character cell of a code page other than the system's: text is UTF-8.
+    virtual void DrawCellUtf8(int slot, int row, ICanvas& canvas, std::string_view text, TSize size);
     bool IsSelectedOffset(int64_t offset) const;
 
     // --- caret, selection and navigation (caret.cpp) ------------------------------------
@@ -179,9 +182,9 @@ public:
     // buffer gave no room or a read failed.
     std::optional<size_t> WriteTextDump(int64_t first, int64_t last,
                                         const std::function<char*(size_t)>& buffer) const;
-    // Replaces the clipboard's content with a block of zero-terminated text; false when the
-    // clipboard did not take it.
-    bool PlaceClipboardText(std::unique_ptr<IClipboardBlock> block);
+    // Replaces the clipboard's content with a block of zero-terminated text (8-bit, or UTF-16
+    // as cfUnicodeText); false when the clipboard did not take it.
+    bool PlaceClipboardText(std::unique_ptr<IClipboardBlock> block, uint32_t format = cfText);
     void EnablePaste();
     static void WriteHexPair(uint8_t b, char* dest);
 
@@ -191,6 +194,12 @@ public:
     // last at or before it; -1 when there is none. Neither caret nor selection moves.
     int64_t FindFrom(const std::string& pat, bool caseSens, bool forward, int64_t from);
     bool ReplaceStr(const std::string& pat, bool caseSens, bool bForward, const std::string& rep);
+    // The same with text (UTF-8) for a code page of the column's own (codepage.cpp): the text is
+    // searched as its bytes there; a character the page cannot encode is found nowhere.
+    bool SearchText(std::string_view pat, bool caseSens, bool bForward);
+    // FindFrom for text in the column's code page; -1 when the page cannot encode it.
+    int64_t FindTextFrom(std::string_view pat, bool caseSens, bool forward, int64_t from);
+    bool ReplaceText(std::string_view pat, bool caseSens, bool bForward, std::string_view rep);
 
     // --- files (files.cpp) --------------------------------------------------------------
     bool OpenFile(const std::string& strFName);
@@ -216,7 +225,7 @@ public:
     void SetPrintMargins(int32_t x, int32_t y, IPrinter& printer);
     void UpdatePrintLayout(IPrinter& printer);
     void PrintPage(int64_t first, int64_t last, ICanvas& canvas);
-    void DrawPrintCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size);
+    void DrawPrintCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size, bool utf8 = false);
 
     // --- context menu (menu.cpp) --------------------------------------------------------
     void BuildMenu();
@@ -393,6 +402,9 @@ public:
     static bool IsCharCodePage(int32_t cp);
     // False, nothing changed, for a code page the column does not offer.
     bool SetCharCodePage(int32_t cp);
+    // Text (UTF-8) as the bytes of the column's code page (not 0): nothing when a character of
+    // it has no encoding there.
+    std::optional<std::string> CharBytes(std::string_view text) const;
 
     // --- events -------------------------------------------------------------------------
     TEventUndoRedo OnUndoRedo;
@@ -511,8 +523,19 @@ public:
     mutable std::unique_ptr<IAccessibleText> FAccessibleText;  // made when first asked for
     // The visible rows' bytes, read once per paint (kept to spare an allocation per paint).
     std::vector<uint8_t> FPaintBytes;
+    std::vector<uint8_t> FPaintRoles;  // what each of them is in UTF-8 (codepage.h)
 
 private:
+    bool CellPlace(int slot, int row, TSize size, TRect& r) const;  // render.cpp
+    bool NotFound(bool bForward);                                     // search.cpp
+    // Types the bytes of one character as one step on the character side (codepage.cpp).
+    void EnterChars(const std::string& bytes);
+    // The clipboard's Unicode text for bytes of the column's code page, and back (codepage.cpp).
+    std::unique_ptr<IClipboardBlock> CodePageTextBlock(const uint8_t* data, size_t n);
+    bool UnicodeTextBytes(const std::vector<uint8_t>& block, std::string& bytes) const;
+    // The dump of the lines from begin (ANSI, as CopyToText writes it) with its character
+    // columns in the column's code page, as Unicode text (codepage.cpp).
+    std::unique_ptr<IClipboardBlock> CodePageDump(const char* dump, int64_t begin, int64_t bpl);
     bool OpenGapInside(int64_t pos);                              // buffer.cpp
     // IDocumentObserver
     void DocumentResized() override;                              // buffer.cpp

@@ -253,13 +253,20 @@ void TVeldan::Copy() {
         return;
     }
     *t = 0;
+    // Characters of the column's own code page go as Unicode text.
+    uint32_t textFormat = cfText;
+    if (!hexSide && FCharCodePage != 0) {
+        text = CodePageTextBlock(block->Data() + hexblock::kHeaderSize, n);
+        textFormat = cfUnicodeText;
+        if (!text) return;
+    }
 
     clip.Clear();
     bool placed = false;
     {
         TClipboardOpen open(clip);
         if (open.IsOpen()) {
-            placed = clip.SetBlock(cfText, std::move(text));
+            placed = clip.SetBlock(textFormat, std::move(text));
             placed = clip.SetBlock(FClipboardFormat, std::move(block)) && placed;
         }
     }
@@ -314,7 +321,7 @@ void TVeldan::Paste() {
     // Our own copy of the clipboard's block: nothing another program or a handler does to the
     // clipboard afterwards can reach it.
     std::optional<std::vector<uint8_t>> raw;
-    bool privateFormat = false;
+    bool privateFormat = false, unicode = false;
     {
         IClipboard& clip = FPlatform.Clipboard();
         TClipboardOpen open(clip);
@@ -323,6 +330,9 @@ void TVeldan::Paste() {
             if (FClipboardFormat != 0 && clip.HasFormat(FClipboardFormat)) {
                 raw = clip.GetBlock(FClipboardFormat);
                 privateFormat = true;
+            } else if (FCharCodePage != 0 && clip.HasFormat(cfUnicodeText)) {
+                raw = clip.GetBlock(cfUnicodeText);
+                unicode = true;
             } else if (clip.HasFormat(cfText)) {
                 raw = clip.GetBlock(cfText);
             }
@@ -332,8 +342,16 @@ void TVeldan::Paste() {
     }
     if (!raw) return;
     hexblock::TSpan bytes;
+    std::string encoded;
     if (privateFormat) {
         bytes = hexblock::Decode(raw->data(), raw->size());
+    } else if (unicode) {
+        // Text the code page cannot hold is refused whole.
+        if (!UnicodeTextBytes(*raw, encoded)) {
+            FPlatform.Beep();
+            return;
+        }
+        bytes = hexblock::TSpan{reinterpret_cast<const uint8_t*>(encoded.data()), encoded.size()};
     } else {
         auto z = std::find(raw->begin(), raw->end(), uint8_t(0));
         bytes = hexblock::TSpan{raw->data(), size_t(z - raw->begin())};
@@ -391,14 +409,22 @@ void TVeldan::CopyToText() {
         NoteReadFailure();
         return;
     }
+    if (FCharCodePage != 0) {
+        // With a code page of the column's own the dump is Unicode text, its characters in that page.
+        const int64_t bpl = BplOf(FBytesPerLine);
+        const int64_t begin = FSelStart >= 0 ? FSelStart - FSelStart % bpl : 0;
+        block = CodePageDump(reinterpret_cast<const char*>(block->Data()), begin, bpl);
+        if (block) PlaceClipboardText(std::move(block), cfUnicodeText);
+        return;
+    }
     PlaceClipboardText(std::move(block));
 }
 
-bool TVeldan::PlaceClipboardText(std::unique_ptr<IClipboardBlock> block) {
+bool TVeldan::PlaceClipboardText(std::unique_ptr<IClipboardBlock> block, uint32_t format) {
     IClipboard& clip = FPlatform.Clipboard();
     clip.Clear();
     TClipboardOpen open(clip);
-    return open.IsOpen() && clip.SetBlock(cfText, std::move(block));
+    return open.IsOpen() && clip.SetBlock(format, std::move(block));
 }
 
 std::optional<size_t> TVeldan::WriteTextDump(int64_t first, int64_t last,

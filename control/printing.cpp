@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Veldan.h"
+#include "codepage.h"
 #include "format.h"
 #include "numeric.h"
 
@@ -149,9 +150,16 @@ void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
                 const uint8_t b = bytes[size_t(off - pageStart)];
                 char value[2];
                 WriteHex2(value, b);
-                const char ch = TextChar(b);
                 DrawPrintCell(j + 1, row, canvas, std::string_view(value, 2), hexSize);
-                DrawPrintCell(B + j + 1, row, canvas, std::string_view(&ch, 1), textSize);
+                if (FCharCodePage != 0) {
+                    char chr[4];
+                    const size_t at = size_t(off - pageStart);
+                    const size_t len = codepage::CellText(FCharCodePage, false, bytes.data(), size_t(readable), at, chr);
+                    DrawPrintCell(B + j + 1, row, canvas, std::string_view(chr, len), textSize, true);
+                } else {
+                    const char ch = TextChar(b);
+                    DrawPrintCell(B + j + 1, row, canvas, std::string_view(&ch, 1), textSize);
+                }
             } else {
                 DrawPrintCell(j + 1, row, canvas, blank, hexSize);
                 DrawPrintCell(B + j + 1, row, canvas, blank, textSize);
@@ -160,12 +168,13 @@ void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
     }
 }
 
-void TVeldan::DrawPrintCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size) {
+void TVeldan::DrawPrintCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size, bool utf8) {
     if (slot < 0 || size_t(slot) >= FPrintColumnX.size()) return;
     const int x = FPrintColumnX[size_t(slot)];
     const int y = Saturate32(int64_t(size.cy) * row + FTopMargin);
     const TRect rect{x, y, Saturate32(int64_t(x) + size.cx + FPrintGap), Saturate32(int64_t(y) + size.cy)};
-    canvas.TextRectOpaque(rect, x, y, text);
+    if (utf8) canvas.TextRectOpaqueUtf8(rect, x, y, text);
+    else canvas.TextRectOpaque(rect, x, y, text);
 }
 
 }  // namespace veldan

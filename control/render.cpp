@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Veldan.h"
+#include "codepage.h"
 #include "format.h"
 #include "scopes.h"
 
@@ -62,10 +63,22 @@ void TVeldan::DrawGrid() {
     // The visible rows' bytes in one read. What cannot be read (a file cut short) stays blank:
     // the read hands over the bytes up to the first it could not get.
     const int64_t shown = std::clamp<int64_t>(size - top, 0, int64_t(B) * (int64_t(FVisibleLines) + 1));
-    FPaintBytes.resize(size_t(shown));
-    const int64_t readable = ReadShown(top, shown, FPaintBytes.data());
+    // A UTF-8 sequence may begin before the first byte shown or end after the last: the bytes
+    // around the view come along, enough for the longest sequence.
+    const int32_t cp = FCharCodePage;
+    const bool aroundView = cp == codepage::kUtf8 && FTextVisible;
+    const int64_t before = aroundView ? std::min<int64_t>(top, 3) : 0;
+    const int64_t after = aroundView ? std::clamp<int64_t>(size - top - shown, 0, 3) : 0;
+    FPaintBytes.resize(size_t(before + shown + after));
+    const int64_t got = ReadShown(top - before, before + shown + after, FPaintBytes.data());
     NoteReadFailure();
-    const int64_t readEnd = top + readable;
+    const int64_t readEnd = top + std::clamp<int64_t>(got - before, 0, shown);
+    const size_t known = size_t(std::max<int64_t>(got, 0));
+    const codepage::TPageCells* pageCells = codepage::PageCells(cp);
+    if (aroundView) {
+        FPaintRoles.resize(known);
+        codepage::Utf8Roles(FPaintBytes.data(), known, FPaintRoles.data());
+    }
 
     {
         TDrawScope draw(*FWindow);
@@ -89,14 +102,23 @@ void TVeldan::DrawGrid() {
             }
             for (int j = 0; j < B; ++j, ++offset) {
                 std::string_view value = kBlankCell, chr = kBlankCell;
+                bool chrUtf8 = false;
                 if (offset >= top && offset < readEnd) {
-                    const uint8_t b = FPaintBytes[size_t(offset - top)];
+                    const size_t at = size_t(offset - top + before);
+                    const uint8_t b = FPaintBytes[at];
                     switch (FHexMode) {
                         case hmDec: value = std::string_view(texts.Dec[b], 3); break;
                         case hmBin: value = std::string_view(texts.Bin[b], 8); break;
                         default: value = std::string_view(texts.Hex[b], 2); break;
                     }
-                    chr = ShowsAsDot(b) && !FTextAllChars ? kDot : std::string_view(texts.Chr[b], 1);
+                    chrUtf8 = cp != 0;
+                    if (pageCells) {
+                        chr = pageCells->Cell(b, FTextAllChars);
+                    } else if (aroundView) {
+                        chr = codepage::Utf8Cell(FPaintBytes.data(), FPaintRoles[at], at, FTextAllChars);
+                    } else {
+                        chr = ShowsAsDot(b) && !FTextAllChars ? kDot : std::string_view(texts.Chr[b], 1);
+                    }
                 }
                 const bool sel = InSelection(FSelected, FSelStart, FSelEnd, offset);
                 if (FHexVisible) {
@@ -109,7 +131,8 @@ void TVeldan::DrawGrid() {
                     c.SelectFont(FTextFont);
                     c.SetTextColor(sel ? FHighLightTextColor : FTextFont.Color);
                     c.SetBackColor(sel ? FHighLightColor : FBGColor);
-                    DrawCell(B + j + 1, row, c, chr, textSize);
+                    if (chrUtf8) DrawCellUtf8(B + j + 1, row, c, chr, textSize);
+                    else DrawCell(B + j + 1, row, c, chr, textSize);
                 }
                 if (sel) {
                     c.SetTextColor(FTextVisible ? FTextFont.Color : FHexFont.Color);
@@ -122,15 +145,25 @@ void TVeldan::DrawGrid() {
     PlaceCaret(FCaretCol, FCaretRow);
 }
 
-void TVeldan::DrawCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size) {
-    if (slot < 0 || size_t(slot) >= FColumnX.size()) return;
+bool TVeldan::CellPlace(int slot, int row, TSize size, TRect& r) const {
+    if (slot < 0 || size_t(slot) >= FColumnX.size()) return false;
     const int x = FColumnX[size_t(slot)];
     const int64_t y64 = int64_t(size.cy) * row + FTopMargin;
-    if (y64 > INT32_MAX / 2 || y64 < INT32_MIN / 2) return;  // far outside any client area
+    if (y64 > INT32_MAX / 2 || y64 < INT32_MIN / 2) return false;  // far outside any client area
     const int y = int(y64);
     // The rectangle reaches HexGap past the cell, so the gap takes the cell's background.
-    const TRect r{x, y, x + size.cx + FHexGap, y + size.cy};
-    canvas.TextRectOpaque(r, x, y, text);
+    r = TRect{x, y, x + size.cx + FHexGap, y + size.cy};
+    return true;
+}
+
+void TVeldan::DrawCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size) {
+    TRect r;
+    if (CellPlace(slot, row, size, r)) canvas.TextRectOpaque(r, r.Left, r.Top, text);
+}
+
+void TVeldan::DrawCellUtf8(int slot, int row, ICanvas& canvas, std::string_view text, TSize size) {
+    TRect r;
+    if (CellPlace(slot, row, size, r)) canvas.TextRectOpaqueUtf8(r, r.Left, r.Top, text);
 }
 
 bool TVeldan::IsSelectedOffset(int64_t offset) const {

@@ -61,6 +61,10 @@ bool TVeldan::SearchStr(const std::string& pat, bool caseSens, bool bForward) {
         DrawGrid();
         return true;
     }
+    return NotFound(bForward);
+}
+
+bool TVeldan::NotFound(bool bForward) {
     if (bForward) GotoEnd();
     else GotoBegin();
     DrawGrid();

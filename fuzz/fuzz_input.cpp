@@ -124,7 +124,24 @@ struct TRun {
             case 36: Win.SetSize(In.ConsumeIntegralInRange(0, 700), In.ConsumeIntegralInRange(0, 500)); break;
             case 37: if (In.ConsumeBool()) Win.KillFocus(); else Win.SetFocus(); break;
             case 38: if (In.ConsumeBool()) V.SetHexVisible(In.ConsumeBool()); else V.SetTextVisible(In.ConsumeBool()); break;
-            case 39: V.EnterValue(In.ConsumeIntegral<uint8_t>(), In.ConsumeBool()); break;
+            case 39:
+                switch (In.ConsumeIntegralInRange(0, 3)) {
+                    case 0: V.EnterValue(In.ConsumeIntegral<uint8_t>(), In.ConsumeBool()); break;
+                    case 1: {
+                        static const int32_t pages[] = {0, 37, 437, 850, 1140, 1250, 1251, 1252, 20127, 65001};
+                        V.SetCharCodePage(pages[In.ConsumeIntegralInRange<size_t>(0, std::size(pages) - 1)]);
+                        break;
+                    }
+                    case 2: user.TypeUnicode(std::u32string(1, In.ConsumeIntegralInRange<char32_t>(0, 0x10FFFF))); break;
+                    default: {
+                        // Text, well-formed or not, for the page.
+                        std::string p = Bytes(6), r = Bytes(6);
+                        if (In.ConsumeBool()) V.SearchText(p, In.ConsumeBool(), In.ConsumeBool());
+                        else V.ReplaceText(p, In.ConsumeBool(), In.ConsumeBool(), r);
+                        break;
+                    }
+                }
+                break;
             default: TVeldan::InsertMode = In.ConsumeBool(); break;
         }
     }

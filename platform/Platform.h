@@ -135,6 +135,8 @@ enum : uint32_t {
 
 // Standard clipboard format for 8-bit text (CF_TEXT).
 constexpr uint32_t cfText = 1;
+// Standard clipboard format for UTF-16 text in native order (CF_UNICODETEXT).
+constexpr uint32_t cfUnicodeText = 13;
 
 // Message boxes.
 enum class TMsgButtons { OK, YesNoCancel };
@@ -224,6 +226,10 @@ public:
     virtual void SetOrigin(int dx, int dy) = 0;
     // Fill rect with the back colour and draw text at (x, y), clipped to rect.
     virtual void TextRectOpaque(const TRect& rect, int x, int y, std::string_view text) = 0;
+    // The same for text of any characters, as UTF-8 (the text above is in the system's ANSI
+    // code page).
+    virtual TSize TextExtentUtf8(std::string_view text) = 0;
+    virtual void TextRectOpaqueUtf8(const TRect& rect, int x, int y, std::string_view text) = 0;
 };
 
 // What the window tells the control. Implemented by the control.
@@ -238,6 +244,13 @@ public:
     // character, which arrives through HandleKeyPress.
     virtual void HandleKeyDown(TKey key, TShiftState shift) = 0;
     virtual void HandleKeyPress(char key) = 0;
+    // A typed character with all the platform knows of it: the character itself and its bytes
+    // in the system's ANSI code page (one per HandleKeyPress of the old path). A handler that
+    // shows no other code page takes the bytes.
+    virtual void HandleCharInput(char32_t ch, std::string_view ansi) {
+        (void)ch;
+        for (char c : ansi) HandleKeyPress(c);
+    }
     virtual uint32_t HandleDialogCode(uint32_t defaultCode) = 0;
     // Whether the key, with these modifiers, is the control's before its container's own key
     // handling (accelerators, dialog navigation) sees it.

@@ -45,6 +45,19 @@ void THeadlessCanvas::SelectFont(const TFont& font) {
 
 TSize THeadlessCanvas::TextExtent(std::string_view text) { return (*FMetric)(text, FFont); }
 
+TSize THeadlessCanvas::TextExtentUtf8(std::string_view text) {
+    // Measured as if each character outside ASCII were one ordinary character.
+    std::string one;
+    for (char c : text)
+        if ((uint8_t(c) & 0xC0) != 0x80) one += uint8_t(c) < 0x80 ? c : '?';
+    return (*FMetric)(one, FFont);
+}
+
+void THeadlessCanvas::TextRectOpaqueUtf8(const TRect& rect, int x, int y, std::string_view text) {
+    THeadlessCanvas::TextRectOpaque(rect, x, y, text);
+    if (Record) Outputs.back().Utf8 = true;
+}
+
 void THeadlessCanvas::TextRectOpaque(const TRect& rect, int x, int y, std::string_view text) {
     ++TextOutCount;
     if (!Record) return;
@@ -820,6 +833,13 @@ void TUser::Type(const std::string& chars) {
         else if (u >= 'A' && u <= 'Z') h.HandleKeyDown(LetterKey(char(u)), TShiftState{true, false, false});
         else if (u >= '0' && u <= '9') h.HandleKeyDown(DigitKey(u - '0'), {});
         h.HandleKeyPress(ch);
+    }
+}
+
+void TUser::TypeUnicode(std::u32string_view chars) {
+    for (char32_t ch : chars) {
+        const char ansi = ch <= 0xFF ? char(ch) : '?';
+        FWin.Handler().HandleCharInput(ch, std::string_view(&ansi, 1));
     }
 }
 

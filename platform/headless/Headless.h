@@ -20,7 +20,8 @@ namespace veldan::headless {
 struct TTextOut {
     TRect Rect;
     int X = 0, Y = 0;
-    std::string Text;
+    std::string Text;  // in the system's ANSI code page, or UTF-8 when Utf8
+    bool Utf8 = false;
     TFont Font;
     TColor TextColor = 0;
     TColor BackColor = 0;
@@ -42,6 +43,8 @@ public:
     TColor BackColor() const override { return FBackColor; }
     void SetOrigin(int dx, int dy) override { FDX = dx; FDY = dy; }
     void TextRectOpaque(const TRect& rect, int x, int y, std::string_view text) override;
+    TSize TextExtentUtf8(std::string_view text) override;
+    void TextRectOpaqueUtf8(const TRect& rect, int x, int y, std::string_view text) override;
 
     const TFont& Font() const { return FFont; }
     int OriginX() const { return FDX; }
@@ -391,6 +394,9 @@ public:
     // when its dialog code asks for it.
     void Key(TKey key, TShiftState shift = {});
     void Type(const std::string& chars);  // one character key per byte
+    // Characters as a Unicode window hears them; their ANSI bytes are ISO 8859-1 where it
+    // holds them and '?' elsewhere.
+    void TypeUnicode(std::u32string_view chars);
     void Click(int x, int y, TMouseButton b = TMouseButton::Left, TShiftState shift = {});
     void Press(int x, int y, TMouseButton b = TMouseButton::Left, TShiftState shift = {});
     void Move(int x, int y, TShiftState shift = {});

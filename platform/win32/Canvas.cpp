@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Gdi.h"
+#include "Win32Platform.h"
 
 namespace veldan::win32 {
 
@@ -329,7 +330,7 @@ const std::vector<int>* TGdiCanvas::Layout(TGlyphs& g, std::string_view text) {
     return slot.empty() ? nullptr : &slot;
 }
 
-void TGdiCanvas::Direct(const RECT& r, int x, int y, std::string_view text) {
+void TGdiCanvas::ApplyColors() {
     COLORREF fg = ToColorRef(FTextColor), bg = ToColorRef(FBackColor);
     if (fg != FAppliedText) {
         ::SetTextColor(FDC, fg);
@@ -339,6 +340,10 @@ void TGdiCanvas::Direct(const RECT& r, int x, int y, std::string_view text) {
         ::SetBkColor(FDC, bg);
         FAppliedBack = bg;
     }
+}
+
+void TGdiCanvas::Direct(const RECT& r, int x, int y, std::string_view text) {
+    ApplyColors();
     UINT len = UINT(std::min<size_t>(text.size(), INT_MAX));
     ExtTextOutA(FDC, x, y, ETO_OPAQUE | ETO_CLIPPED, &r, text.data(), len, nullptr);
     ++FOutputs;
@@ -359,6 +364,41 @@ void TGdiCanvas::DrawRun(TRun& run) {
     }
     ExtTextOutA(FDC, run.X0, run.Rect.top, ETO_OPAQUE | ETO_CLIPPED, &run.Rect, run.Text.data(),
                 UINT(run.Text.size()), run.Dx.data());
+    ++FOutputs;
+}
+
+TSize TGdiCanvas::TextExtentUtf8(std::string_view text) {
+    std::wstring w;
+    if (!FDC || text.empty() || !Utf8ToWide(text, w)) return TextExtent(std::string_view());
+    ApplyFont();
+    SIZE s{};
+    if (!GetTextExtentPoint32W(FDC, w.data(), int(std::min<size_t>(w.size(), INT_MAX)), &s)) return TSize{};
+    return TSize{int(s.cx), int(s.cy)};
+}
+
+void TGdiCanvas::TextRectOpaqueUtf8(const TRect& rect, int x, int y, std::string_view text) {
+    if (!FDC) return;
+    RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    // Not batched: the runs hold ANSI text. Pending runs this cell paints over go out first; the
+    // others stay pending, as they do not overlap it.
+    auto kept = FRuns.begin();
+    for (auto it = FRuns.begin(); it != FRuns.end(); ++it) {
+        RECT overlap{};
+        if (IntersectRect(&overlap, &it->Rect, &r)) {
+            DrawRun(*it);
+        } else {
+            if (kept != it) *kept = std::move(*it);
+            ++kept;
+        }
+    }
+    FRuns.erase(kept, FRuns.end());
+    ApplyFont();
+    RECT dev{r.left + FOriginX, r.top + FOriginY, r.right + FOriginX, r.bottom + FOriginY};
+    UnionRect(&FInked, &FInked, &dev);
+    std::wstring w;
+    if (!Utf8ToWide(text, w)) w.clear();  // not text at all: the cell is only filled
+    ApplyColors();
+    ExtTextOutW(FDC, x, y, ETO_OPAQUE | ETO_CLIPPED, &r, w.data(), UINT(std::min<size_t>(w.size(), INT_MAX)), nullptr);
     ++FOutputs;
 }
 

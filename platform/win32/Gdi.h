@@ -220,6 +220,8 @@ public:
     TColor BackColor() const override { return FBackColor; }
     void SetOrigin(int dx, int dy) override;
     void TextRectOpaque(const TRect& rect, int x, int y, std::string_view text) override;
+    TSize TextExtentUtf8(std::string_view text) override;
+    void TextRectOpaqueUtf8(const TRect& rect, int x, int y, std::string_view text) override;
 
     // Draws every text output still held in a run. Anything that reads or changes the DC
     // behind the canvas's back calls it first.
@@ -272,6 +274,7 @@ private:
     bool Scratch(int w, int h);
     void DrawRun(TRun& r);
     void Direct(const RECT& r, int x, int y, std::string_view text);
+    void ApplyColors();
 
     HDC FDC = nullptr;
     int FDpi = 96;

@@ -37,20 +37,25 @@ std::map<std::pair<HINSTANCE, std::string>, ATOM>& Registered() {
     return classes;
 }
 
+// A Unicode class's windows hear characters as UTF-16; the others in the ANSI code page.
 ATOM RegisterOnce(HINSTANCE inst, const std::string& name, WNDPROC proc, UINT style, HBRUSH background,
-                  HCURSOR cursor) {
+                  HCURSOR cursor, bool unicode = false) {
     auto key = std::make_pair(inst, name);
     auto it = Registered().find(key);
     if (it != Registered().end()) return it->second;
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = style;
-    wc.lpfnWndProc = proc;
-    wc.hInstance = inst;
-    wc.hCursor = cursor;
-    wc.hbrBackground = background;
-    wc.lpszClassName = name.c_str();
-    ATOM atom = RegisterClassExA(&wc);
+    const std::wstring wideName(name.begin(), name.end());  // class names are ASCII
+    const auto registerClass = [&](auto wc, auto className, auto fn) {
+        wc.cbSize = sizeof wc;
+        wc.style = style;
+        wc.lpfnWndProc = proc;
+        wc.hInstance = inst;
+        wc.hCursor = cursor;
+        wc.hbrBackground = background;
+        wc.lpszClassName = className;
+        return fn(&wc);
+    };
+    ATOM atom = unicode ? registerClass(WNDCLASSEXW{}, wideName.c_str(), RegisterClassExW)
+                        : registerClass(WNDCLASSEXA{}, name.c_str(), RegisterClassExA);
     if (!atom) {
         // Registered already by another copy of this code in the process (same module).
         WNDCLASSEXA existing{};
@@ -89,7 +94,8 @@ HINSTANCE ThisModule() {
 ATOM ControlClass(HINSTANCE instance, UINT classStyle) {
     char name[48];
     std::snprintf(name, sizeof name, "VeldanX.Hex.%X", classStyle);
-    return RegisterOnce(instance, name, &TWindowImpl::Thunk, classStyle, nullptr, LoadCursorA(nullptr, IDC_ARROW));
+    return RegisterOnce(instance, name, &TWindowImpl::Thunk, classStyle, nullptr, LoadCursorA(nullptr, IDC_ARROW),
+                        true);
 }
 
 bool ProcessBusy() { return BusyFlag(); }

@@ -140,7 +140,7 @@ bool TWindowImpl::Create(const TWindowParams& params) {
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | DWORD(params.Style);
     if (FVisible) style |= WS_VISIBLE;
     if (!FEnabled) style |= WS_DISABLED;
-    HWND h = CreateWindowExA(DWORD(params.ExStyle), MAKEINTATOM(atom), "", style, FBounds.left,
+    HWND h = CreateWindowExW(DWORD(params.ExStyle), reinterpret_cast<LPCWSTR>(ULONG_PTR(atom)), L"", style, FBounds.left,
                              FBounds.top, FBounds.right - FBounds.left, FBounds.bottom - FBounds.top,
                              parent, nullptr, inst, this);
     return h != nullptr;
@@ -158,11 +158,11 @@ void TWindowImpl::Destroy() {
 LRESULT CALLBACK TWindowImpl::Thunk(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* self = reinterpret_cast<TWindowImpl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!self && msg == WM_NCCREATE) {
-        self = static_cast<TWindowImpl*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+        self = static_cast<TWindowImpl*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         self->FHwnd = hwnd;
     }
-    if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
+    if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
     LRESULT result = 0;
     Guarded([&] { result = self->Proc(msg, wp, lp); }, [&] { self->Failed(); });
     if (msg == WM_NCDESTROY) {
@@ -179,7 +179,7 @@ void TWindowImpl::Failed() {
 }
 
 LRESULT TWindowImpl::Default(UINT msg, WPARAM wp, LPARAM lp) {
-    return DefWindowProcA(FHwnd, msg, wp, lp);
+    return DefWindowProcW(FHwnd, msg, wp, lp);
 }
 
 LRESULT TWindowImpl::Proc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -311,8 +311,26 @@ LRESULT TWindowImpl::OnKeyDown(UINT msg, WPARAM wp, LPARAM lp, bool alt) {
 }
 
 LRESULT TWindowImpl::OnChar(WPARAM wp) {
-    // The class is an ANSI one, so the character arrives in the ANSI code page already.
-    FHandler.HandleKeyPress(char(uint8_t(wp & 0xFF)));
+    // The class is a Unicode one: a character outside the first plane comes as two units.
+    const wchar_t unit = wchar_t(wp & 0xFFFF);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        FHighSurrogate = unit;
+        return 0;
+    }
+    wchar_t units[2] = {unit, 0};
+    int count = 1;
+    char32_t ch = unit;
+    if (unit >= 0xDC00 && unit <= 0xDFFF && FHighSurrogate) {
+        units[0] = FHighSurrogate;
+        units[1] = unit;
+        count = 2;
+        ch = 0x10000 + ((char32_t(FHighSurrogate) - 0xD800) << 10) + (unit - 0xDC00);
+    }
+    FHighSurrogate = 0;
+    // The same character in the ANSI code page, as an ANSI window would have had it.
+    char ansi[8];
+    int len = WideCharToMultiByte(CP_ACP, 0, units, count, ansi, int(sizeof ansi), nullptr, nullptr);
+    FHandler.HandleCharInput(ch, std::string_view(ansi, size_t(std::max(len, 0))));
     return 0;
 }
 
@@ -551,6 +569,13 @@ TSize TWindowImpl::TUnseenCanvas::TextExtent(std::string_view text) {
     if (!m) return TSize{};
     m->SelectFont(FFont);
     return m->TextExtent(text);
+}
+
+TSize TWindowImpl::TUnseenCanvas::TextExtentUtf8(std::string_view text) {
+    ICanvas* m = FWindow.MeasureCanvas();
+    if (!m) return TSize{};
+    m->SelectFont(FFont);
+    return m->TextExtentUtf8(text);
 }
 
 ICanvas* TWindowImpl::MeasureCanvas() {

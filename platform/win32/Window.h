@@ -78,6 +78,7 @@ private:
     LRESULT OnKillFocus();
     LRESULT OnKeyDown(UINT msg, WPARAM wp, LPARAM lp, bool alt);
     LRESULT OnChar(WPARAM wp);
+    wchar_t FHighSurrogate = 0;  // the first unit of a character that comes as two
     LRESULT OnGetDlgCode(WPARAM wp, LPARAM lp);
     LRESULT OnMouseDown(TMouseButton b, WPARAM wp, LPARAM lp);
     LRESULT OnMouseUp(TMouseButton b, UINT msg, WPARAM wp, LPARAM lp);
@@ -140,6 +141,8 @@ private:
         TColor BackColor() const override { return FBackColor; }
         void SetOrigin(int, int) override {}
         void TextRectOpaque(const TRect&, int, int, std::string_view) override {}
+        TSize TextExtentUtf8(std::string_view text) override;
+        void TextRectOpaqueUtf8(const TRect&, int, int, std::string_view) override {}
 
     private:
         TWindowImpl& FWindow;

@@ -145,6 +145,8 @@ protected:
         A->put_Ctl3D(VARIANT_FALSE);
         A->put_DoubleBuffered(VARIANT_TRUE);
         A->put_Cursor(-11);
+        Ptr<IVeldanX2> a2;
+        if (SUCCEEDED(A->QueryInterface(IID_IVeldanX2, a2.PutVoid()))) a2->put_CharCodePage(65001);
         FONTDESC fd{sizeof(FONTDESC), const_cast<LPOLESTR>(L"Courier New"), {}, FW_BOLD, ANSI_CHARSET, TRUE, FALSE, FALSE};
         fd.cySize.int64 = 13 * 10000;
         Ptr<IFontDisp> font;

@@ -140,6 +140,27 @@ int main(int argc, char** argv) {
     size_t before = canvas.Outputs();
     ctl->DrawGrid();
     std::printf("system text outputs per DrawGrid: %zu for %d cells\n", canvas.Outputs() - before, cells);
+
+    // The character column in UTF-8 against the same screen in ANSI, alternated as above.
+    double ansi = 0, utf8 = 0;
+    for (int r = 0; r < rounds; ++r) {
+        for (int32_t cp : {0, 65001}) {
+            ctl->SetCharCodePage(cp);
+            double t0 = Now();
+            for (int i = 0; i < per; ++i) {
+                ctl->DrawGrid();
+                GdiFlush();
+            }
+            (cp == 0 ? ansi : utf8) += Now() - t0;
+        }
+        Pump();
+    }
+    before = canvas.Outputs();
+    ctl->DrawGrid();
+    std::printf("DrawGrid with the UTF-8 character column: %.3f ms per frame, %zu system text outputs; "
+                "ratio to ANSI: %.2f (target <= 1.30) %s\n",
+                utf8 / n, canvas.Outputs() - before, utf8 / ansi, utf8 / ansi <= 1.30 ? "ok" : "OVER");
+    ctl->SetCharCodePage(0);
     DeleteObject(hexFont);
     DeleteObject(textFont);
     DeleteObject(offFont);
