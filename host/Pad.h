@@ -5,6 +5,8 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,38 @@ enum : UINT {
     IDM_VALHEX = 310, IDM_VALDEC, IDM_VALBIN,
     IDM_OFSHEX = 320, IDM_OFSDEC,
     IDM_ALLCHARS = 330, IDM_HEXFONT, IDM_TEXTFONT, IDM_OFFSETFONT,
+    IDM_GOTO = 340,
+    IDM_COPYAS = 350,          // + TxCopyFormat (cfHexSpaced .. cfTextDump)
+    IDM_CODEPAGE = 360,        // + index into CodePages()
+    IDM_BM_TOGGLE = 400, IDM_BM_NEXT, IDM_BM_PREV, IDM_BM_LIST, IDM_BM_CLEAR,
+    IDM_INSPECTOR = 410,
+};
+
+// The character sets of View -> Character set, in menu order.
+struct TCodePage {
+    long id;
+    const wchar_t* name;
+};
+const std::vector<TCodePage>& CodePages();
+
+// The formats of Edit -> Copy as, in menu order (the index is the TxCopyFormat).
+struct TCopyFormat {
+    const wchar_t* name;    // the menu's text
+    const wchar_t* script;  // the scripted session's word
+};
+const std::vector<TCopyFormat>& CopyFormats();
+
+// A window's whole text.
+std::wstring WindowText(HWND h);
+
+// A caption without its '&' mnemonics.
+std::wstring StripAmpersand(const std::wstring& s);
+
+// A bookmark as the list shows it.
+struct TBookmark {
+    long id = 0;
+    uint64_t offset = 0;
+    std::wstring hint;
 };
 
 // Private messages of the main window.
@@ -45,6 +79,7 @@ struct TSearch {
 
 class TEventSink;
 class TScript;
+class TInspector;
 
 class TPad {
 public:
@@ -71,16 +106,39 @@ public:
     // "Name 12pt" of a column's font, read back through its IFontDisp.
     std::wstring FontText(UINT cmd);
 
+    // Go to a typed offset (decimal, 0x hex, +N / -N from the caret); false with a
+    // message when refused.
+    bool CmdGoto(const std::wstring& text, std::wstring* error = nullptr);
+    bool CmdCopyAs(int format);
+    bool CmdCodePage(long id);
+    // Bookmarks: 1-byte highlights with a hint "Bookmark N".
+    bool BookmarkToggle();
+    bool BookmarkStep(bool forward);
+    bool BookmarkClear();
+    std::vector<TBookmark> Bookmarks();
+    bool GotoOffset(uint64_t offset);
+
+    // Where the caret is and how long the document is, through the 64-bit members when the
+    // control has them.
+    uint64_t Caret();
+    uint64_t Size();
+
     // Event sink entry points (called from inside control operations).
     void EvUndoRedo(bool undo, bool redo);
-    void EvSelection(bool sel, long start, long end);
-    void EvCaret(long offset);
+    void EvSelection(bool sel, double start, double end);
+    void EvCaret(double offset);
     void EvInputMode(bool ins);
     void EvPasteEnable();
     void EvClose();
+    void EvHighlightRemoved(long id);
     void EvAny();
 
     IVeldanX* Hex() const { return FHex.Get(); }
+    // The second interface; null with a control that lacks it.
+    IVeldanX2* Hex2() const { return FHex2.Get(); }
+    TInspector* Inspector() const { return FInspector.get(); }
+    // A short notice in the status bar (and a beep): for refusals that need no box.
+    void Notice(const std::wstring& text, bool beep = true);
     HWND Window() const { return FWnd; }
     HWND ControlWindow() const;
     TSearch& LastSearch() { return FSearch; }
@@ -91,6 +149,10 @@ public:
     bool Scripted() const { return FScript != nullptr; }
     TScript* Script() const { return FScript.get(); }
     void ShowFind(bool replace);
+    void ShowGoto();
+    void ShowBookmarks();
+    // The error text the control gave with its last failure, or `fallback`.
+    static std::wstring ErrorText(const std::wstring& fallback);
     HWND FindDialog() const { return FFind; }
     bool FindReplaceMode() const { return FFindReplace; }
     void SetFindReplaceMode(bool replace) { FFindReplace = replace; }
@@ -115,12 +177,18 @@ private:
     HWND FWnd = nullptr, FAx = nullptr, FStatus = nullptr, FFind = nullptr;
     HACCEL FAccel = nullptr;
     ComPtr<IVeldanX> FHex;
+    ComPtr<IVeldanX2> FHex2;
     ComPtr<IConnectionPoint> FPoint;
     ComPtr<TEventSink> FSink;
     DWORD FCookie = 0;
     bool FCanUndo = false, FCanRedo = false, FSelected = false, FCanPaste = false, FInsert = false;
     TSelectionTracker FSelection;
-    long FCaret = 0;
+    uint64_t FCaret = 0;
+    bool FEvents2 = false;      // the sink hears IVeldanXEvents2 (64-bit offsets)
+    long FBookmarkNumber = 0;
+    std::wstring FNotice;
+    std::unique_ptr<TInspector> FInspector;
+    bool FShowInspector = true;
     bool FRefreshPending = false;
     bool FFindReplace = false;
     TSearch FSearch;
@@ -128,10 +196,44 @@ private:
     std::unique_ptr<TScript> FScript;
 };
 
-// The sink for IVeldanXEvents: a plain dispatch object that hands each event to the pad.
+// The data inspector beside the editor: the bytes at the caret read as every value kind, in
+// either byte order; a value edited and confirmed with Enter is written through SetValueAt.
+class TInspector {
+public:
+    TInspector(TPad& pad, HINSTANCE instance, HWND parent);
+    ~TInspector();
+    TInspector(const TInspector&) = delete;
+    TInspector& operator=(const TInspector&) = delete;
+
+    HWND Window() const { return FWnd; }
+    int Width() const;
+    // Reads every value at `offset` again; a row being edited keeps what is typed.
+    void Show(uint64_t offset);
+    bool BigEndian() const { return FBig; }
+    void SetBigEndian(bool big);
+    // Enter or Escape in one of the rows' edits; true when the key was the inspector's.
+    bool Key(HWND target, WPARAM vk);
+    // Writes `text` as `kind` at the caret, as Enter in that row does.
+    bool Commit(int kind, const std::wstring& text);
+    std::wstring Text(int kind) const;
+    HWND Edit(int kind) const { return kind >= 0 && kind < static_cast<int>(FEdits.size()) ? FEdits[kind] : nullptr; }
+    void Layout(int height);
+
+private:
+    static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+    TPad& FPad;
+    HWND FWnd = nullptr, FLittle = nullptr, FBigButton = nullptr;
+    std::vector<HWND> FLabels, FEdits;
+    HFONT FFont = nullptr;
+    bool FBig = false;
+    uint64_t FOffset = 0;
+};
+
+// The sink for IVeldanXEvents2 (or IVeldanXEvents with an older control): a plain dispatch
+// object that hands each event to the pad.
 class TEventSink : public IDispatch {
 public:
-    explicit TEventSink(TPad& pad) : FPad(&pad) {}
+    TEventSink(TPad& pad, REFIID events) : FPad(&pad), FEvents(events) {}
     void Detach() { FPad = nullptr; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
@@ -147,6 +249,7 @@ private:
     virtual ~TEventSink() = default;
     LONG FRefs = 1;
     TPad* FPad;
+    IID FEvents;
 };
 
 // Creates the Find/Replace dialog (modeless) owned by the pad's window.
@@ -161,7 +264,9 @@ public:
     void Log(const std::wstring& line);
     // Arms the answer for the next save prompt; the prompt is answered from a timer
     // while its modal loop runs.
-    void ArmAnswer(int button);
+    // Queues the answer for the next box: a button by id (IDYES...) or by caption, with text
+    // typed into the box's first edit before.
+    void ArmAnswer(int button, const std::wstring& caption = L"", const std::wstring& text = L"");
     // Around an operation that may show a modal box: the armed answer is given while the
     // box is up; after the operation an unused answer stays armed for the next box.
     void BeginPrompt();
@@ -180,7 +285,11 @@ private:
     size_t FNext = 0;
     std::wstring FLogPath;
     bool FBusy = false;
-    int FAnswer = 0;              // IDYES, IDNO, IDCANCEL or 0 (none armed)
+    struct TAnswer {
+        int id;                   // IDYES, IDNO, IDCANCEL, IDOK, or 0 with a caption
+        std::wstring caption, text;
+    };
+    std::deque<TAnswer> FAnswers;
     DWORD FWaitUntil = 0;
     std::wstring FWaitFile;
     int FFailures = 0;

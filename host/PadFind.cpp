@@ -8,14 +8,7 @@ namespace pad {
 
 namespace {
 
-std::wstring ItemText(HWND dlg, int id) {
-    HWND item = GetDlgItem(dlg, id);
-    const int n = GetWindowTextLengthW(item);
-    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-    GetWindowTextW(item, s.data(), n + 1);
-    s.resize(static_cast<size_t>(n));
-    return s;
-}
+std::wstring ItemText(HWND dlg, int id) { return WindowText(GetDlgItem(dlg, id)); }
 
 void SetHint(HWND dlg, const std::wstring& text) { SetDlgItemTextW(dlg, IDC_HINT, text.c_str()); }
 

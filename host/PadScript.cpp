@@ -4,7 +4,12 @@
 //   open PATH | new | save | saveas PATH | exit        the File menu (exit and new ask to save)
 //   answer yes|no|cancel|ok                            answer the next prompt or warning box;
 //                                                      a box nobody armed an answer for is
-//                                                      logged as a failure and cancelled
+//                                                      logged as a failure and cancelled;
+//                                                      answers queue up, one per box
+//   answer type TEXT | answer button CAPTION           a dialog: TEXT typed into its first edit
+//                                                      and OK pressed, or the button pressed
+//   dialog goto | dialog bookmarks                     open Go to Offset or the bookmark list
+//                                                      (modal: answer it first)
 //   goto OFFSET | select START END                     caret and selection through IVeldanX
 //   type TEXT                                          characters typed into the control
 //   key NAME [COUNT]                                   left right up down home end pgup pgdn
@@ -16,6 +21,19 @@
 //   font hex|text|offset SIZE NAME                     a column's font, as the font dialog sets it
 //   dialog find|replace text|hex PATTERN [=> REPL]     fill in the Find/Replace dialog and press
 //                                                      its Find Next (or Replace) button
+//   gotooffset TEXT                                    Go to Offset as typed (1234, 0x4D2, +N, -N)
+//   bookmark toggle|next|prev|clear | bookmarks        the Bookmarks menu; bookmarks logs the list
+//   bookmarks go INDEX                                 the list's Go to on its INDEX-th line (from 0)
+//   inspector                                          log every row of the data inspector
+//   endian little|big                                  the inspector's byte order switch
+//   setvalue KIND TEXT                                 type TEXT into the inspector's KIND row
+//                                                      (int8 ... guid, as its label without
+//                                                      spaces) and press Enter
+//   codepage N | copyas FORMAT                         View > Character set, Edit > Copy as
+//                                                      (hexspaced hexplain c python base64 textdump)
+//   clipboard                                          log the clipboard's text
+//   probe                                              log which areas of IVeldanX2 the control
+//                                                      serves ("probe ValueAt yes|no", ...)
 //   state                                              log caret, selection, menus, status
 //   wait MS | signal PATH | waitfile PATH              pacing and hand-shakes with a driver
 // Each command logs "ok ..." or "fail ...: why"; the run ends with "done", the window
@@ -24,6 +42,7 @@
 
 #include <commctrl.h>
 
+#include "PadValues.h"
 #include "resource.h"
 
 #include <cwchar>
@@ -36,13 +55,6 @@ namespace {
 TScript* gScript = nullptr;  // timer procedures have no context pointer
 UINT_PTR gStepTimer = 0, gAnswerTimer = 0;
 
-std::wstring Trim(const std::wstring& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && iswspace(s[a])) ++a;
-    while (b > a && iswspace(s[b - 1])) --b;
-    return s.substr(a, b - a);
-}
-
 bool ParseLong(const std::wstring& s, long& out) {
     if (s.empty()) return false;
     wchar_t* end = nullptr;
@@ -50,6 +62,36 @@ bool ParseLong(const std::wstring& s, long& out) {
     if (!end || *end || v < -2147483648LL || v > 2147483647LL) return false;
     out = static_cast<long>(v);
     return true;
+}
+
+// "DOS date" is typed as dosdate, "Unix time32" as unixtime32.
+int KindByName(const std::wstring& name) {
+    for (int k = 0; k < kValueKinds; ++k) {
+        std::wstring n;
+        for (const wchar_t* c = KindName(k); *c; ++c)
+            if (*c != L' ') n += static_cast<wchar_t>(towlower(*c));
+        if (n == name) return k;
+    }
+    return -1;
+}
+
+std::wstring ClipboardText(HWND owner) {
+    std::wstring text;
+    if (!OpenClipboard(owner)) return L"(the clipboard cannot be opened)";
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+            text = p;
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    std::wstring out;  // one log line: line breaks shown as \n
+    for (wchar_t c : text) {
+        if (c == L'\r') continue;
+        if (c == L'\n') out += L"\\n";
+        else out += c;
+    }
+    return out;
 }
 
 UINT KeyCode(const std::wstring& name) {
@@ -62,19 +104,6 @@ UINT KeyCode(const std::wstring& name) {
     for (const auto& k : keys)
         if (name == k.name) return k.vk;
     return 0;
-}
-
-std::wstring WindowText(HWND h) {
-    wchar_t buf[512] = L"";
-    GetWindowTextW(h, buf, 512);
-    return buf;
-}
-
-std::wstring StripAmpersand(std::wstring s) {
-    std::wstring out;
-    for (wchar_t c : s)
-        if (c != L'&') out += c;
-    return out;
 }
 
 struct TFoundBox {
@@ -205,7 +234,9 @@ bool TScript::Execute(const std::wstring& line) {
             {L"yes", IDYES}, {L"no", IDNO}, {L"cancel", IDCANCEL}, {L"ok", IDOK}};
         for (const auto& a : answers)
             if (arg == a.name) { ArmAnswer(a.id); return ok(true); }
-        return ok(false, L"answer yes, no, cancel or ok");
+        if (arg.rfind(L"type ", 0) == 0) { ArmAnswer(IDOK, L"", line.substr(line.find(L"type ") + 5)); return ok(true); }
+        if (arg.rfind(L"button ", 0) == 0 && arg.size() > 7) { ArmAnswer(0, arg.substr(7)); return ok(true); }
+        return ok(false, L"answer yes, no, cancel, ok, type TEXT or button CAPTION");
     }
     if (cmd == L"goto") {
         long adr = 0;
@@ -296,6 +327,13 @@ bool TScript::Execute(const std::wstring& line) {
             }
         return ok(false, L"font hex|text|offset SIZE NAME");
     }
+    if (cmd == L"dialog" && (arg == L"goto" || arg == L"bookmarks")) {
+        BeginPrompt();
+        if (arg == L"goto") FPad.ShowGoto();
+        else FPad.ShowBookmarks();
+        EndPrompt();
+        return ok(true);
+    }
     if (cmd == L"dialog") {
         // dialog find|replace text|hex PATTERN [=> REPLACEMENT]
         const size_t a = arg.find(L' ');
@@ -322,6 +360,99 @@ bool TScript::Execute(const std::wstring& line) {
         SendMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
         return ok(true);
     }
+    if (cmd == L"gotooffset") return ok(FPad.CmdGoto(sp == std::wstring::npos ? L"" : line.substr(sp + 1)));
+    if (cmd == L"bookmark") {
+        if (arg == L"toggle") return ok(FPad.BookmarkToggle());
+        if (arg == L"next" || arg == L"prev") return ok(FPad.BookmarkStep(arg == L"next"));
+        if (arg == L"clear") return ok(FPad.BookmarkClear());
+        return ok(false, L"bookmark toggle|next|prev|clear");
+    }
+    if (cmd == L"bookmarks") {
+        const std::vector<TBookmark> marks = FPad.Bookmarks();
+        if (arg.rfind(L"go ", 0) == 0) {
+            long i = 0;
+            if (!ParseLong(Trim(arg.substr(3)), i) || i < 0 || static_cast<size_t>(i) >= marks.size())
+                return ok(false, L"no such line in the list");
+            return ok(FPad.GotoOffset(marks[static_cast<size_t>(i)].offset));
+        }
+        std::wstring s = L"bookmarks " + std::to_wstring(marks.size());
+        for (const TBookmark& b : marks) s += L" | " + HexOffset(b.offset) + L" " + b.hint;
+        Log(s);
+        return ok(arg.empty(), L"bookmarks [go INDEX]");
+    }
+    if (cmd == L"inspector" || cmd == L"endian" || cmd == L"setvalue") {
+        TInspector* in = FPad.Inspector();
+        if (!in) return ok(false, L"no inspector");
+        if (cmd == L"endian") {
+            if (arg != L"little" && arg != L"big") return ok(false, L"endian little|big");
+            SendMessageW(in->Window(), WM_COMMAND, MAKEWPARAM(arg == L"big" ? 11 : 10, BN_CLICKED), 0);
+            return ok(in->BigEndian() == (arg == L"big"));
+        }
+        if (cmd == L"setvalue") {
+            const size_t cut = arg.find(L' ');
+            const int kind = KindByName(arg.substr(0, cut));
+            if (kind < 0 || cut == std::wstring::npos) return ok(false, L"setvalue KIND TEXT");
+            HWND edit = in->Edit(kind);
+            SetFocus(edit);
+            SetWindowTextW(edit, arg.substr(cut + 1).c_str());
+            SendMessageW(edit, EM_SETMODIFY, TRUE, 0);  // as typing leaves it
+            const UINT scan = MapVirtualKeyW(VK_RETURN, 0);
+            PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1 | (scan << 16));
+            PostMessageW(edit, WM_KEYUP, VK_RETURN, 1 | (scan << 16) | (3u << 30));
+            return ok(true);
+        }
+        SendMessageW(FPad.Window(), WM_PAD_REFRESH, 0, 0);
+        Log(std::wstring(L"inspector ") + (in->BigEndian() ? L"big" : L"little") + L" endian");
+        for (int k = 0; k < kValueKinds; ++k) Log(L"inspector " + std::wstring(KindName(k)) + L" = " + in->Text(k));
+        return true;
+    }
+    if (cmd == L"codepage") {
+        long id = 0;
+        if (!ParseLong(arg, id)) return ok(false, L"needs a code page number");
+        const bool done = FPad.CmdCodePage(id);
+        long now = -1;
+        if (FPad.Hex2()) FPad.Hex2()->get_CharCodePage(&now);
+        // What the menu shows checked.
+        HMENU view = GetSubMenu(GetMenu(FPad.Window()), 2);
+        SendMessageW(FPad.Window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 2);
+        std::wstring checked = L"none";
+        for (size_t i = 0; i < CodePages().size(); ++i)
+            if (GetMenuState(view, static_cast<UINT>(IDM_CODEPAGE + i), MF_BYCOMMAND) & MF_CHECKED)
+                checked = std::to_wstring(CodePages()[i].id);
+        Log(L"codepage " + std::to_wstring(now) + L" checked " + checked);
+        return ok(done);
+    }
+    if (cmd == L"copyas") {
+        for (size_t i = 0; i < CopyFormats().size(); ++i)
+            if (arg == CopyFormats()[i].script) {
+                SendMessageW(FPad.Window(), WM_COMMAND, IDM_COPYAS + i, 0);
+                return ok(true);
+            }
+        return ok(false, L"unknown format");
+    }
+    if (cmd == L"probe") {
+        IVeldanX2* h = FPad.Hex2();
+        double d = 0;
+        long n = 0;
+        VARIANT v;
+        VariantInit(&v);
+        BSTR b = nullptr;
+        const struct { const wchar_t* name; HRESULT hr; } areas[] = {
+            {L"GetCurrentAdr64", h ? h->GetCurrentAdr64(&d) : E_NOINTERFACE},
+            {L"HighlightCount", h ? h->get_HighlightCount(&n) : E_NOINTERFACE},
+            {L"ValueAt", h ? h->ValueAt(0, vkUInt8, VARIANT_FALSE, &v) : E_NOINTERFACE},
+            {L"FormatSelection", h ? h->FormatSelection(cfHexPlain, &b) : E_NOINTERFACE},
+        };
+        VariantClear(&v);
+        SysFreeString(b);
+        for (const auto& a : areas)
+            Log(std::wstring(L"probe ") + a.name + (a.hr == E_NOTIMPL || a.hr == E_NOINTERFACE ? L" no" : L" yes"));
+        return true;
+    }
+    if (cmd == L"clipboard") {
+        Log(L"clipboard " + ClipboardText(FPad.Window()));
+        return true;
+    }
     if (cmd == L"state") {
         // What a user sees: the menus as the events left them and the status bar's texts.
         HWND wnd = FPad.Window();
@@ -333,7 +464,7 @@ bool TScript::Execute(const std::wstring& line) {
                          L" cut=" + on(IDM_CUT) + L" copy=" + on(IDM_COPY) + L" delete=" + on(IDM_DELETE) +
                          L" paste=" + on(IDM_PASTE) + L" | status";
         HWND status = FindWindowExW(wnd, nullptr, STATUSCLASSNAMEW, nullptr);
-        for (int i = 0; status && i < 5; ++i) {
+        for (int i = 0; status && i < 6; ++i) {
             wchar_t buf[256] = L"";
             if (LOWORD(SendMessageW(status, SB_GETTEXTLENGTHW, i, 0)) < 256)
                 SendMessageW(status, SB_GETTEXTW, i, reinterpret_cast<LPARAM>(buf));
@@ -364,7 +495,9 @@ bool TScript::Execute(const std::wstring& line) {
     return ok(false, L"unknown command");
 }
 
-void TScript::ArmAnswer(int button) { FAnswer = button; }
+void TScript::ArmAnswer(int button, const std::wstring& caption, const std::wstring& text) {
+    FAnswers.push_back({button, caption, text});
+}
 
 void TScript::BeginPrompt() {
     // Also without an armed answer: a box nobody expected is logged and dismissed rather
@@ -390,12 +523,20 @@ void TScript::Answer() {
     if (!found.box) return;  // not up yet; EndPrompt stops looking when the operation returns
     static const struct { int id; const wchar_t* caption; } captions[] = {
         {IDYES, L"Yes"}, {IDNO, L"No"}, {IDCANCEL, L"Cancel"}, {IDOK, L"OK"}};
-    const bool expected = FAnswer != 0;
-    const int answer = expected ? FAnswer : IDCANCEL;
+    const bool expected = !FAnswers.empty();
+    const TAnswer a = expected ? FAnswers.front() : TAnswer{IDCANCEL, L"", L""};
+    if (expected) FAnswers.pop_front();
+    const int answer = a.id;
     TBoxText box;
+    box.want = a.caption;
     for (const auto& c : captions)
-        if (c.id == answer) box.want = c.caption;
+        if (a.caption.empty() && c.id == answer) box.want = c.caption;
     EnumChildWindows(found.box, ReadBox, reinterpret_cast<LPARAM>(&box));
+    if (!a.text.empty()) {
+        HWND edit = FindWindowExW(found.box, nullptr, L"Edit", nullptr);
+        if (edit) SetWindowTextW(edit, a.text.c_str());
+        Log(L"box typed " + a.text);
+    }
     if (!box.button && !expected) {  // a box with OK only
         box.want = L"OK";
         EnumChildWindows(found.box, ReadBox, reinterpret_cast<LPARAM>(&box));
@@ -403,9 +544,8 @@ void TScript::Answer() {
     Log(std::wstring(expected ? L"box " : L"fail unexpected box ") + WindowText(found.box) + L": " + box.text +
         L" -> " + box.want);
     if (!expected) ++FFailures;
-    HWND button = box.button ? box.button : GetDlgItem(found.box, answer);
-    FAnswer = 0;
-    EndPrompt();
+    HWND button = box.button ? box.button : answer ? GetDlgItem(found.box, answer) : nullptr;
+    if (FAnswers.empty()) EndPrompt();  // else the next box (or this one again) takes the next
     if (button) PostMessageW(button, BM_CLICK, 0, 0);
     else PostMessageW(found.box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }

@@ -1,18 +1,30 @@
-// The IVeldanXEvents sink: turns each dispatched event into a call on the pad.
+// The events sink (IVeldanXEvents2, or IVeldanXEvents): turns each dispatched event into a
+// call on the pad.
 #include "Pad.h"
 
 namespace pad {
 
 namespace {
 
-// Positional argument i (0 = first) of an event, read from the reversed argument array
-// and coerced, so a sender that passes VT_I2 for a long or a by-reference value still works.
+// Positional argument i (0 = first) of an event, read from the reversed argument array and
+// coerced to `vt`, so a sender that passes VT_I2 for a long, a long for a double (the first
+// events interface) or a by-reference value still works.
+bool Arg(DISPPARAMS* p, UINT i, VARTYPE vt, VARIANT& out) {
+    VariantInit(&out);
+    return p && i < p->cArgs && SUCCEEDED(VariantChangeType(&out, &p->rgvarg[p->cArgs - 1 - i], 0, vt));
+}
+
 bool ArgLong(DISPPARAMS* p, UINT i, long& out) {
-    if (!p || i >= p->cArgs) return false;
     VARIANT v;
-    VariantInit(&v);
-    if (FAILED(VariantChangeType(&v, &p->rgvarg[p->cArgs - 1 - i], 0, VT_I4))) return false;
+    if (!Arg(p, i, VT_I4, v)) return false;
     out = v.lVal;
+    return true;
+}
+
+bool ArgDouble(DISPPARAMS* p, UINT i, double& out) {
+    VARIANT v;
+    if (!Arg(p, i, VT_R8, v)) return false;
+    out = v.dblVal;
     return true;
 }
 
@@ -27,7 +39,7 @@ bool ArgBool(DISPPARAMS* p, UINT i, bool& out) {
 
 HRESULT STDMETHODCALLTYPE TEventSink::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, DIID_IVeldanXEvents)) {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, FEvents)) {
         *out = static_cast<IDispatch*>(this);
         AddRef();
         return S_OK;
@@ -64,19 +76,20 @@ HRESULT STDMETHODCALLTYPE TEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISP
     if (result) VariantInit(result);
     if (!FPad) return S_OK;  // the window is gone; late events are dropped
     bool b1 = false, b2 = false;
-    long l1 = 0, l2 = 0;
+    long l1 = 0;
+    double d1 = 0, d2 = 0;
     switch (id) {
     case 1:  // OnUndoRedo(bEnableUndo, bEnableRedo)
         if (!ArgBool(p, 0, b1) || !ArgBool(p, 1, b2)) return DISP_E_BADPARAMCOUNT;
         FPad->EvUndoRedo(b1, b2);
         return S_OK;
     case 2:  // OnChangeSelection(Sel, StartSel, EndSel)
-        if (!ArgBool(p, 0, b1) || !ArgLong(p, 1, l1) || !ArgLong(p, 2, l2)) return DISP_E_BADPARAMCOUNT;
-        FPad->EvSelection(b1, l1, l2);
+        if (!ArgBool(p, 0, b1) || !ArgDouble(p, 1, d1) || !ArgDouble(p, 2, d2)) return DISP_E_BADPARAMCOUNT;
+        FPad->EvSelection(b1, d1, d2);
         return S_OK;
     case 3:  // OnMoveCaret(offset)
-        if (!ArgLong(p, 0, l1)) return DISP_E_BADPARAMCOUNT;
-        FPad->EvCaret(l1);
+        if (!ArgDouble(p, 0, d1)) return DISP_E_BADPARAMCOUNT;
+        FPad->EvCaret(d1);
         return S_OK;
     case 4:  // OnChangeInputMode(bIns)
         if (!ArgBool(p, 0, b1)) return DISP_E_BADPARAMCOUNT;
@@ -89,6 +102,11 @@ HRESULT STDMETHODCALLTYPE TEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISP
         return S_OK;
     case 8: FPad->EvPasteEnable(); return S_OK;  // OnPasteEnable
     case 9: FPad->EvClose(); return S_OK;        // OnClose
+    case 10:  // OnHighlightRemoved(id)
+        if (!ArgLong(p, 0, l1)) return DISP_E_BADPARAMCOUNT;
+        FPad->EvHighlightRemoved(l1);
+        return S_OK;
+    case 11: FPad->EvAny(); return S_OK;  // OnHighlightClick: the caret event follows
     default: return DISP_E_MEMBERNOTFOUND;
     }
 }

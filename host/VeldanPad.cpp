@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "PadPattern.h"
+#include "PadValues.h"
 
 namespace pad {
 
@@ -20,10 +21,9 @@ constexpr UINT kAxId = 1, kStatusId = 2;
 using AtlAxWinInitFn = BOOL(WINAPI*)();
 using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
 
-std::wstring Hex32(long v) {
-    wchar_t buf[16];
-    swprintf(buf, 16, L"0x%08lX", static_cast<unsigned long>(v));
-    return buf;
+std::wstring StripMenuText(const std::wstring& s) {
+    std::wstring out = StripAmpersand(s);
+    return out.substr(0, out.find(L'\t'));
 }
 
 std::wstring BaseName(const std::wstring& path) {
@@ -54,6 +54,10 @@ HMENU BuildMenu() {
     AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(edit, MF_STRING | MF_GRAYED, IDM_CUT, L"Cu&t\tCtrl+X");
     AppendMenuW(edit, MF_STRING | MF_GRAYED, IDM_COPY, L"&Copy\tCtrl+C");
+    HMENU copyAs = CreatePopupMenu();
+    for (size_t i = 0; i < CopyFormats().size(); ++i)
+        AppendMenuW(copyAs, MF_STRING, IDM_COPYAS + i, CopyFormats()[i].name);
+    AppendMenuW(edit, MF_POPUP, reinterpret_cast<UINT_PTR>(copyAs), L"Copy &as");
     AppendMenuW(edit, MF_STRING | MF_GRAYED, IDM_PASTE, L"&Paste\tCtrl+V");
     AppendMenuW(edit, MF_STRING | MF_GRAYED, IDM_DELETE, L"&Delete\tDel");
     AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
@@ -62,6 +66,7 @@ HMENU BuildMenu() {
     AppendMenuW(edit, MF_STRING, IDM_FIND, L"&Find...\tCtrl+F");
     AppendMenuW(edit, MF_STRING, IDM_FINDNEXT, L"Find &Next\tF3");
     AppendMenuW(edit, MF_STRING, IDM_REPLACE, L"R&eplace...\tCtrl+H");
+    AppendMenuW(edit, MF_STRING, IDM_GOTO, L"&Go to Offset...\tCtrl+G");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), L"&Edit");
 
     HMENU view = CreatePopupMenu();
@@ -81,11 +86,25 @@ HMENU BuildMenu() {
     AppendMenuW(offsets, MF_STRING, IDM_OFSDEC, L"&Decimal");
     AppendMenuW(view, MF_POPUP, reinterpret_cast<UINT_PTR>(offsets), L"&Offsets");
     AppendMenuW(view, MF_STRING, IDM_ALLCHARS, L"&All Characters");
+    HMENU charset = CreatePopupMenu();
+    for (size_t i = 0; i < CodePages().size(); ++i)
+        AppendMenuW(charset, MF_STRING, IDM_CODEPAGE + i, CodePages()[i].name);
+    AppendMenuW(view, MF_POPUP, reinterpret_cast<UINT_PTR>(charset), L"Character &Set");
+    AppendMenuW(view, MF_STRING, IDM_INSPECTOR, L"Data &Inspector");
     AppendMenuW(view, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(view, MF_STRING, IDM_HEXFONT, L"Value &Font...");
     AppendMenuW(view, MF_STRING, IDM_TEXTFONT, L"&Character Font...");
     AppendMenuW(view, MF_STRING, IDM_OFFSETFONT, L"O&ffset Font...");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), L"&View");
+
+    HMENU marks = CreatePopupMenu();
+    AppendMenuW(marks, MF_STRING, IDM_BM_TOGGLE, L"&Toggle Bookmark\tCtrl+F2");
+    AppendMenuW(marks, MF_STRING, IDM_BM_NEXT, L"&Next Bookmark\tF2");
+    AppendMenuW(marks, MF_STRING, IDM_BM_PREV, L"&Previous Bookmark\tShift+F2");
+    AppendMenuW(marks, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(marks, MF_STRING, IDM_BM_LIST, L"&List...");
+    AppendMenuW(marks, MF_STRING, IDM_BM_CLEAR, L"&Clear All");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(marks), L"&Bookmarks");
     return bar;
 }
 
@@ -95,6 +114,8 @@ HACCEL BuildAccelerators() {
         {FCONTROL | FVIRTKEY, 'S', IDM_SAVE},      {FCONTROL | FVIRTKEY, 'P', IDM_PRINT},
         {FCONTROL | FVIRTKEY, 'A', IDM_SELECTALL}, {FCONTROL | FVIRTKEY, 'F', IDM_FIND},
         {FCONTROL | FVIRTKEY, 'H', IDM_REPLACE},   {FVIRTKEY, VK_F3, IDM_FINDNEXT},
+        {FCONTROL | FVIRTKEY, 'G', IDM_GOTO},      {FCONTROL | FVIRTKEY, VK_F2, IDM_BM_TOGGLE},
+        {FVIRTKEY, VK_F2, IDM_BM_NEXT},            {FSHIFT | FVIRTKEY, VK_F2, IDM_BM_PREV},
     };
     return CreateAcceleratorTableW(keys, static_cast<int>(sizeof keys / sizeof keys[0]));
 }
@@ -110,10 +131,43 @@ int ScreenDpi() {
 
 }  // namespace
 
+std::wstring WindowText(HWND h) {
+    const int n = GetWindowTextLengthW(h);
+    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+    s.resize(static_cast<size_t>(GetWindowTextW(h, s.data(), n + 1)));
+    return s;
+}
+
+std::wstring StripAmpersand(const std::wstring& s) {
+    std::wstring out;
+    for (wchar_t c : s)
+        if (c != L'&') out += c;
+    return out;
+}
+
+const std::vector<TCodePage>& CodePages() {
+    static const std::vector<TCodePage> pages = {
+        {0, L"&System ANSI"},         {437, L"&437 (DOS, US)"},         {850, L"&850 (DOS, Western)"},
+        {1250, L"125&0 (Central European)"}, {1251, L"125&1 (Cyrillic)"}, {1252, L"125&2 (Western)"},
+        {20127, L"&ASCII"},           {37, L"&EBCDIC 037"},             {1140, L"EBCDIC 11&40 (euro)"},
+        {65001, L"&UTF-8"},
+    };
+    return pages;
+}
+
+const std::vector<TCopyFormat>& CopyFormats() {
+    static const std::vector<TCopyFormat> formats = {
+        {L"&Hex (spaced)", L"hexspaced"}, {L"Hex (&plain)", L"hexplain"}, {L"&C array", L"c"},
+        {L"P&ython bytes", L"python"},    {L"&Base64", L"base64"},        {L"&Text dump", L"textdump"},
+    };
+    return formats;
+}
+
 TPad::TPad(HINSTANCE instance, const std::wstring& regfreeManifest)
     : FInstance(instance), FRegfreeManifest(regfreeManifest) {}
 
 TPad::~TPad() {
+    FInspector.reset();
     if (FAccel) DestroyAcceleratorTable(FAccel);
     if (FActCookie) DeactivateActCtx(0, FActCookie);
     if (FActCtx != INVALID_HANDLE_VALUE) ReleaseActCtx(FActCtx);
@@ -145,12 +199,12 @@ bool TPad::Create(int show) {
 
     FAccel = BuildAccelerators();
     FWnd = CreateWindowExW(0, kWindowClass, kAppName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                           CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(820, ScreenDpi(), 96),
+                           CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(1100, ScreenDpi(), 96),
                            MulDiv(560, ScreenDpi(), 96), nullptr, BuildMenu(), FInstance, this);
     if (!FWnd) return false;
     FStatus = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
                               FWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStatusId)), FInstance, nullptr);
-    if (!CreateControl()) {
+    if (!CreateControl() || !(FInspector = std::make_unique<TInspector>(*this, FInstance, FWnd))->Window()) {
         if (FScript) {
             FScript->Log(L"fail the VeldanX control could not be created");
             DestroyWindow(FWnd);
@@ -169,6 +223,8 @@ bool TPad::Create(int show) {
     // the Pad's File menu does both through the save prompt, so those two items go.
     FHex->put_MenuNew(VARIANT_FALSE);
     FHex->put_MenuOpen(VARIANT_FALSE);
+    // Files of any size; a control without the second interface keeps its 2 GB limit.
+    if (FHex2) FHex2->put_LargeDocuments(VARIANT_TRUE);
     // Columns of bytes read best in a fixed-pitch face; the user's choice comes later
     // through View.
     LOGFONTW fixed{};
@@ -213,12 +269,16 @@ bool TPad::CreateControl() {
     if (FAILED(getControl(FAx, unk.Put())) || !unk) return false;
     FHex = unk.As<IVeldanX>(IID_IVeldanX);
     if (!FHex) return false;
+    FHex2 = unk.As<IVeldanX2>(IID_IVeldanX2);
 
-    // Hear the control's events through its connection point.
+    // Hear the control's events through its connection point: the second events interface
+    // carries 64-bit offsets and the highlights' events; an older control has only the first.
     auto container = unk.As<IConnectionPointContainer>(IID_IConnectionPointContainer);
-    if (container && SUCCEEDED(container->FindConnectionPoint(DIID_IVeldanXEvents, FPoint.Put()))) {
-        FSink = ComPtr<TEventSink>(new TEventSink(*this), false);  // NOLINT: COM object, released by refcount
+    for (const IID* events : {&DIID_IVeldanXEvents2, &DIID_IVeldanXEvents}) {
+        if (FCookie || !container || FAILED(container->FindConnectionPoint(*events, FPoint.Put()))) continue;
+        FSink = ComPtr<TEventSink>(new TEventSink(*this, *events), false);  // NOLINT: COM object, released by refcount
         if (FAILED(FPoint->Advise(FSink.Get(), &FCookie))) FCookie = 0;
+        FEvents2 = FCookie && events == &DIID_IVeldanXEvents2;
     }
     if (!FCookie) Report(L"The control's events could not be connected; menus and status bar will not follow it.");
     if (FScript) {
@@ -226,6 +286,7 @@ bool TPad::CreateControl() {
         wchar_t path[MAX_PATH * 2] = L"";
         if (HMODULE m = GetModuleHandleW(L"VeldanXControl1.ocx")) GetModuleFileNameW(m, path, MAX_PATH * 2);
         FScript->Log(std::wstring(L"control ") + path);
+        FScript->Log(std::wstring(L"events ") + (FEvents2 ? L"IVeldanXEvents2" : L"IVeldanXEvents"));
     }
     return true;
 }
@@ -243,6 +304,10 @@ int TPad::Run() {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (FFind && IsWindow(FFind) && IsDialogMessageW(FFind, &msg)) continue;
+        if (msg.message == WM_KEYDOWN && FInspector && FInspector->Key(msg.hwnd, msg.wParam)) continue;
+        // Tab and Shift+Tab between the inspector's rows.
+        if (FInspector && IsChild(FInspector->Window(), msg.hwnd) && IsDialogMessageW(FInspector->Window(), &msg))
+            continue;
         // The control keeps its insert mode to itself; follow the Insert key on its way in.
         // OnChangeInputMode, where the control raises it, then sets the true value.
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_INSERT && msg.hwnd == ControlWindow() &&
@@ -291,6 +356,7 @@ LRESULT TPad::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE: CmdExit(); return 0;
     case WM_QUERYENDSESSION: return AskSave() ? TRUE : FALSE;
     case WM_DESTROY:
+        FInspector.reset();
         if (FPoint && FCookie) FPoint->Unadvise(FCookie);
         if (FSink) FSink->Detach();
         FPoint.Reset();
@@ -313,10 +379,21 @@ void TPad::Layout() {
         GetWindowRect(FStatus, &sr);
         statusHeight = sr.bottom - sr.top;
         const int w = rc.right;
-        int parts[] = {w * 30 / 100, w * 68 / 100, w * 80 / 100, w * 88 / 100, -1};
-        SendMessageW(FStatus, SB_SETPARTS, 5, reinterpret_cast<LPARAM>(parts));
+        int parts[] = {w * 24 / 100, w * 52 / 100, w * 64 / 100, w * 69 / 100, w * 76 / 100, -1};
+        SendMessageW(FStatus, SB_SETPARTS, 6, reinterpret_cast<LPARAM>(parts));
     }
-    if (FAx) MoveWindow(FAx, 0, 0, rc.right, rc.bottom - statusHeight > 0 ? rc.bottom - statusHeight : 0, TRUE);
+    const int height = rc.bottom - statusHeight > 0 ? rc.bottom - statusHeight : 0;
+    int panel = 0;
+    if (FInspector) {
+        panel = FShowInspector ? FInspector->Width() : 0;
+        if (panel > rc.right / 2) panel = rc.right / 2;
+        ShowWindow(FInspector->Window(), panel ? SW_SHOWNA : SW_HIDE);
+        if (panel) {
+            MoveWindow(FInspector->Window(), rc.right - panel, 0, panel, height, TRUE);
+            FInspector->Layout(height);
+        }
+    }
+    if (FAx) MoveWindow(FAx, 0, 0, rc.right - panel, height, TRUE);
 }
 
 std::wstring TPad::FileName() {
@@ -331,14 +408,45 @@ void TPad::RequestRefresh() {
     PostMessageW(FWnd, WM_PAD_REFRESH, 0, 0);
 }
 
+uint64_t TPad::Caret() {
+    double d = 0;
+    if (FHex2 && SUCCEEDED(FHex2->GetCurrentAdr64(&d)) && d >= 0) return static_cast<uint64_t>(d);
+    long caret = 0;
+    if (FHex && SUCCEEDED(FHex->GetCurrentAdr(&caret)) && caret >= 0) return static_cast<uint64_t>(caret);
+    return FCaret;
+}
+
+uint64_t TPad::Size() {
+    double d = 0;
+    if (FHex2 && SUCCEEDED(FHex2->get_DataSize64(&d)) && d >= 0) return static_cast<uint64_t>(d);
+    long size = 0;
+    if (FHex && SUCCEEDED(FHex->get_DataSize(&size)) && size >= 0) return static_cast<uint64_t>(size);
+    return 0;
+}
+
+void TPad::Notice(const std::wstring& text, bool beep) {
+    FNotice = text;
+    if (FScript) FScript->Log(L"notice " + text);
+    if (beep) MessageBeep(MB_ICONWARNING);
+    RequestRefresh();
+}
+
+std::wstring TPad::ErrorText(const std::wstring& fallback) {
+    ComPtr<IErrorInfo> info;
+    Bstr text;
+    if (GetErrorInfo(0, info.Put()) == S_OK && info && SUCCEEDED(info->GetDescription(text.Put())) &&
+        !text.Str().empty())
+        return text.Str();
+    return fallback;
+}
+
 void TPad::Refresh() {
     FRefreshPending = false;
     if (!FHex) return;
     VARIANT_BOOL modified = VARIANT_FALSE;
-    long size = 0, caret = 0;
     FHex->get_Modified(&modified);
-    FHex->get_DataSize(&size);
-    FHex->GetCurrentAdr(&caret);
+    const uint64_t size = Size();
+    const uint64_t caret = Caret();
     FCaret = caret;
 
     std::wstring name = FileName();
@@ -346,17 +454,38 @@ void TPad::Refresh() {
                          L" - " + kAppName;
     SetWindowTextW(FWnd, title.c_str());
 
-    const std::wstring caretText = L"Offset " + Hex32(caret) + L" (" + std::to_wstring(caret) + L")";
-    std::wstring selText = L"No selection";
-    if (FSelected && size > 0) {
-        const long lo = FSelection.Low(size), hi = FSelection.High(size);
-        selText = L"Selection " + Hex32(lo) + L"-" + Hex32(hi) + L", " +
-                  std::to_wstring(static_cast<long long>(hi) - lo + 1) + L" bytes";
+    const std::wstring caretText = L"Offset " + HexOffset(caret) + L" (" + std::to_wstring(caret) + L")";
+    // The selection's bounds: asked of the control where it can tell them, else followed
+    // from its events.
+    bool selected = false;
+    uint64_t lo = 0, hi = 0;
+    VARIANT vs, ve;
+    VariantInit(&vs);
+    VariantInit(&ve);
+    VARIANT_BOOL sel = VARIANT_FALSE;
+    if (FHex2 && SUCCEEDED(FHex2->GetSelection64(&vs, &ve, &sel)) &&
+        SUCCEEDED(VariantChangeType(&vs, &vs, 0, VT_R8)) && SUCCEEDED(VariantChangeType(&ve, &ve, 0, VT_R8))) {
+        selected = sel != VARIANT_FALSE && vs.dblVal >= 0 && ve.dblVal >= 0;
+        if (selected) {
+            lo = static_cast<uint64_t>(vs.dblVal < ve.dblVal ? vs.dblVal : ve.dblVal);
+            hi = static_cast<uint64_t>(vs.dblVal < ve.dblVal ? ve.dblVal : vs.dblVal);
+        }
+    } else if (FSelected && size > 0 && size <= 0x7FFFFFFFull) {
+        selected = true;
+        lo = static_cast<uint64_t>(FSelection.Low(static_cast<long>(size)));
+        hi = static_cast<uint64_t>(FSelection.High(static_cast<long>(size)));
     }
+    VariantClear(&vs);
+    VariantClear(&ve);
+    std::wstring selText = L"No selection";
+    if (selected && size > 0)
+        selText = L"Selection " + HexOffset(lo) + L"-" + HexOffset(hi) + L", " + std::to_wstring(hi - lo + 1) +
+                  L" bytes";
     const std::wstring sizeText = std::to_wstring(size) + L" bytes";
     const wchar_t* texts[] = {caretText.c_str(), selText.c_str(), sizeText.c_str(), FInsert ? L"INS" : L"OVR",
-                              modified ? L"Modified" : L""};
-    for (int i = 0; i < 5; ++i) SendMessageW(FStatus, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(texts[i]));
+                              modified ? L"Modified" : L"", FNotice.c_str()};
+    for (int i = 0; i < 6; ++i) SendMessageW(FStatus, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(texts[i]));
+    if (FInspector && FShowInspector) FInspector->Show(caret);
 }
 
 void TPad::UpdateMenu(HMENU m) {
@@ -385,6 +514,17 @@ void TPad::UpdateMenu(HMENU m) {
     CheckItem(m, IDM_OFSHEX, om == omHex);
     CheckItem(m, IDM_OFSDEC, om == omDec);
     CheckItem(m, IDM_ALLCHARS, all != VARIANT_FALSE);
+    CheckItem(m, IDM_INSPECTOR, FShowInspector);
+    long page = -1;
+    if (!FHex2 || FAILED(FHex2->get_CharCodePage(&page))) page = -1;
+    for (size_t i = 0; i < CodePages().size(); ++i) {
+        const UINT id = static_cast<UINT>(IDM_CODEPAGE + i);
+        EnableItem(m, id, static_cast<bool>(FHex2));
+        if (CodePages()[i].id == page) CheckMenuRadioItem(m, id, id, id, MF_BYCOMMAND);
+        else CheckItem(m, id, false);
+    }
+    for (size_t i = 0; i < CopyFormats().size(); ++i) EnableItem(m, static_cast<UINT>(IDM_COPYAS + i), static_cast<bool>(FHex2));
+    for (UINT id : {IDM_BM_TOGGLE, IDM_BM_NEXT, IDM_BM_PREV, IDM_BM_LIST, IDM_BM_CLEAR}) EnableItem(m, id, static_cast<bool>(FHex2));
 }
 
 void TPad::Command(UINT id) {
@@ -426,7 +566,17 @@ void TPad::Command(UINT id) {
     case IDM_HEXFONT:
     case IDM_TEXTFONT:
     case IDM_OFFSETFONT: ChooseFontFor(id); break;
-    default: return;
+    case IDM_GOTO: ShowGoto(); break;
+    case IDM_BM_TOGGLE: BookmarkToggle(); break;
+    case IDM_BM_NEXT: BookmarkStep(true); break;
+    case IDM_BM_PREV: BookmarkStep(false); break;
+    case IDM_BM_LIST: ShowBookmarks(); break;
+    case IDM_BM_CLEAR: BookmarkClear(); break;
+    case IDM_INSPECTOR: FShowInspector = !FShowInspector; Layout(); break;
+    default:
+        if (id >= IDM_COPYAS && id < IDM_COPYAS + CopyFormats().size()) CmdCopyAs(static_cast<int>(id - IDM_COPYAS));
+        else if (id >= IDM_CODEPAGE && id < IDM_CODEPAGE + CodePages().size()) CmdCodePage(CodePages()[id - IDM_CODEPAGE].id);
+        else return;
     }
     RequestRefresh();
 }
@@ -513,13 +663,12 @@ bool TPad::CmdSaveAs(const std::wstring& given) {
     // Later saves, and the save prompt's Yes, write to the document's own file name: it
     // must now be the new one, or a later Save would overwrite the old file.
     if (FileName() != path) {
-        long caret = 0;
-        FHex->GetCurrentAdr(&caret);
+        const uint64_t caret = Caret();
         FHex->put_FileName(name.Get());  // reopens what was just written, under its new name
         if (FileName() != path) {
             Report(L"The document was saved to \"" + path + L"\" but is still named \"" + FileName() + L"\".");
         } else {
-            FHex->GotoAdr(caret);
+            GotoOffset(caret);
         }
     }
     RequestRefresh();
@@ -660,19 +809,25 @@ void TPad::ShowFind(bool replace) {
 void TPad::EvUndoRedo(bool undo, bool redo) { FCanUndo = undo; FCanRedo = redo; RequestRefresh(); }
 namespace {
 bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+
+// The tracker is for a control that cannot tell its selection: its offsets are long, so
+// offsets beyond that reach it as -1 (as the first events interface gives them).
+long TrackerOffset(double v) { return v >= 0 && v <= 2147483647.0 ? static_cast<long>(v) : -1; }
 }  // namespace
 
-void TPad::EvSelection(bool sel, long start, long end) {
+void TPad::EvSelection(bool sel, double start, double end) {
     FSelected = sel;
-    long caret = 0;
-    FHex->GetCurrentAdr(&caret);  // the handler sees the control as it is at the event
-    FSelection.Change(sel, start, end, caret, KeyDown(VK_LBUTTON), KeyDown(VK_SHIFT));
+    // The handler sees the control as it is at the event.
+    const uint64_t caret = Caret();
+    FSelection.Change(sel, TrackerOffset(start), TrackerOffset(end), TrackerOffset(static_cast<double>(caret)),
+                      KeyDown(VK_LBUTTON), KeyDown(VK_SHIFT));
     RequestRefresh();
 }
 
-void TPad::EvCaret(long offset) {
-    FCaret = offset;
-    FSelection.Caret(offset, KeyDown(VK_LBUTTON), KeyDown(VK_SHIFT));
+void TPad::EvCaret(double offset) {
+    if (offset >= 0) FCaret = static_cast<uint64_t>(offset);
+    FSelection.Caret(TrackerOffset(offset), KeyDown(VK_LBUTTON), KeyDown(VK_SHIFT));
+    FNotice.clear();  // a notice is about where the caret was
     RequestRefresh();
 }
 void TPad::EvInputMode(bool ins) { FInsert = ins; RequestRefresh(); }
@@ -680,7 +835,27 @@ void TPad::EvPasteEnable() { FCanPaste = true; }
 // The control's "Close" item only asks; closing goes through the save prompt, after the
 // control's own operation has returned.
 void TPad::EvClose() { PostMessageW(FWnd, WM_PAD_CLOSEREQUEST, 0, 0); }
+void TPad::EvHighlightRemoved(long) { RequestRefresh(); }
 void TPad::EvAny() { RequestRefresh(); }
+
+bool TPad::CmdCopyAs(int format) {
+    if (!FHex2 || FAILED(FHex2->CopyAs(static_cast<TxCopyFormat>(format)))) {
+        Notice(L"Copy as " + StripMenuText(CopyFormats()[static_cast<size_t>(format)].name) + L": " +
+               ErrorText(L"the control cannot do this."));
+        return false;
+    }
+    FCanPaste = true;
+    return true;
+}
+
+bool TPad::CmdCodePage(long id) {
+    if (!FHex2 || FAILED(FHex2->put_CharCodePage(id))) {
+        Notice(ErrorText(L"The control cannot show code page " + std::to_wstring(id) + L"."));
+        return false;
+    }
+    RequestRefresh();
+    return true;
+}
 
 }  // namespace pad
 

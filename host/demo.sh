@@ -60,7 +60,7 @@ if [ "$TO_DOCS" = 0 ] && display_reachable; then HEADLESS=0; fi
 if [ "$HEADLESS" = 1 ]; then
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r n <"$fifo"
   rm -f "$fifo"
@@ -94,6 +94,10 @@ type 5645
 key tab
 type Pad
 key down 2
+goto 16
+bookmark toggle
+goto 48
+bookmark toggle
 select 54 69
 wait 500
 state
@@ -130,6 +134,7 @@ else
 fi
 touch "$WORK/release"
 for _ in $(seq 1 100); do kill -0 "$PADPID" 2>/dev/null || break; sleep 0.1; done
-if grep -q '^fail' "$WORK/session.log"; then cat "$WORK/session.log" >&2; die "the scripted session reported a failure"; fi
+# A control without highlights leaves the picture without bookmarks; anything else is fatal.
+if grep '^fail' "$WORK/session.log" | grep -qv '^fail bookmark '; then cat "$WORK/session.log" >&2; die "the scripted session reported a failure"; fi
 if [ "$TO_DOCS" = 1 ]; then cp "$SHOT" "$ROOT/docs/demo.png"; echo "$ROOT/docs/demo.png"; fi
 echo "$SHOT"

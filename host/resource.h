@@ -12,3 +12,11 @@
 #define IDC_FINDNEXT    1008
 #define IDC_REPLACE     1009
 #define IDC_HINT        1010
+
+#define IDD_GOTO        102
+#define IDC_GOTO_TEXT   1101
+#define IDC_GOTO_HINT   1102
+
+#define IDD_BOOKMARKS   103
+#define IDC_BM_LIST     1201
+#define IDC_BM_GO       1202

@@ -286,6 +286,231 @@ expect_rc 1
 expect_log "could not be activated"
 expect_log "fail the VeldanX control could not be created"
 
+# ---- the second interface: 64-bit status, Go to, inspector, bookmarks, code pages, Copy as --
+# Which areas this control serves: where one is missing the Pad must still run, show "—" and
+# say so in the status bar (never a box); those cases then check exactly that.
+run_pad "$PAD" "probe"
+PROBE=$LOG
+have() { grep -qx "probe $1 yes" <<<"$PROBE"; }
+skipped() { echo "  SKIP [$CASE] the control has no $1 yet: checked only that the Pad degrades"; }
+# The caret offsets of the session's state lines, in order.
+offsets() { grep '^state' <<<"$LOG" | grep -o 'Offset 0x[0-9A-F]* ([0-9]*)' | sed 's/^Offset //' | tr '\n' ' '; }
+expect_offsets() { [ "$(offsets)" = "$1" ] || fail "caret went $(offsets), expected $1"; }
+expect_log_i() { grep -qiF -- "$1" <<<"$LOG" || fail "log lacks (any case): $1"; }
+
+CASE=status-and-events-with-64-bit-offsets
+fresh
+run_pad "$PAD" "open $WF
+goto 16
+select 2 5
+state
+exit"
+expect_rc 0
+expect_log "events IVeldanXEvents2"
+expect_log "[Offset 0x00000010 (16)]"
+expect_log "Selection 0x00000002-0x00000005, 4 bytes"
+expect_log "[385 bytes]"
+
+CASE=go-to-offset
+fresh
+run_pad "$PAD" "open $WF
+gotooffset 100
+state
+gotooffset 0x20
+state
+gotooffset +16
+state
+gotooffset -0x8
+state
+gotooffset 12abc
+state
+gotooffset 386
+gotooffset -41
+gotooffset 385
+state
+exit"
+expect_rc 1   # the refused ones fail
+expect_offsets "0x00000064 (100) 0x00000020 (32) 0x00000030 (48) 0x00000028 (40) 0x00000028 (40) 0x00000181 (385) "
+expect_log "message \"12abc\" is not an offset"
+expect_log "message That is beyond the end of the document (385 bytes)."
+expect_log "message That is before the start of the document."
+expect_no_log "unexpected box"
+
+CASE=go-to-dialog
+fresh
+run_pad "$PAD" "open $WF
+goto 3
+answer type +0x3D
+dialog goto
+state
+answer type 99999
+answer cancel
+dialog goto
+state
+exit"
+expect_rc 0
+expect_offsets "0x00000040 (64) 0x00000040 (64) "
+expect_log "box typed +0x3D"
+expect_log "That is beyond the end of the document (385 bytes). -> Cancel"   # the dialog stayed, saying why
+expect_no_log "unexpected box"
+
+CASE=data-inspector
+fresh
+if have ValueAt; then
+  run_pad "$PAD" "open $WF
+goto 0
+inspector
+endian big
+inspector
+endian little
+setvalue int16 0x4241
+inspector
+setvalue uint8 300
+goto 380
+setvalue int64 1
+goto 21
+setvalue uint32 4294967295
+save
+exit"
+  patch "$WORK/expected.bin" 0 41 42
+  patch "$WORK/expected.bin" 21 ff ff ff ff
+  expect_rc 0
+  expect_log "inspector Int8 = 86"                # 56 65 6C 64 ...: "Veld"
+  expect_log "inspector Int16 = 25942"            # 0x6556, little endian
+  expect_log "inspector Int16 = 22117"            # 0x5665, big endian
+  expect_log "inspector Int32 = 1449487460"       # 0x56656C64
+  expect_log "inspector UInt32 = 1684825430"      # 0x646C6556
+  expect_log_i "inspector GUID = {646C6556-6E61-2058-7361-6D706C652066}"
+  expect_log "inspector Int16 = 16961"            # after the edit: 41 42
+  expect_log "inspector UInt8 = 65"
+  expect_log "notice UInt8 takes a whole number from 0 to 255"
+  expect_log "notice Int64:"                      # 8 bytes do not fit before the end: the control refuses
+  expect_same "$F" "$WORK/expected.bin"
+else
+  run_pad "$PAD" "open $WF
+inspector
+setvalue int8 5
+save
+exit"
+  skipped ValueAt
+  expect_rc 0
+  expect_log "inspector Int8 = —"
+  expect_log "notice Int8:"
+  expect_same "$F" "$SAMPLE"
+fi
+expect_no_log "unexpected box"
+
+CASE=bookmarks
+fresh
+if have HighlightCount; then
+  run_pad "$PAD" "open $WF
+goto 10
+bookmark toggle
+goto 50
+bookmark toggle
+goto 30
+bookmark toggle
+bookmarks
+goto 0
+bookmark next
+state
+bookmark next
+state
+bookmark prev
+state
+bookmark prev
+goto 30
+bookmark toggle
+bookmarks
+bookmarks go 1
+state
+goto 384
+bookmark next
+goto 0
+answer button Go to
+dialog bookmarks
+state
+bookmark clear
+bookmarks
+exit"
+  expect_rc 1   # no bookmark before the first one, none after the last
+  expect_log "bookmarks 3 | 0x0000000A Bookmark 1 | 0x0000001E Bookmark 3 | 0x00000032 Bookmark 2"
+  expect_offsets "0x0000000A (10) 0x0000001E (30) 0x0000000A (10) 0x00000032 (50) 0x0000000A (10) "
+  expect_log "notice No bookmark before the caret."
+  expect_log "notice No bookmark after the caret."
+  expect_log "bookmarks 2 | 0x0000000A Bookmark 1 | 0x00000032 Bookmark 2"
+  expect_log "bookmarks 0"
+else
+  run_pad "$PAD" "open $WF
+bookmark toggle
+bookmark next
+bookmarks
+exit"
+  skipped highlights
+  expect_rc 1
+  expect_log "notice Bookmarks:"
+  expect_log "bookmarks 0"
+fi
+expect_no_log "unexpected box"
+
+CASE=character-set
+fresh
+run_pad "$PAD" "open $WF
+codepage 37
+goto 0
+key tab
+type A
+codepage 65001
+codepage 0
+codepage 1252
+codepage 999
+save
+exit"
+patch "$WORK/expected.bin" 0 c1    # A in EBCDIC, typed on the character side
+expect_rc 1   # 999 is refused
+expect_log "codepage 37 checked 37"
+expect_log "codepage 65001 checked 65001"
+expect_log "codepage 0 checked 0"
+expect_log "codepage 1252 checked 1252"
+expect_log "notice CharCodePage: 999 is not one of"
+expect_same "$F" "$WORK/expected.bin"
+
+CASE=copy-as
+fresh
+if have FormatSelection; then
+  run_pad "$PAD" "open $WF
+select 0 3
+copyas hexspaced
+clipboard
+copyas hexplain
+clipboard
+copyas c
+clipboard
+copyas python
+clipboard
+copyas base64
+clipboard
+copyas textdump
+clipboard
+exit"
+  expect_rc 0
+  expect_log_i "clipboard 56 65 6C 64"
+  expect_log_i "clipboard 56656C64"
+  expect_log_i "0x56, 0x65, 0x6C, 0x64"
+  expect_log "clipboard VmVsZA=="
+  grep -q "^clipboard b['\"]" <<<"$LOG" || fail "no Python bytes literal on the clipboard"
+  grep -q "^clipboard .*Veld" <<<"$LOG" || fail "no text dump on the clipboard"
+else
+  run_pad "$PAD" "open $WF
+select 0 3
+copyas base64
+exit"
+  skipped FormatSelection
+  expect_rc 0
+  expect_log "notice Copy as Base64:"
+fi
+expect_no_log "unexpected box"
+
 # The release copies (./dev dist strips them): no debug section left, the symbols kept apart
 # and linked, and the stripped control still registers and serves the stripped Pad.
 CASE=stripped-release
