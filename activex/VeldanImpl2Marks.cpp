@@ -50,7 +50,7 @@ STDMETHODIMP TVeldanX::ClearHighlights() {
 }
 
 STDMETHODIMP TVeldanX::get_HighlightCount(LONG* Value) {
-    return Result(Value, [&] { return Long32(E().Highlights().Count()); });
+    return Result(Value, [&] { return Offset32(int64_t(E().Highlights().Count()), L"HighlightCount"); });
 }
 
 STDMETHODIMP TVeldanX::HighlightAt(double offset, LONG* Value) {
