@@ -221,6 +221,10 @@ public:
     STDMETHODIMP SetValueAt(double offset, TxValueKind kind, VARIANT_BOOL bigEndian, VARIANT value) override;
     STDMETHODIMP FormatSelection(TxCopyFormat format, BSTR* Value) override;
     STDMETHODIMP CopyAs(TxCopyFormat format) override;
+    // Long operations (VeldanImpl2Work.cpp)
+    STDMETHODIMP CancelOperation() override;
+    STDMETHODIMP get_Busy(VARIANT_BOOL* Value) override;
+    STDMETHODIMP get_LastOperationCancelled(VARIANT_BOOL* Value) override;
 
     // The events only the second events interface carries (VeldanImpl2Marks.cpp hooks them).
     void DoHighlightRemoved(int32_t id);

@@ -118,6 +118,7 @@
  * double, then the events that only it carries. */
 #define DISPID_VXEVENT2_OnHighlightRemoved              10
 #define DISPID_VXEVENT2_OnHighlightClick                11
+#define DISPID_VXEVENT2_OnProgress                      12
 
 /* IVeldanX2, after the members it inherits from IVeldanX; numbers from 201 on, never reused. */
 #define DISPID_VX2_LargeDocuments                       201
@@ -148,5 +149,8 @@
 #define DISPID_VX2_SetValueAt                           226
 #define DISPID_VX2_FormatSelection                      227
 #define DISPID_VX2_CopyAs                               228
+#define DISPID_VX2_CancelOperation                      229
+#define DISPID_VX2_Busy                                 230
+#define DISPID_VX2_LastOperationCancelled               231
 
 #endif

@@ -420,6 +420,14 @@ public:
     // The byte under a client point, or -1 where there is none.
     int64_t ByteAtPoint(int x, int y) const;
 
+    // --- long operations ---------------------------------------------------------------
+    // Every operation runs in one piece today, so none is under way whenever a host can ask
+    // from outside it; the flags are where stepped work reports and hears its cancellation.
+    bool Busy() const { return FBusy; }
+    bool LastOperationCancelled() const { return FLastCancelled; }
+    // Asks the operation under way to stop at its next step; nothing when none runs.
+    void CancelOperation() { FCancelRequested = FBusy; }
+
     // --- events -------------------------------------------------------------------------
     TEventHighlightRemoved OnHighlightRemoved;
     TEventHighlightClick OnHighlightClick;
@@ -522,6 +530,7 @@ public:
     bool FDoubleBuffered = false;
     int16_t FCursor = 0;
     bool FLargeDocuments = false;
+    bool FBusy = false, FLastCancelled = false, FCancelRequested = false;
     int32_t FCharCodePage = 0;
 
     // What the accessibility providers were last told.

@@ -67,6 +67,24 @@ TEST_F(SecondInterfaceTest, OneObjectAnswersBothInterfaces) {
               DISP_E_BADPARAMCOUNT);
 }
 
+// No operation is ever under way when a host asks from outside it: nothing to cancel.
+TEST_F(SecondInterfaceTest, NoOperationIsUnderWayBetweenCalls) {
+    ASSERT_EQ(X2->SetDataSize(99), S_OK);
+    VARIANT_BOOL busy = VARIANT_TRUE, cancelled = VARIANT_TRUE;
+    ASSERT_EQ(X2->get_Busy(&busy), S_OK);
+    EXPECT_EQ(busy, VARIANT_FALSE);
+    EXPECT_EQ(X2->CancelOperation(), S_OK);
+    Bstr pat(L"zz");
+    VARIANT_BOOL found = VARIANT_TRUE;
+    ASSERT_EQ(X2->SetByteData(50, 'z'), S_OK);
+    ASSERT_EQ(X2->SetByteData(51, 'z'), S_OK);
+    ASSERT_EQ(X2->SearchStr(pat.s, VARIANT_TRUE, VARIANT_TRUE, &found), S_OK);
+    EXPECT_EQ(found, VARIANT_TRUE) << "a cancel asked for between calls stops nothing later";
+    ASSERT_EQ(X2->get_LastOperationCancelled(&cancelled), S_OK);
+    EXPECT_EQ(cancelled, VARIANT_FALSE);
+    EXPECT_EQ(X2->get_Busy(nullptr), E_POINTER);
+}
+
 // Each event reaches the first interface's sink with long offsets and the second's with doubles.
 TEST_F(SecondInterfaceTest, EventsGoToBothInterfacesWithTheirTypes) {
     TypedSink first(DIID_IVeldanXEvents), second(DIID_IVeldanXEvents2);

@@ -202,6 +202,9 @@ const std::vector<Member> kIVeldanX2 = {
     {DISPID_VX2_SetValueAt, L"SetValueAt", INVOKE_FUNC, false, {{L"offset", "double"}, {L"kind", "TxValueKind"}, {L"bigEndian", "VARIANT_BOOL"}, {L"Value", "VARIANT"}}, nullptr},  // the library keeps one spelling of a name
     {DISPID_VX2_FormatSelection, L"FormatSelection", INVOKE_FUNC, false, {{L"format", "TxCopyFormat"}}, "BSTR"},
     {DISPID_VX2_CopyAs, L"CopyAs", INVOKE_FUNC, false, {{L"format", "TxCopyFormat"}}, nullptr},
+    {DISPID_VX2_CancelOperation, L"CancelOperation", INVOKE_FUNC, false, {}, nullptr},
+    {DISPID_VX2_Busy, L"Busy", INVOKE_PROPERTYGET, false, {}, "VARIANT_BOOL"},
+    {DISPID_VX2_LastOperationCancelled, L"LastOperationCancelled", INVOKE_PROPERTYGET, false, {}, "VARIANT_BOOL"},
 };
 
 class TypeLibTest : public ::testing::Test {
@@ -269,6 +272,7 @@ TEST_F(TypeLibTest, LibraryAttributesAndTypeDescriptions) {
     static const GUID kBevelKind = {0xA4712C8A, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
     static const GUID kValueKind = {0xA4712C90, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
     static const GUID kCopyFormat = {0xA4712C91, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
+    static const GUID kOperation = {0xA4712C94, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
     const Expect types[] = {
         {L"IVeldanX", &IID_IVeldanX, TKIND_DISPATCH, L"Dispatch interface for VeldanX Control"},
         {L"IVeldanXEvents", &DIID_IVeldanXEvents, TKIND_DISPATCH, L"Events interface for VeldanX Control"},
@@ -281,6 +285,7 @@ TEST_F(TypeLibTest, LibraryAttributesAndTypeDescriptions) {
         {L"IVeldanXEvents2", &DIID_IVeldanXEvents2, TKIND_DISPATCH, L"Events interface for VeldanX Control, with 64-bit offsets"},
         {L"TxValueKind", &kValueKind, TKIND_ENUM, L""},
         {L"TxCopyFormat", &kCopyFormat, TKIND_ENUM, L""},
+        {L"TxOperation", &kOperation, TKIND_ENUM, L""},
     };
     for (const Expect& e : types) {
         SCOPED_TRACE(::testing::Message() << "type " << std::string(e.Name, e.Name + wcslen(e.Name)));
@@ -429,6 +434,8 @@ TEST_F(TypeLibTest, EventsEnumerationsAndClass) {
     events2[2].Params = {{L"offset", "double"}};
     events2.push_back({DISPID_VXEVENT2_OnHighlightRemoved, L"OnHighlightRemoved", {{L"id", "long"}}});
     events2.push_back({DISPID_VXEVENT2_OnHighlightClick, L"OnHighlightClick", {{L"id", "long"}, {L"offset", "double"}}});
+    events2.push_back({DISPID_VXEVENT2_OnProgress, L"OnProgress",
+                       {{L"operation", "TxOperation"}, {L"done", "double"}, {L"total", "double"}, {L"cancel", "VARIANT_BOOL*"}}});
     TYPEATTR* ta = nullptr;
     using Table = std::pair<const GUID*, const std::vector<Ev>*>;
     for (const auto& [iid, table] : {Table{&DIID_IVeldanXEvents, &events}, Table{&DIID_IVeldanXEvents2, &events2}}) {
@@ -446,9 +453,9 @@ TEST_F(TypeLibTest, EventsEnumerationsAndClass) {
             EXPECT_EQ(fd->funckind, FUNC_DISPATCH);
             EXPECT_EQ(TypeName(ev.p, fd->elemdescFunc.tdesc), "void");
             ASSERT_EQ(size_t(fd->cParams), want.Params.size());
-            BSTR names[4] = {};
+            BSTR names[5] = {};
             UINT got = 0;
-            ev->GetNames(fd->memid, names, 4, &got);
+            ev->GetNames(fd->memid, names, 5, &got);
             ASSERT_EQ(got, 1 + want.Params.size());
             EXPECT_STREQ(names[0], want.Name);
             for (size_t p = 0; p < want.Params.size(); ++p) {
@@ -476,6 +483,8 @@ TEST_F(TypeLibTest, EventsEnumerationsAndClass) {
                           {L"vkGuid", 14}}},
         {L"TxCopyFormat", {{L"cfHexSpaced", 0}, {L"cfHexPlain", 1}, {L"cfCArray", 2}, {L"cfPythonBytes", 3},
                            {L"cfBase64", 4}, {L"cfTextDump", 5}}},
+        {L"TxOperation", {{L"opOpen", 0}, {L"opSave", 1}, {L"opSearch", 2}, {L"opReplace", 3}, {L"opPrint", 4},
+                          {L"opCopyToText", 5}, {L"opFormat", 6}}},
     };
     for (const En& e : enums) {
         ITypeInfo* found[1] = {};
