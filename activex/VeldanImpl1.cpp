@@ -1,6 +1,6 @@
 // TVeldanX: IVeldanX by delegation to TVeldan, its events, window and font bindings.
 #include "VeldanImpl1.h"
-#include "VeldanImplShared.h"
+#include "VeldanImplFrames.h"
 #include "VeldanXDispids.h"
 
 #include <algorithm>

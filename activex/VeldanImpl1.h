@@ -230,7 +230,7 @@ public:
     void DoHighlightRemoved(int32_t id);
     void DoHighlightClick(int32_t id, int64_t offset);
 
-    // The delegation frames (defined in VeldanImplShared.h, used by every source of the class).
+    // The delegation frames (defined in VeldanImplFrames.h, used by every source of the class).
     // Runs a delegation, turning any failure into an error HRESULT with error information.
     // Every member goes through it: it holds the object for the call, so a host that
     // releases the control from inside an event the call raised does not free it under

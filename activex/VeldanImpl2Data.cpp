@@ -2,24 +2,24 @@
 #include <string>
 
 #include "VeldanImpl1.h"
-#include "VeldanImplShared.h"
+#include "VeldanImplFrames.h"
 #include "VeldanXDispids.h"
 #include "control/copyformat.h"
-#include "control/inspect.h"
+#include "control/datavalue.h"
 
 namespace veldan {
 
 namespace {
 
-using inspect::TKind;
-using inspect::TValue;
+using datavalue::TKind;
+using datavalue::TValue;
 
 [[noreturn]] void Fail(HRESULT code, const wchar_t* member, const std::wstring& what) {
     throw ole::EOleSysError(code, std::wstring(member) + L": " + what);
 }
 
 TKind KindArg(TxValueKind kind, const wchar_t* member) {
-    if (!inspect::IsKind(int32_t(kind))) Fail(E_INVALIDARG, member, L"kind must be a TxValueKind from vkInt8 (0) to vkGuid (14)");
+    if (!datavalue::IsKind(int32_t(kind))) Fail(E_INVALIDARG, member, L"kind must be a TxValueKind from vkInt8 (0) to vkGuid (14)");
     return TKind(kind);
 }
 
@@ -106,7 +106,7 @@ TValue ValueOf(TKind kind, const VARIANT& arg) {
             TValue t = TValue::Text(AsciiOf(V_BSTR(&v), SysStringLen(V_BSTR(&v))));
             double date = 0;
             // A time's text: the ISO form everywhere, else as the system reads dates.
-            if (inspect::IsTimeKind(kind) && !inspect::ParseIsoDate(t.S, date)) {
+            if (datavalue::IsTimeKind(kind) && !datavalue::ParseIsoDate(t.S, date)) {
                 ole::TVariant d;
                 if (SUCCEEDED(VariantChangeType(&d, &v, 0, VT_DATE))) return TValue::Date(V_DATE(&d));
             }
@@ -143,7 +143,7 @@ STDMETHODIMP TVeldanX::ValueAt(double offset, TxValueKind kind, VARIANT_BOOL big
         const TKind k = KindArg(kind, L"ValueAt");
         const int64_t at = OffsetArg(offset, L"ValueAt", L"offset");
         TValue value;
-        if (inspect::ReadValue(E(), at, k, bigEndian != VARIANT_FALSE, value) == inspect::TAccess::ReadFailed)
+        if (datavalue::ReadValue(E(), at, k, bigEndian != VARIANT_FALSE, value) == datavalue::TAccess::ReadFailed)
             Fail(E_FAIL, L"ValueAt", L"the bytes could not be read (the file was cut short or is unreadable)");
         return VariantOf(k, value);
     });
@@ -155,13 +155,13 @@ STDMETHODIMP TVeldanX::SetValueAt(double offset, TxValueKind kind, VARIANT_BOOL 
         const int64_t at = OffsetArg(offset, L"SetValueAt", L"offset");
         uint8_t bytes[16];
         std::string why;
-        if (!inspect::Encode(k, bigEndian != VARIANT_FALSE, ValueOf(k, value), bytes, why))
+        if (!datavalue::Encode(k, bigEndian != VARIANT_FALSE, ValueOf(k, value), bytes, why))
             Fail(E_INVALIDARG, L"SetValueAt", ole::AnsiToWide(why));
-        switch (inspect::WriteBytes(E(), at, bytes, inspect::KindSize(k))) {
-            case inspect::TAccess::Done: return;
-            case inspect::TAccess::OutOfRange:
+        switch (datavalue::WriteBytes(E(), at, bytes, datavalue::KindSize(k))) {
+            case datavalue::TAccess::Done: return;
+            case datavalue::TAccess::OutOfRange:
                 Fail(E_INVALIDARG, L"SetValueAt", L"the value's bytes must lie inside the document (offset + size <= DataSize)");
-            case inspect::TAccess::ReadOnly: Fail(E_ACCESSDENIED, L"SetValueAt", L"the control is read-only");
+            case datavalue::TAccess::ReadOnly: Fail(E_ACCESSDENIED, L"SetValueAt", L"the control is read-only");
             default:
                 Fail(E_FAIL, L"SetValueAt", L"another change was in progress or a handler changed the document meanwhile; nothing was written");
         }

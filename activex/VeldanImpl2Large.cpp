@@ -1,6 +1,6 @@
 // IVeldanX2: large documents and the members with 64-bit offsets (as double).
 #include "VeldanImpl1.h"
-#include "VeldanImplShared.h"
+#include "VeldanImplFrames.h"
 #include "VeldanXDispids.h"
 
 namespace veldan {

@@ -1,6 +1,6 @@
 // IVeldanX2: highlighted ranges and bookmarks.
 #include "VeldanImpl1.h"
-#include "VeldanImplShared.h"
+#include "VeldanImplFrames.h"
 #include "VeldanXDispids.h"
 
 namespace veldan {

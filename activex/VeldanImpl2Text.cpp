@@ -1,6 +1,6 @@
 // IVeldanX2: the code page of the character column.
 #include "VeldanImpl1.h"
-#include "VeldanImplShared.h"
+#include "VeldanImplFrames.h"
 #include "VeldanXDispids.h"
 
 namespace veldan {

@@ -1,6 +1,6 @@
 // IVeldanX2: the host's handles on long operations.
 #include "VeldanImpl1.h"
-#include "VeldanImplShared.h"
+#include "VeldanImplFrames.h"
 
 namespace veldan {
 

@@ -9,7 +9,7 @@
 
 #include "Fixture.h"
 #include "control/copyformat.h"
-#include "control/inspect.h"
+#include "control/datavalue.h"
 
 namespace fs = std::filesystem;
 
@@ -116,9 +116,9 @@ TEST_F(ReadFailTest, WhatCannotBeReadIsNeitherShownNorCopiedNorFound) {
          [] { EXPECT_TRUE(headless::ProcessClipboard().Data.empty()); }},
         {"the inspector's value across the cut",
          [this] {
-             inspect::TValue v;
-             EXPECT_EQ(inspect::ReadValue(*Ctl, kFailFrom - 2, inspect::TKind::UInt32, false, v), inspect::TAccess::ReadFailed);
-             EXPECT_EQ(v.Type, inspect::TValue::TType::Empty);
+             datavalue::TValue v;
+             EXPECT_EQ(datavalue::ReadValue(*Ctl, kFailFrom - 2, datavalue::TKind::UInt32, false, v), datavalue::TAccess::ReadFailed);
+             EXPECT_EQ(v.Type, datavalue::TValue::TType::Empty);
          },
          [] {}},
         {"searching for bytes that lie past the cut",

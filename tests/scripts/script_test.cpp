@@ -77,8 +77,8 @@ TEST_P(ScriptTest, RunsAndPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTest,
-                         ::testing::Values(L"automation.vbs", L"automation.js", L"events.vbs", L"events.js", L"inspector.vbs",
-                                           L"inspector.js"),
+                         ::testing::Values(L"automation.vbs", L"automation.js", L"events.vbs", L"events.js", L"datavalues.vbs",
+                                           L"datavalues.js"),
                          [](const auto& info) {
                              std::wstring n = info.param;
                              std::string s;

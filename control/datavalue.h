@@ -9,7 +9,7 @@ namespace veldan {
 
 class TVeldan;
 
-namespace inspect {
+namespace datavalue {
 
 // The kinds, numbered as TxValueKind.
 enum class TKind : uint8_t {
@@ -74,5 +74,5 @@ TAccess ReadValue(TVeldan& v, int64_t offset, TKind kind, bool bigEndian, TValue
 // change (another change pending, or the document changed by a handler meanwhile).
 TAccess WriteBytes(TVeldan& v, int64_t offset, const uint8_t* bytes, size_t count);
 
-}  // namespace inspect
+}  // namespace datavalue
 }  // namespace veldan

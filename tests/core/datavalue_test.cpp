@@ -7,14 +7,14 @@
 #include <sstream>
 
 #include "Fixture.h"
-#include "control/inspect.h"
+#include "control/datavalue.h"
 
 namespace veldan::test {
 namespace {
 
-using inspect::TAccess;
-using inspect::TKind;
-using inspect::TValue;
+using datavalue::TAccess;
+using datavalue::TKind;
+using datavalue::TValue;
 using ByteVec = std::vector<uint8_t>;
 
 ByteVec Hex(const std::string& s) {
@@ -55,9 +55,9 @@ std::string Show(const TValue& v) {
 
 // value encoded as kind, or nothing when refused: then with a reason and nothing written.
 std::optional<ByteVec> Encoded(TKind kind, bool be, const TValue& value) {
-    ByteVec out(inspect::KindSize(kind), 0xAA);
+    ByteVec out(datavalue::KindSize(kind), 0xAA);
     std::string why;
-    if (inspect::Encode(kind, be, value, out.data(), why)) return out;
+    if (datavalue::Encode(kind, be, value, out.data(), why)) return out;
     EXPECT_FALSE(why.empty());
     EXPECT_EQ(out, ByteVec(out.size(), 0xAA)) << "nothing written";
     return std::nullopt;
@@ -66,7 +66,7 @@ std::optional<ByteVec> Encoded(TKind kind, bool be, const TValue& value) {
 constexpr float kFInf = std::numeric_limits<float>::infinity();
 constexpr double kDInf = std::numeric_limits<double>::infinity();
 
-TEST(Inspect, KnownEncodingsDecodeAndEncodeBack) {
+TEST(DataValue, KnownEncodingsDecodeAndEncodeBack) {
     const struct {
         const char* what; TKind kind; bool be; std::string bytes; TValue want;
     } cases[] = {
@@ -114,13 +114,13 @@ TEST(Inspect, KnownEncodingsDecodeAndEncodeBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ByteVec bytes = Hex(c.bytes);
-        ASSERT_EQ(bytes.size(), inspect::KindSize(c.kind));
-        EXPECT_EQ(Show(inspect::Decode(c.kind, bytes.data(), c.be)), Show(c.want));
+        ASSERT_EQ(bytes.size(), datavalue::KindSize(c.kind));
+        EXPECT_EQ(Show(datavalue::Decode(c.kind, bytes.data(), c.be)), Show(c.want));
         EXPECT_EQ(Encoded(c.kind, c.be, c.want), bytes);
     }
 }
 
-TEST(Inspect, BytesThatMakeNoTimeDecodeAsInvalid) {
+TEST(DataValue, BytesThatMakeNoTimeDecodeAsInvalid) {
     const struct {
         const char* what; TKind kind; std::string bytes;
     } cases[] = {
@@ -137,11 +137,11 @@ TEST(Inspect, BytesThatMakeNoTimeDecodeAsInvalid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ByteVec bytes = Hex(c.bytes);
-        EXPECT_EQ(Show(inspect::Decode(c.kind, bytes.data(), false)), "invalid");
+        EXPECT_EQ(Show(datavalue::Decode(c.kind, bytes.data(), false)), "invalid");
     }
 }
 
-TEST(Inspect, ValuesAsHostsGiveThemEncode) {
+TEST(DataValue, ValuesAsHostsGiveThemEncode) {
     const struct {
         const char* what; TKind kind; bool be; TValue value; std::string bytes;
     } cases[] = {
@@ -172,7 +172,7 @@ TEST(Inspect, ValuesAsHostsGiveThemEncode) {
     }
 }
 
-TEST(Inspect, ValuesThatDoNotFitAreRefusedWithAReason) {
+TEST(DataValue, ValuesThatDoNotFitAreRefusedWithAReason) {
     const double kTwo63 = 9223372036854775808.0;
     const struct {
         const char* what; TKind kind; TValue value;
@@ -216,7 +216,7 @@ TEST(Inspect, ValuesThatDoNotFitAreRefusedWithAReason) {
     }
 }
 
-TEST(Inspect, IsoDateTexts) {
+TEST(DataValue, IsoDateTexts) {
     const struct {
         std::string text; bool ok; double date;
     } cases[] = {
@@ -238,14 +238,14 @@ TEST(Inspect, IsoDateTexts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         double d = 12345.0;
-        EXPECT_EQ(inspect::ParseIsoDate(c.text, d), c.ok);
+        EXPECT_EQ(datavalue::ParseIsoDate(c.text, d), c.ok);
         if (c.ok) EXPECT_DOUBLE_EQ(d, c.date);
     }
 }
 
-class InspectControlTest : public ControlTest {};
+class DataValueControlTest : public ControlTest {};
 
-TEST_F(InspectControlTest, ReadsWithinTheDocumentAndEmptyPastItsEnd) {
+TEST_F(DataValueControlTest, ReadsWithinTheDocumentAndEmptyPastItsEnd) {
     Make(8);  // bytes 00 .. 07
     const struct {
         int64_t offset; TKind kind; bool be; std::string want;
@@ -259,12 +259,12 @@ TEST_F(InspectControlTest, ReadsWithinTheDocumentAndEmptyPastItsEnd) {
     };
     for (const auto& c : cases) {
         TValue v;
-        EXPECT_EQ(inspect::ReadValue(*Ctl, c.offset, c.kind, c.be, v), TAccess::Done);
+        EXPECT_EQ(datavalue::ReadValue(*Ctl, c.offset, c.kind, c.be, v), TAccess::Done);
         EXPECT_EQ(Show(v), c.want) << c.offset;
     }
 }
 
-TEST_F(InspectControlTest, AWriteIsOneStepOfTheHistoryInsideTheDocument) {
+TEST_F(DataValueControlTest, AWriteIsOneStepOfTheHistoryInsideTheDocument) {
     Make(8);
     const ByteVec before = Bytes();
     const uint8_t value[4] = {0xDE, 0xAD, 0xBE, 0xEF};
@@ -280,7 +280,7 @@ TEST_F(InspectControlTest, AWriteIsOneStepOfTheHistoryInsideTheDocument) {
         SCOPED_TRACE(c.what);
         Ctl->SetReadOnly(c.readOnly);
         Log.Clear();
-        EXPECT_EQ(inspect::WriteBytes(*Ctl, c.offset, value, 4), c.want);
+        EXPECT_EQ(datavalue::WriteBytes(*Ctl, c.offset, value, 4), c.want);
         EXPECT_EQ(Bytes(), before);
         EXPECT_FALSE(Ctl->Document().CanUndo());
         EXPECT_FALSE(Ctl->Modified());
@@ -288,7 +288,7 @@ TEST_F(InspectControlTest, AWriteIsOneStepOfTheHistoryInsideTheDocument) {
     }
     Ctl->SetReadOnly(false);
 
-    ASSERT_EQ(inspect::WriteBytes(*Ctl, 4, value, 4), TAccess::Done);
+    ASSERT_EQ(datavalue::WriteBytes(*Ctl, 4, value, 4), TAccess::Done);
     EXPECT_EQ(Bytes(), (ByteVec{0, 1, 2, 3, 0xDE, 0xAD, 0xBE, 0xEF}));
     EXPECT_TRUE(Ctl->Modified());
     EXPECT_EQ(Log.Last("UndoRedo"), "UndoRedo(1,0)");
@@ -299,14 +299,14 @@ TEST_F(InspectControlTest, AWriteIsOneStepOfTheHistoryInsideTheDocument) {
     EXPECT_EQ(Bytes(), (ByteVec{0, 1, 2, 3, 0xDE, 0xAD, 0xBE, 0xEF}));
 }
 
-TEST_F(InspectControlTest, AHandlerThatChangesTheDocumentDuringTheReportWinsAndTheWriteIsWithdrawn) {
+TEST_F(DataValueControlTest, AHandlerThatChangesTheDocumentDuringTheReportWinsAndTheWriteIsWithdrawn) {
     Make(8);
     Ctl->OnUndoRedo = [this](bool, bool) {
         Ctl->OnUndoRedo = nullptr;
         Ctl->SetByteData(0, 0x55);
     };
     const uint8_t value[2] = {0xAA, 0xBB};
-    EXPECT_EQ(inspect::WriteBytes(*Ctl, 2, value, 2), TAccess::Refused);
+    EXPECT_EQ(datavalue::WriteBytes(*Ctl, 2, value, 2), TAccess::Refused);
     EXPECT_EQ(Bytes(), (ByteVec{0x55, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_FALSE(Ctl->Document().CanUndo());
 }

@@ -1,5 +1,5 @@
 // The data inspector: the kinds' byte layouts, the date arithmetic, and the reads and writes.
-#include "inspect.h"
+#include "datavalue.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "Veldan.h"
 #include "format.h"
 
-namespace veldan::inspect {
+namespace veldan::datavalue {
 
 namespace {
 
@@ -491,4 +491,4 @@ TAccess WriteBytes(TVeldan& v, int64_t offset, const uint8_t* bytes, size_t coun
     return TAccess::Done;
 }
 
-}  // namespace veldan::inspect
+}  // namespace veldan::datavalue

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "control/inspect.h"
+#include "control/datavalue.h"
 
 using namespace veldan;
-using inspect::TKind;
-using inspect::TValue;
+using datavalue::TKind;
+using datavalue::TValue;
 
 namespace {
 [[noreturn]] void Fail(const char* what) {
@@ -32,18 +32,18 @@ uint64_t Ticks(const uint8_t* b, bool bigEndian) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::TByteStream in(data, size);
     const uint8_t pick = in.Byte();
-    const TKind kind = TKind(pick % inspect::kKindCount);
+    const TKind kind = TKind(pick % datavalue::kKindCount);
     const bool be = (pick & 0x80) != 0;
-    const size_t n = inspect::KindSize(kind);
+    const size_t n = datavalue::KindSize(kind);
     uint8_t bytes[16];
     for (size_t i = 0; i < n; ++i) bytes[i] = in.Byte();
 
-    const TValue v = inspect::Decode(kind, bytes, be);
+    const TValue v = datavalue::Decode(kind, bytes, be);
     if (v.Type == TValue::TType::Empty) Fail("whole bytes decode to something");
     if (v.Type != TValue::TType::Invalid) {
         uint8_t back[16];
         std::string why;
-        if (!inspect::Encode(kind, be, v, back, why)) Fail("a decoded value encodes");
+        if (!datavalue::Encode(kind, be, v, back, why)) Fail("a decoded value encodes");
         if (kind == TKind::FileTime) {
             const uint64_t a = Ticks(bytes, be), b = Ticks(back, be);
             if ((a > b ? a - b : b - a) > 5500) Fail("FILETIME round trip");
@@ -57,15 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t out[16];
     std::memset(out, 0xA5, sizeof out);
     std::string why;
-    if (!inspect::Encode(kind, be, TValue::Text(text), out, why)) {
+    if (!datavalue::Encode(kind, be, TValue::Text(text), out, why)) {
         if (why.empty()) Fail("a refusal says why");
         for (uint8_t b : out)
             if (b != 0xA5) Fail("a refused value writes nothing");
     }
     double date = 0;
-    if (inspect::ParseIsoDate(text, date)) {
+    if (datavalue::ParseIsoDate(text, date)) {
         int64_t day = 0, ms = 0;
-        if (!inspect::SplitOleDate(date, day, ms)) Fail("a parsed date is a date");
+        if (!datavalue::SplitOleDate(date, day, ms)) Fail("a parsed date is a date");
     }
     return 0;
 }
