@@ -166,6 +166,9 @@ void TVeldanX::AttachControl() {
     FEditor->OnClose = [this] { DoClose(); };
     FEditor->OnHighlightRemoved = [this](int32_t id) { DoHighlightRemoved(id); };
     FEditor->OnHighlightClick = [this](int32_t id, int64_t o) { DoHighlightClick(id, o); };
+    FEditor->OnProgress = [this](TOperation op, int64_t done, int64_t total, bool& cancel) {
+        DoProgress(op, done, total, cancel);
+    };
 }
 
 void TVeldanX::FrameOpened() noexcept {
@@ -192,11 +195,11 @@ void TVeldanX::SetEventSink2(IDispatch* sink) { FSink2 = ole::TComPtr<IDispatch>
 
 // args are in the method's parameter order; Invoke wants them last to first.
 void TVeldanX::Fire(IDispatch* to, DISPID id, VARIANT* args, UINT count) {
-    if (!to || count > 3) return;
+    if (!to || count > 4) return;
     // A handler may release the control, or disconnect, while it runs.
     TKeepAlive keep(*this);
     ole::TComPtr<IDispatch> sink(to);
-    VARIANT reversed[3];
+    VARIANT reversed[4];
     for (UINT i = 0; i < count; ++i) reversed[i] = args[count - 1 - i];
     DISPPARAMS dp{count ? reversed : nullptr, nullptr, count, 0};
     sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr);
@@ -269,6 +272,16 @@ void TVeldanX::DoClose() { FireBoth(DISPID_VXEVENT_OnClose, nullptr, 0); }
 void TVeldanX::DoHighlightRemoved(int32_t id) {
     VARIANT a[] = {LongArg(id)};
     Fire2(DISPID_VXEVENT2_OnHighlightRemoved, a, 1);
+}
+
+void TVeldanX::DoProgress(TOperation op, int64_t done, int64_t total, bool& cancel) {
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    VARIANT byRef;
+    byRef.vt = VT_BYREF | VT_BOOL;
+    byRef.pboolVal = &answer;
+    VARIANT a[] = {LongArg(int32_t(op)), DoubleArg(Double64(done)), DoubleArg(Double64(total)), byRef};
+    Fire2(DISPID_VXEVENT2_OnProgress, a, 4);
+    if (answer != VARIANT_FALSE) cancel = true;
 }
 
 void TVeldanX::DoHighlightClick(int32_t id, int64_t offset) {

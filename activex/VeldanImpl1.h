@@ -229,6 +229,8 @@ public:
     // The events only the second events interface carries (VeldanImpl2Marks.cpp hooks them).
     void DoHighlightRemoved(int32_t id);
     void DoHighlightClick(int32_t id, int64_t offset);
+    // OnProgress, on the second events interface alone (VeldanImpl2Work.cpp's members go with it).
+    void DoProgress(TOperation op, int64_t done, int64_t total, bool& cancel);
 
     // The delegation frames (defined in VeldanImplFrames.h, used by every source of the class).
     // Runs a delegation, turning any failure into an error HRESULT with error information.

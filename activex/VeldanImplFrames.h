@@ -61,7 +61,13 @@ HRESULT TVeldanX::Guard(F&& f) noexcept {
     TKeepAlive keep(*this);
     try {
         if (!FEditor) return ReportError(E_UNEXPECTED, L"The control is not attached");
+        const uint64_t refused = FEditor->BusyRefusals();
         f();
+        // Called from host code that runs while a long operation is under way (its progress
+        // handler, a window of the host's): what would change the document waits for its end.
+        if (FEditor && FEditor->BusyRefusals() != refused)
+            return ReportError(E_PENDING, L"An operation is under way (Busy is True): what changes the document, "
+                                          L"or starts another operation, waits until it has ended");
         ControlHandle();  // a put that re-created the window: routing follows the new one
         return S_OK;
     } catch (const ole::EOleSysError& e) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../document/Document.h"
+#include "../document/Progress.h"
 #include "../platform/Platform.h"
 #include "highlights.h"
 #include "numeric.h"
@@ -29,6 +30,11 @@ using TEventKillFocus = std::function<void()>;
 using TEventActivate = std::function<void()>;
 using TEventHighlightRemoved = std::function<void(int32_t id)>;
 using TEventHighlightClick = std::function<void(int32_t id, int64_t offset)>;
+
+// The long operations, in the numbering the automation interface gives them.
+enum class TOperation : uint8_t { Open = 0, Save = 1, Search = 2, Replace = 3, Print = 4, CopyToText = 5, Format = 6 };
+// done of total bytes; a handler that sets cancel stops the operation.
+using TEventProgress = std::function<void(TOperation operation, int64_t done, int64_t total, bool& cancel)>;
 
 // Raised when a print job fails; the automation layer turns it into an error result.
 class EPrintError : public std::runtime_error {
@@ -420,15 +426,30 @@ public:
     // The byte under a client point, or -1 where there is none.
     int64_t ByteAtPoint(int x, int y) const;
 
-    // --- long operations ---------------------------------------------------------------
-    // Every operation runs in one piece today, so none is under way whenever a host can ask
-    // from outside it; the flags are where stepped work reports and hears its cancellation.
+    // --- long operations (operation.cpp) ------------------------------------------------
+    // Work that may take long runs in steps on this thread, through RunOperation. Between its
+    // steps (IProgress::Step) the window's messages run, so it repaints and the host's windows
+    // stay usable, and at most every kProgressInterval ms OnProgress reports how far it got.
+    // Esc or a click on the control, CancelOperation or a handler's cancel stop it at its next
+    // step, and it leaves everything as it was. One runs at a time: while it does, members that
+    // would change the document are refused by the automation layer.
+    static constexpr int64_t kProgressInterval = 50;
     bool Busy() const { return FBusy; }
+    // Whether the last operation ended because it was cancelled (its result is false then).
     bool LastOperationCancelled() const { return FLastCancelled; }
     // Asks the operation under way to stop at its next step; nothing when none runs.
     void CancelOperation() { FCancelRequested = FBusy; }
+    // Runs work as operation op over total bytes, handing it the reporter its steps call;
+    // work's result, false when it was cancelled. Refused (false, nothing run, a beep) while
+    // another operation runs. Every operation that reported progress reports once more as it
+    // ends, with Busy false by then: done is total when it completed.
+    bool RunOperation(TOperation op, int64_t total, const std::function<bool(IProgress&)>& work);
+    // Counts what was refused because an operation was under way: a change of the document,
+    // another operation. The automation layer turns one into its busy error.
+    uint64_t BusyRefusals() const { return FDocument->Refusals() + FBusyRefusals; }
 
     // --- events -------------------------------------------------------------------------
+    TEventProgress OnProgress;
     TEventHighlightRemoved OnHighlightRemoved;
     TEventHighlightClick OnHighlightClick;
     TEventUndoRedo OnUndoRedo;
@@ -531,6 +552,7 @@ public:
     int16_t FCursor = 0;
     bool FLargeDocuments = false;
     bool FBusy = false, FLastCancelled = false, FCancelRequested = false;
+    uint64_t FBusyRefusals = 0;
     int32_t FCharCodePage = 0;
 
     // What the accessibility providers were last told.

@@ -295,7 +295,12 @@ TValue Invalid() {
 }
 
 TValue TimeOf(int64_t oleDay, double dayFraction) {
-    return InOleRange(oleDay) ? TValue::Date(OleDate(oleDay, dayFraction)) : Invalid();
+    if (!InOleRange(oleDay)) return Invalid();
+    // Dates are read and written to the millisecond: the last half millisecond of 9999-12-31
+    // rounds into the year 10000, which is no date.
+    const double date = OleDate(oleDay, dayFraction);
+    int64_t day = 0, ms = 0;
+    return SplitOleDate(date, day, ms) ? TValue::Date(date) : Invalid();
 }
 
 TValue SecondsTime(int64_t secs) {

@@ -279,6 +279,7 @@ void TDocument::ClearReadFailed() { FImpl->ReadFailed = false; }
 // --- changes outside the history ------------------------------------------------------------------
 
 bool TDocument::SetSize(int64_t size) {
+    if (FHeld) return Refuse();
     TImpl& d = *FImpl;
     const bool ok = d.CanHold(size) && d.Resize(size);
     d.Observer.EditSettled();
@@ -286,6 +287,7 @@ bool TDocument::SetSize(int64_t size) {
 }
 
 bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
+    if (FHeld) return Refuse();
     TImpl& d = *FImpl;
     // The block must lie in the document (an empty block may start at the append position)
     // and land at a non-negative offset without taking the document past the limit.
@@ -352,6 +354,7 @@ bool Carry(THistory::TPending rec, const std::function<void()>& beforeApply,
 
 bool TDocument::Replace(int64_t first, int64_t removed, const uint8_t* bytes, int64_t inserted,
                         const std::function<void()>& beforeApply) {
+    if (FHeld) return Refuse();
     TImpl& d = *FImpl;
     if (!Inside(first, removed, d.Size_) || inserted < 0 || (inserted > 0 && !bytes)) return false;
     if (inserted > d.Limit || !d.CanHold(d.Size_ - removed + inserted)) return false;
@@ -371,6 +374,7 @@ bool TDocument::Replace(int64_t first, int64_t removed, const uint8_t* bytes, in
 }
 
 bool TDocument::Overwrite(int64_t offset, uint8_t value, const std::function<void()>& beforeApply) {
+    if (FHeld) return Refuse();
     TImpl& d = *FImpl;
     if (offset < 0 || offset >= d.Size_) return false;
     TPieces oldByte, newByte;
@@ -390,11 +394,13 @@ bool TDocument::Overwrite(int64_t offset, uint8_t value, const std::function<voi
 // --- history ------------------------------------------------------------------------------------------
 
 bool TDocument::Undo() {
+    if (FHeld) return Refuse();
     const bool ok = FImpl->History.Undo();
     FImpl->Observer.EditSettled();
     return ok;
 }
 bool TDocument::Redo() {
+    if (FHeld) return Refuse();
     const bool ok = FImpl->History.Redo();
     FImpl->Observer.EditSettled();
     return ok;
@@ -408,6 +414,7 @@ const THistory& TDocument::History() const { return FImpl->History; }
 // --- the whole document ------------------------------------------------------------------------------
 
 bool TDocument::New(int64_t size) {
+    if (FHeld) return Refuse();
     TImpl& d = *FImpl;
     if (!d.CanHold(size)) return false;
     try {
@@ -419,6 +426,7 @@ bool TDocument::New(int64_t size) {
 }
 
 bool TDocument::Open(IFileSystem& files, const std::string& path) {
+    if (FHeld) return Refuse();
     TImpl& d = *FImpl;
     try {
         int64_t size = -1;
@@ -531,6 +539,7 @@ bool TDocument::TImpl::SaveReplacing(IFileSystem& files, const std::string& path
 }
 
 bool TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile) {
+    if (FHeld) return Refuse();
     TImpl& d = *FImpl;
     try {
         d.Fold();

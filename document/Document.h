@@ -74,6 +74,14 @@ public:
     // Whether the document may become size bytes long.
     bool CanHold(int64_t size) const;
 
+    // While held, every change is refused (false, nothing changed, counted): a long operation
+    // holds the document while host code runs between its steps, so that nothing that code
+    // calls changes the bytes, the size, the history or the file under the work.
+    void Hold(bool held) { FHeld += held ? 1 : -1; }
+    bool Held() const { return FHeld > 0; }
+    // Counts the changes refused so: the automation layer turns one into its busy error.
+    uint64_t Refusals() const { return FRefusals; }
+
     // --- reading ----------------------------------------------------------------------------
     // The byte at offset; 0 outside the document or when it cannot be read.
     uint8_t ByteAt(int64_t offset) const;
@@ -94,6 +102,7 @@ public:
     // One cell more at the end, as SetSize(Size() + 1): a host appending byte by byte calls it
     // for every byte, so the common case, a free cell in the tail block, is made here.
     bool Grow() {
+        if (FHeld) return Refuse();
         if (FSize == FTailFirst + FTailCount && FTailCount < FTailRoom && FSize < FLimit) {
             FTail[FTailCount++] = 0;
             ++FSize;
@@ -104,6 +113,7 @@ public:
         return SetSize(FSize + 1);
     }
     bool SetByte(int64_t offset, uint8_t value) {
+        if (FHeld) return Refuse();
         // A cell of the tail block at the end (see TImpl) is written where it lies: appending
         // byte by byte comes here for every byte.
         if (offset >= FTailFirst && offset < FSize) {
@@ -172,6 +182,10 @@ public:
 
 private:
     bool SetTreeByte(int64_t offset, uint8_t value);
+    bool Refuse() {
+        ++FRefusals;
+        return false;
+    }
 
     // Kept by TImpl, read and written inline: the size, the edit counter, the limit, and the
     // tail block of cells after the tree's: FTailCount cells of room for FTailRoom, whose first
@@ -184,6 +198,8 @@ private:
     uint8_t* FTail = nullptr;
     int64_t FTailFirst = 0, FTailCount = 0, FTailRoom = 0;
     uint64_t FEdits = 0;
+    int FHeld = 0;
+    uint64_t FRefusals = 0;
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };

@@ -335,6 +335,12 @@ public:
     virtual void NotifyAccessible(unsigned changes) { (void)changes; }
     // The tooltip shown while the pointer rests in the client area: text in UTF-8, empty for none.
     virtual void SetTip(const std::string& text) { (void)text; }
+    // Runs the messages waiting for the thread while one of this window's long operations is
+    // under way: every window repaints, the host's windows stay usable, and this window's own
+    // input is not dispatched. True asks the operation to stop: Esc pressed or a mouse button
+    // down on this window, the window destroyed meanwhile, or the application quitting (the
+    // quit message is posted again for the host's loop).
+    virtual bool PumpBusy() { return false; }
 };
 
 // A movable memory block for the clipboard, filled in place and then handed over.
@@ -453,6 +459,8 @@ public:
                            TMsgIcon icon) = 0;
     virtual void Beep() = 0;
     virtual void SetBusyCursor(bool busy) = 0;
+    // A monotonic clock in milliseconds: the pace of a long operation's reports.
+    virtual int64_t Milliseconds() = 0;
 
     // Modal dialogs: true when the user confirmed. name is the initial name in, chosen out,
     // in UTF-8 like every file name.

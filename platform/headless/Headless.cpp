@@ -746,6 +746,13 @@ int THeadlessPlatform::MessageDlg(const std::string& text, const std::string& ti
     return a;
 }
 
+bool THeadlessWindow::PumpBusy() {
+    ++FPlatform.Pumps;
+    // A copy: the test's function may replace itself.
+    if (std::function<bool()> user = FPlatform.OnPump) return user();
+    return false;
+}
+
 void THeadlessPlatform::SetBusyCursor(bool busy) {
     Busy = busy;
     if (busy) ++BusyCount;

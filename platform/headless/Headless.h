@@ -98,6 +98,7 @@ public:
     bool Enabled() const override { return FEnabled; }
     void SetEnabled(bool v) override { FEnabled = v; }
     void SetBackgroundColor(TColor c) override;
+    bool PumpBusy() override;
     void SetCursorId(int16_t id) override { CursorId = id; }
     bool IsRunning() const override { return Running; }
     void SetCapture() override;
@@ -344,6 +345,7 @@ public:
                    TMsgIcon icon) override;
     void Beep() override { ++Beeps; }
     void SetBusyCursor(bool busy) override;
+    int64_t Milliseconds() override { return Clock += ClockStep; }
     bool OpenFileDialog(std::string& name) override;
     bool SaveFileDialog(std::string& name) override;
     bool PrintDialog(TPrintRange& range) override;
@@ -365,6 +367,14 @@ public:
     TColor HighlightText = 0x00FFFFFF;
 
     int Beeps = 0;
+    // The clock: every reading first advances it by ClockStep, so a test that sets the step to
+    // a long operation's reporting interval sees a report at every one of its steps.
+    int64_t Clock = 0;
+    int64_t ClockStep = 0;
+    // Runs whenever a long operation lets the messages run (PumpBusy): the user's part there.
+    // True is Esc or a click on the control.
+    std::function<bool()> OnPump;
+    int Pumps = 0;
     bool Busy = false;
     int BusyCount = 0;
     std::vector<TMessageRecord> Messages;

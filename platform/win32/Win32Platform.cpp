@@ -355,6 +355,19 @@ int TWin32Platform::MessageDlg(const std::string& text, const std::string& title
 
 void TWin32Platform::Beep() { MessageBeep(MB_OK); }
 
+int64_t TWin32Platform::Milliseconds() {
+    static const int64_t frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return int64_t(f.QuadPart);
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    // Whole seconds and the rest apart: the counter times 1000 would overflow after a few weeks.
+    const int64_t c = int64_t(now.QuadPart);
+    return c / frequency * 1000 + c % frequency * 1000 / frequency;
+}
+
 void TWin32Platform::SetBusyCursor(bool busy) {
     if (busy == BusyFlag()) return;
     BusyFlag() = busy;

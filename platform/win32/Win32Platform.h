@@ -49,6 +49,7 @@ public:
                    TMsgIcon icon) override;
     void Beep() override;
     void SetBusyCursor(bool busy) override;
+    int64_t Milliseconds() override;
     bool OpenFileDialog(std::string& name) override;
     bool SaveFileDialog(std::string& name) override;
     bool PrintDialog(TPrintRange& range) override;

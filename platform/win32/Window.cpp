@@ -157,6 +157,37 @@ void TWindowImpl::Destroy() {
     FCaretOwned = false;
 }
 
+bool TWindowImpl::PumpBusy() {
+    const bool hadWindow = FHwnd != nullptr;
+    bool stop = false;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(int(msg.wParam));  // for the host's own loop, once the work has stopped
+            return true;
+        }
+        const bool own = FHwnd && msg.hwnd && (msg.hwnd == FHwnd || IsChild(FHwnd, msg.hwnd));
+        if (own) {
+            // The control's own input would edit the document under the work: Esc and a button
+            // press stop the work, the rest is dropped.
+            const UINT m = msg.message;
+            if ((m == WM_KEYDOWN && msg.wParam == VK_ESCAPE) || m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN ||
+                m == WM_MBUTTONDOWN || m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDBLCLK ||
+                m == WM_NCLBUTTONDOWN || m == WM_NCRBUTTONDOWN || m == WM_NCMBUTTONDOWN) {  // its scroll bars too
+                stop = true;
+                continue;
+            }
+            if ((m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
+                m == WM_CONTEXTMENU)
+                continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        if (hadWindow && !FHwnd) stop = true;  // destroyed by what ran: nothing left to show the work in
+    }
+    return stop;
+}
+
 LRESULT CALLBACK TWindowImpl::Thunk(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* self = reinterpret_cast<TWindowImpl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!self && msg == WM_NCCREATE) {

@@ -56,6 +56,7 @@ public:
     void NotifyAccessible(unsigned changes) override;
     int Dpi() const override;
     void SetTip(const std::string& text) override;
+    bool PumpBusy() override;
     HWND TipWindow() const override { return FTip; }
     // The UI Automation root (a new reference; made when needed), for in-process tests.
     IRawElementProviderSimple* AutomationRoot();

@@ -131,6 +131,7 @@ TEST(DataValue, BytesThatMakeNoTimeDecodeAsInvalid) {
         {"DOS minute 60", TKind::DosDateTime, "80 07 21 00"},
         {"DOS second 62", TKind::DosDateTime, "1f 00 21 00"},
         {"FILETIME past the year 9999", TKind::FileTime, "ff ff ff ff ff ff ff ff"},
+        {"FILETIME's last tick of 9999 rounds into 10000", TKind::FileTime, "ff 3f c0 d1 5e 5a c8 24"},
         {"unix64 past the year 9999", TKind::UnixTime64, "ff ff ff ff ff ff ff 7f"},
         {"unix64 before the year 100", TKind::UnixTime64, "00 00 00 00 00 00 00 80"},
     };

@@ -1,0 +1,93 @@
+// Long operations: one at a time, in steps, with progress reports and cancellation between them.
+#include "Veldan.h"
+#include "scopes.h"
+
+namespace veldan {
+
+namespace {
+
+struct THold {
+    TDocument& D;
+    explicit THold(TDocument& d) : D(d) { D.Hold(true); }
+    ~THold() { D.Hold(false); }
+    THold(const THold&) = delete;
+    THold& operator=(const THold&) = delete;
+};
+
+// The reporter handed to an operation's work. Its clock starts with the work, so work that is
+// done within the interval reports nothing.
+class TOperationRun final : public IProgress {
+public:
+    TOperationRun(TVeldan& v, TOperation op, int64_t total)
+        : FV(v), FOp(op), FTotal(total), FLast(v.Platform().Milliseconds()) {}
+
+    bool Step(int64_t done) override {
+        FDone = done;
+        if (FV.FCancelRequested) return false;
+        const int64_t now = FV.Platform().Milliseconds();
+        if (now - FLast < TVeldan::kProgressInterval) return true;
+        FLast = now;
+        {
+            // Host code runs here (the messages, the handler): whatever it calls may read the
+            // document, never change it under the work.
+            THold hold(FV.Document());
+            if (FV.Window().PumpBusy()) FV.FCancelRequested = true;
+            if (!FV.FCancelRequested && FV.OnProgress) {
+                bool cancel = false;
+                // A handler may replace the handler while it runs.
+                TEventProgress handler = FV.OnProgress;
+                FReported = true;
+                handler(FOp, done, FTotal, cancel);
+                if (cancel) FV.FCancelRequested = true;
+            }
+        }
+        return !FV.FCancelRequested;
+    }
+
+    // The closing report, for a host that showed the earlier ones.
+    void Finish(bool completed) {
+        if (!FReported || !FV.OnProgress) return;
+        bool ignored = false;
+        TEventProgress handler = FV.OnProgress;
+        handler(FOp, completed ? FTotal : FDone, FTotal, ignored);
+    }
+
+private:
+    TVeldan& FV;
+    TOperation FOp;
+    int64_t FTotal;
+    int64_t FLast;
+    int64_t FDone = 0;
+    bool FReported = false;
+};
+
+}  // namespace
+
+bool TVeldan::RunOperation(TOperation op, int64_t total, const std::function<bool(IProgress&)>& work) {
+    if (FBusy) {
+        ++FBusyRefusals;
+        FPlatform.Beep();
+        return false;
+    }
+    TOperationRun run(*this, op, total);
+    bool ok = false;
+    {
+        TBusyCursor cursor(FPlatform);
+        FBusy = true;
+        FCancelRequested = false;
+        FLastCancelled = false;
+        struct TEnd {
+            TVeldan& V;
+            ~TEnd() {
+                V.FBusy = false;
+                V.FCancelRequested = false;
+            }
+        } end{*this};
+        ok = work(run);
+        FLastCancelled = FCancelRequested && !ok;
+    }
+    run.Finish(ok);
+    return ok;
+}
+
+}  // namespace veldan
