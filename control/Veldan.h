@@ -553,6 +553,7 @@ public:
     bool FLargeDocuments = false;
     bool FBusy = false, FLastCancelled = false, FCancelRequested = false;
     uint64_t FBusyRefusals = 0;
+    int64_t FStepBytes = int64_t(1) << 20;  // handed to every operation's reporter (IProgress::StepBytes)
     int32_t FCharCodePage = 0;
 
     // What the accessibility providers were last told.

@@ -19,7 +19,9 @@ struct THold {
 class TOperationRun final : public IProgress {
 public:
     TOperationRun(TVeldan& v, TOperation op, int64_t total)
-        : FV(v), FOp(op), FTotal(total), FLast(v.Platform().Milliseconds()) {}
+        : FV(v), FOp(op), FTotal(total), FLast(v.Platform().Milliseconds()) {
+        StepBytes = v.FStepBytes;
+    }
 
     bool Step(int64_t done) override {
         FDone = done;

@@ -8,6 +8,10 @@ namespace veldan {
 class IProgress {
 public:
     virtual ~IProgress() = default;
+    // About how many bytes of work go between two steps: little enough that a cancel is heard
+    // within the reporting interval at the slowest speed expected (a cold disk), much enough that
+    // stepping costs nothing measurable. Tests make it small, to step through small documents.
+    int64_t StepBytes = int64_t(1) << 20;
     // done of the operation's units (bytes) so far. False: stop now; the operation then gives up
     // and leaves everything as it was before it began. Cheap enough to call every megabyte.
     virtual bool Step(int64_t done) = 0;
