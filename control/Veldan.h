@@ -580,6 +580,10 @@ public:
 private:
     bool CellPlace(int slot, int row, TSize size, TRect& r) const;  // render.cpp
     bool NotFound(bool bForward);                                     // search.cpp
+    // The search of FindFrom and SearchStr as operation op; stopped when it was cancelled or
+    // refused (another operation under way), which finds nothing and says nothing.
+    int64_t FindAs(TOperation op, const std::string& pat, bool caseSens, bool forward, int64_t from, bool& stopped);
+    bool SearchAs(TOperation op, const std::string& pat, bool caseSens, bool bForward, bool& stopped);
     // Types the bytes of one character as one step on the character side (codepage.cpp).
     void EnterChars(const std::string& bytes);
     // The clipboard's Unicode text for bytes of the column's code page, and back (codepage.cpp).

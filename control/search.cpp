@@ -3,6 +3,7 @@
 #include "Veldan.h"
 #include "../document/search_simd.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -29,20 +30,44 @@ bool Occurs(const TDocument& doc, const std::string& pat, bool caseSens, int64_t
 }  // namespace
 
 int64_t TVeldan::FindFrom(const std::string& pat, bool caseSens, bool forward, int64_t from) {
+    bool stopped = false;
+    return FindAs(TOperation::Search, pat, caseSens, forward, from, stopped);
+}
+
+int64_t TVeldan::FindAs(TOperation op, const std::string& pat, bool caseSens, bool forward, int64_t from,
+                        bool& stopped) {
+    stopped = false;
     // The one allocation: the folded copy of the pattern.
     std::string p = pat;
     if (!caseSens)
         for (char& ch : p) ch = char(scan::Fold(uint8_t(ch)));
     const int64_t m = int64_t(p.size());
-    if (m == 0 || DataSize() == 0) return -1;
+    const int64_t size = DataSize();
+    if (m == 0 || size == 0) return -1;
     const auto* pb = reinterpret_cast<const uint8_t*>(p.data());
-    const int64_t found = forward ? Document().FindForward(pb, m, !caseSens, from)
-                                  : Document().FindBackward(pb, m, !caseSens, from);
+    // What the steps count: the bytes after a forward start, the starts below a backward one.
+    const int64_t total = forward ? std::max<int64_t>(size - std::max<int64_t>(from, 0), 0)
+                                  : (from < 0 ? 0 : std::max<int64_t>(std::min(from, size - m) + 1, 0));
+    int64_t found = -1;
+    const bool done = RunOperation(op, total, [&](IProgress& progress) {
+        found = forward ? Document().FindForward(pb, m, !caseSens, from, &progress)
+                        : Document().FindBackward(pb, m, !caseSens, from, &progress);
+        return !FCancelRequested;
+    });
+    if (!done) {
+        stopped = true;  // cancelled, or refused while another operation runs
+        return -1;
+    }
     // Bytes that could not be read were not searched: no occurrence is claimed past them.
     return NoteReadFailure() ? -1 : found;
 }
 
 bool TVeldan::SearchStr(const std::string& pat, bool caseSens, bool bForward) {
+    bool stopped = false;
+    return SearchAs(TOperation::Search, pat, caseSens, bForward, stopped);
+}
+
+bool TVeldan::SearchAs(TOperation op, const std::string& pat, bool caseSens, bool bForward, bool& stopped) {
     const int64_t m = int64_t(pat.size());
     const int64_t size = DataSize();
     int64_t c = GetCurrentAdr();
@@ -51,7 +76,7 @@ bool TVeldan::SearchStr(const std::string& pat, bool caseSens, bool bForward) {
 
     // Forward: windows start after the caret. Backward: at or before the byte before the
     // caret, or at 0 itself when the caret stands on 0.
-    const int64_t found = FindFrom(pat, caseSens, bForward, bForward ? c + 1 : (c == 0 ? 0 : c - 1));
+    const int64_t found = FindAs(op, pat, caseSens, bForward, bForward ? c + 1 : (c == 0 ? 0 : c - 1), stopped);
 
     if (found >= 0) {
         GotoAdr(found);
@@ -61,7 +86,8 @@ bool TVeldan::SearchStr(const std::string& pat, bool caseSens, bool bForward) {
         DrawGrid();
         return true;
     }
-    return NotFound(bForward);
+    // A search that was stopped found nothing and says nothing: caret and selection stay.
+    return stopped ? false : NotFound(bForward);
 }
 
 bool TVeldan::NotFound(bool bForward) {
@@ -76,7 +102,9 @@ bool TVeldan::ReplaceStr(const std::string& pat, bool caseSens, bool bForward, c
     // The search's own events (caret, selection) come before any record exists, so the edit
     // primitive cannot see what host code did there: the document must still be the one searched.
     const uint64_t edits = Document().EditCount();
-    const bool found = SearchStr(pat, caseSens, bForward);
+    bool stopped = false;
+    const bool found = SearchAs(TOperation::Replace, pat, caseSens, bForward, stopped);
+    if (stopped) return false;
     const int64_t r = int64_t(rep.size());
     // A read-only document is searched and the occurrence selected, but never changed.
     if (found && !pat.empty() && r > 0 && !FReadOnly) {

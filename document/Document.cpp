@@ -216,7 +216,7 @@ struct TDocument::TImpl final : IHistoryTarget {
     // tried: whether it wrote (or failed to write) anything; when not, the change was too large.
     bool SaveInPlace(bool& tried);
     bool SaveReplacing(IFileSystem& files, const std::string& path);
-    int64_t Find(bool forward, const uint8_t* pat, int64_t m, bool fold, int64_t from) const;
+    int64_t Find(bool forward, const uint8_t* pat, int64_t m, bool fold, int64_t from, IProgress* progress) const;
 
     // A file kept open, read in blocks through a cache as the options say.
     std::shared_ptr<TSharedFile> Share(std::unique_ptr<ISourceFile> source, int64_t size) const {
@@ -562,7 +562,8 @@ bool TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile) 
 // --- search -----------------------------------------------------------------------------------------
 
 // Over the first Size() cells; a failed read ends the search as not found, and is flagged.
-int64_t TDocument::TImpl::Find(bool forward, const uint8_t* pat, int64_t m, bool fold, int64_t from) const {
+int64_t TDocument::TImpl::Find(bool forward, const uint8_t* pat, int64_t m, bool fold, int64_t from,
+                               IProgress* progress) const {
     if (!pat || m <= 0) return -1;
     try {
         Fold();
@@ -570,18 +571,18 @@ int64_t TDocument::TImpl::Find(bool forward, const uint8_t* pat, int64_t m, bool
         return -1;
     }
     bool failed = false;
-    const int64_t at = forward ? FindFirst(Cells, Size_, pat, m, fold, from, &failed)
-                               : FindLast(Cells, Size_, pat, m, fold, from, &failed);
+    const int64_t at = forward ? FindFirst(Cells, Size_, pat, m, fold, from, &failed, progress)
+                               : FindLast(Cells, Size_, pat, m, fold, from, &failed, progress);
     if (failed) ReadFailed = true;
     return at;
 }
 
-int64_t TDocument::FindForward(const uint8_t* pat, int64_t m, bool fold, int64_t from) const {
-    return FImpl->Find(true, pat, m, fold, from);
+int64_t TDocument::FindForward(const uint8_t* pat, int64_t m, bool fold, int64_t from, IProgress* progress) const {
+    return FImpl->Find(true, pat, m, fold, from, progress);
 }
 
-int64_t TDocument::FindBackward(const uint8_t* pat, int64_t m, bool fold, int64_t from) const {
-    return FImpl->Find(false, pat, m, fold, from);
+int64_t TDocument::FindBackward(const uint8_t* pat, int64_t m, bool fold, int64_t from, IProgress* progress) const {
+    return FImpl->Find(false, pat, m, fold, from, progress);
 }
 
 }  // namespace veldan

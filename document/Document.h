@@ -9,6 +9,7 @@
 
 #include "../platform/Platform.h"
 #include "PieceTree.h"
+#include "Progress.h"
 
 namespace veldan {
 
@@ -167,9 +168,10 @@ public:
     // --- search ------------------------------------------------------------------------------
     // pat holds m > 0 bytes, already folded (see scan::Fold) when fold is true. The smallest
     // start p >= from with p + m <= Size() at which pat occurs, or -1.
-    int64_t FindForward(const uint8_t* pat, int64_t m, bool fold, int64_t from) const;
+    // With a reporter the search runs in its steps (see FindFirst); one that says stop gives -1.
+    int64_t FindForward(const uint8_t* pat, int64_t m, bool fold, int64_t from, IProgress* progress = nullptr) const;
     // The largest start p <= from with p + m <= Size() at which pat occurs, or -1.
-    int64_t FindBackward(const uint8_t* pat, int64_t m, bool fold, int64_t from) const;
+    int64_t FindBackward(const uint8_t* pat, int64_t m, bool fold, int64_t from, IProgress* progress = nullptr) const;
 
     // The pieces themselves, for tests and benchmarks that look at the layout.
     const TPieces& Pieces() const;

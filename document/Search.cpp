@@ -67,12 +67,42 @@ private:
     std::vector<uint8_t> FCarry, FStitch;
 };
 
-// Scans the bytes [first, first + count); false when a read failed.
-bool ScanRange(const TPieces& pieces, int64_t first, int64_t count, TSpanScanner& scanner) {
+// Counts a forward scan's bytes and steps the reporter every StepBytes of them.
+class TStepper {
+public:
+    explicit TStepper(IProgress* progress)
+        : FProgress(progress), FEvery(progress ? std::max<int64_t>(progress->StepBytes, 1) : INT64_MAX) {}
+    // How much may be scanned before the next step.
+    int64_t Room() const { return FEvery - FSince; }
+    // False: the reporter said stop.
+    bool Advance(int64_t n) {
+        FDone += n;
+        FSince += n;
+        if (FSince < FEvery) return true;
+        FSince = 0;
+        return FProgress->Step(FDone);
+    }
+
+private:
+    IProgress* FProgress;
+    int64_t FEvery;
+    int64_t FDone = 0, FSince = 0;
+};
+
+// Scans the bytes [first, first + count); false when a read failed. A span longer than the room
+// to the next step is scanned in pieces, the scanner stitching across them as across spans.
+bool ScanRange(const TPieces& pieces, int64_t first, int64_t count, TSpanScanner& scanner,
+               TStepper* steps = nullptr) {
     bool stopped = false;
     const bool read = pieces.Visit(first, count, [&](const uint8_t* data, size_t n) {
-        stopped = !scanner.Span(data, int64_t(n));
-        return !stopped;
+        for (int64_t left = int64_t(n); left > 0;) {
+            const int64_t k = steps ? std::min(left, steps->Room()) : left;
+            stopped = !scanner.Span(data, k) || (steps && !steps->Advance(k));
+            if (stopped) return false;
+            data += k;
+            left -= k;
+        }
+        return true;
     });
     return read || stopped;
 }
@@ -82,14 +112,15 @@ int64_t Clamp(int64_t size, const TPieces& pieces) { return std::clamp<int64_t>(
 }  // namespace
 
 int64_t FindFirst(const TPieces& pieces, int64_t size, const uint8_t* pat, int64_t m, bool fold,
-                  int64_t from, bool* readFailed) {
+                  int64_t from, bool* readFailed, IProgress* progress) {
     if (readFailed) *readFailed = false;
     size = Clamp(size, pieces);
     if (!pat || m <= 0 || m > size) return -1;
     const int64_t lo = std::max<int64_t>(from, 0);
     if (lo > size - m) return -1;
     TSpanScanner scanner(pat, m, fold, false, lo);
-    if (!ScanRange(pieces, lo, size - lo, scanner)) {
+    TStepper steps(progress);
+    if (!ScanRange(pieces, lo, size - lo, scanner, progress ? &steps : nullptr)) {
         if (readFailed) *readFailed = true;
         return -1;
     }
@@ -97,19 +128,23 @@ int64_t FindFirst(const TPieces& pieces, int64_t size, const uint8_t* pat, int64
 }
 
 int64_t FindLast(const TPieces& pieces, int64_t size, const uint8_t* pat, int64_t m, bool fold,
-                 int64_t from, bool* readFailed) {
+                 int64_t from, bool* readFailed, IProgress* progress) {
     if (readFailed) *readFailed = false;
     size = Clamp(size, pieces);
     if (!pat || m <= 0 || m > size || from < 0) return -1;
-    // Blocks of starts [lo, hi], each read as the bytes [lo, hi + m), from the top down.
-    for (int64_t hi = std::min(from, size - m); hi >= 0;) {
-        const int64_t lo = std::max<int64_t>(hi - kBackwardBlock + 1, 0);
+    const int64_t block = progress ? std::clamp<int64_t>(progress->StepBytes, 1, kBackwardBlock) : kBackwardBlock;
+    // Blocks of starts [lo, hi], each read as the bytes [lo, hi + m), from the top down; a step
+    // after each that finds nothing.
+    const int64_t top = std::min(from, size - m);
+    for (int64_t hi = top; hi >= 0;) {
+        const int64_t lo = std::max<int64_t>(hi - block + 1, 0);
         TSpanScanner scanner(pat, m, fold, true, lo);
         if (!ScanRange(pieces, lo, hi - lo + m, scanner)) {
             if (readFailed) *readFailed = true;
             return -1;
         }
         if (scanner.Found() >= 0) return scanner.Found();
+        if (progress && lo > 0 && !progress->Step(top - lo + 1)) return -1;
         hi = lo - 1;
     }
     return -1;

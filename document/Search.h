@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "PieceTree.h"
+#include "Progress.h"
 
 namespace veldan {
 
@@ -15,9 +16,13 @@ namespace veldan {
 //
 // A read that fails (a file cut short or unreadable) ends the search: -1, and *readFailed is set
 // (it is cleared otherwise).
+//
+// With a reporter, the search steps about every progress->StepBytes bytes: done counts the bytes
+// scanned forward from `from`, or the starts covered backward from the top. A step that says stop
+// ends the search: -1.
 int64_t FindFirst(const TPieces& pieces, int64_t size, const uint8_t* pat, int64_t m, bool fold,
-                  int64_t from, bool* readFailed = nullptr);
+                  int64_t from, bool* readFailed = nullptr, IProgress* progress = nullptr);
 int64_t FindLast(const TPieces& pieces, int64_t size, const uint8_t* pat, int64_t m, bool fold,
-                 int64_t from, bool* readFailed = nullptr);
+                 int64_t from, bool* readFailed = nullptr, IProgress* progress = nullptr);
 
 }  // namespace veldan
