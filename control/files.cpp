@@ -1,9 +1,9 @@
 // File operations: open, new, save, the save prompt, the document's name and the file menu items.
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "Veldan.h"
-#include "scopes.h"
 
 namespace veldan {
 
@@ -40,6 +40,29 @@ bool UsableName(const std::string& name) {
     return true;
 }
 
+// Hands on the steps of work whose total was taken beforehand: a file that grew since its size
+// was read still reports no more than that total.
+class TWithinTotal final : public IProgress {
+public:
+    TWithinTotal(IProgress& progress, int64_t total) : FProgress(progress), FTotal(total) {
+        StepBytes = progress.StepBytes;
+    }
+    bool Step(int64_t done) override { return FProgress.Step(std::min(done, FTotal)); }
+
+private:
+    IProgress& FProgress;
+    int64_t FTotal;
+};
+
+// The size a file has now, as the total of the work of opening it; 0 when it cannot be told
+// (the open then fails on its own).
+int64_t SizeOf(IFileSystem& files, const std::string& path) {
+    int64_t size = 0;
+    std::unique_ptr<IFileReader> reader = files.OpenRead(path);
+    if (!reader || !reader->Size(size) || size < 0) return 0;
+    return size;
+}
+
 }  // namespace
 
 // Everything a freshly loaded or started document begins with: view and caret at the start, not
@@ -69,19 +92,26 @@ void TVeldan::DocumentReplaced(bool report) {
 }
 
 bool TVeldan::OpenFile(const std::string& strFName) {
-    TBusyCursor busy(FPlatform);
     if (!UsableName(strFName)) return false;
-    // Name, bytes and size change together, before anything can reach host code: a handler that
-    // runs later and starts a document of its own never leaves its bytes under this file's name.
-    // A file that cannot be opened leaves the document as it was, and so its name.
-    std::string previous = std::exchange(FFileName, strFName);
-    if (!FDocument->Open(FPlatform.Files(), strFName)) {
-        FFileName = std::move(previous);
-        return false;
-    }
-    FOnOwnFile = true;
-    ResetForNewDocument(*this);
-    return true;
+    // A copy: the name given may be a reference into this control's own state.
+    const std::string name = strFName;
+    IFileSystem& files = FPlatform.Files();
+    const int64_t size = FBusy ? 0 : SizeOf(files, name);
+    return RunOperation(TOperation::Open, size, [&](IProgress& progress) {
+        // While the file is read, host code that runs between the steps sees the old document
+        // under its old name. A file that cannot be opened, or an open stopped part way,
+        // leaves both as they were.
+        TWithinTotal within(progress, size);
+        if (!FDocument->Open(files, name, within)) return false;
+        // Name, bytes and size change together, before anything can reach host code: a handler
+        // that runs later and starts a document of its own never leaves its bytes under this
+        // file's name. The reset runs before the closing report, so that report sees the new
+        // document whole.
+        FFileName = name;
+        FOnOwnFile = true;
+        ResetForNewDocument(*this);
+        return true;
+    });
 }
 
 bool TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
@@ -106,17 +136,16 @@ bool TVeldan::SaveFile(const std::string& strFName) {
     if (strFName.empty() && FFileName == kUntitled) return false;
     const std::string target = strFName.empty() ? FFileName : strFName;
     if (target.empty() || !UsableName(target)) return false;
-    bool ok;
-    {
-        TBusyCursor busy(FPlatform);
-        // A failed save keeps the old file; only the document's own file may be written in place.
-        ok = FDocument->Save(FPlatform.Files(), target, FOnOwnFile && target == FFileName);
-    }
-    if (!ok) return false;
-    FModified = false;
-    FFileName = target;
-    FOnOwnFile = true;
-    return true;
+    return RunOperation(TOperation::Save, DataSize(), [&](IProgress& progress) {
+        // A failed or stopped save keeps the old file, and with it the modified mark and the
+        // name; only the document's own file may be written in place. The document is held
+        // while host code runs between the steps, so the bytes saved are the bytes marked saved.
+        if (!FDocument->Save(FPlatform.Files(), target, FOnOwnFile && target == FFileName, progress)) return false;
+        FModified = false;
+        FFileName = target;
+        FOnOwnFile = true;
+        return true;
+    });
 }
 
 bool TVeldan::CanClose() {

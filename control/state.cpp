@@ -135,8 +135,10 @@ void TVeldan::HistoryApplied(int64_t adr) { GotoAdr(adr); }
 
 void TVeldan::SetMaxUndo(int32_t v) {
     if (v < 5 || v > 4999) return;
+    // While an operation holds the document its history stays as it is, and so does the depth
+    // shared with the other controls: the change is refused whole, as an edit would be.
+    if (!FDocument->ResetHistory(v)) return;
     UndoLimit = v;
-    FDocument->ResetHistory(v);
 }
 
 void TVeldan::SetBorder(bool v) {

@@ -34,6 +34,33 @@ constexpr int64_t kTailStep = 64;
 // A tail block folded into the tree keeps its memory for the next growth up to this much.
 constexpr size_t kTailKeep = size_t(64) << 10;
 
+// Counts the bytes of work done and steps each time about StepBytes more are. Work goes in
+// pieces of at most Room() bytes, so that a large block of memory still steps through. done is
+// shown as a part of `shown` when the work's own total is another count (the changed bytes of
+// an in-place save shown against the document's size).
+class TStepper {
+public:
+    TStepper(IProgress& progress, int64_t total, int64_t shown)
+        : FProgress(progress), FStep(std::max<int64_t>(progress.StepBytes, 1)), FNext(FStep), FTotal(total),
+          FShown(shown) {}
+    int64_t Room() const { return FNext - FDone; }
+    // n more bytes done; false when the work is to stop.
+    bool Did(int64_t n) {
+        FDone += n;
+        if (FDone < FNext) return true;
+        FNext = FDone + FStep;
+        return FProgress.Step(Shown());
+    }
+
+private:
+    int64_t Shown() const {
+        if (FTotal == FShown || FTotal <= 0) return std::min(FDone, FShown);
+        return std::min(FShown, int64_t(double(FDone) / double(FTotal) * double(FShown)));
+    }
+    IProgress& FProgress;
+    int64_t FStep, FNext, FDone = 0, FTotal, FShown;
+};
+
 }  // namespace
 
 struct TDocument::TImpl final : IHistoryTarget {
@@ -214,8 +241,8 @@ struct TDocument::TImpl final : IHistoryTarget {
     }
 
     // tried: whether it wrote (or failed to write) anything; when not, the change was too large.
-    bool SaveInPlace(bool& tried);
-    bool SaveReplacing(IFileSystem& files, const std::string& path);
+    bool SaveInPlace(bool& tried, IProgress& progress);
+    bool SaveReplacing(IFileSystem& files, const std::string& path, IProgress& progress);
     int64_t Find(bool forward, const uint8_t* pat, int64_t m, bool fold, int64_t from, IProgress* progress) const;
 
     // A file kept open, read in blocks through a cache as the options say.
@@ -408,7 +435,11 @@ bool TDocument::Redo() {
 bool TDocument::CanUndo() const { return FImpl->History.CanUndo; }
 bool TDocument::CanRedo() const { return FImpl->History.CanRedo; }
 void TDocument::ReportHistory() { FImpl->History.UpdateState(); }
-void TDocument::ResetHistory(int32_t capacity) { FImpl->History.Init(capacity); }
+bool TDocument::ResetHistory(int32_t capacity) {
+    if (FHeld) return Refuse();
+    FImpl->History.Init(capacity);
+    return true;
+}
 const THistory& TDocument::History() const { return FImpl->History; }
 
 // --- the whole document ------------------------------------------------------------------------------
@@ -425,7 +456,7 @@ bool TDocument::New(int64_t size) {
     return true;
 }
 
-bool TDocument::Open(IFileSystem& files, const std::string& path) {
+bool TDocument::Open(IFileSystem& files, const std::string& path, IProgress& progress) {
     if (FHeld) return Refuse();
     TImpl& d = *FImpl;
     try {
@@ -436,11 +467,15 @@ bool TDocument::Open(IFileSystem& files, const std::string& path) {
             if (size <= d.Options.ReadWholeLimit) {
                 // Small: read whole, and the file is closed again.
                 auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(std::max<int64_t>(size, 1)));
+                TStepper stepper(progress, size, size);
                 int64_t got = 0;
                 while (got < size) {
-                    const size_t n = reader->Read(bytes.get() + got, size_t(size - got));
+                    const int64_t want = std::min(size - got, stepper.Room());
+                    const size_t n = reader->Read(bytes.get() + got, size_t(want));
                     if (n == 0) return false;  // cut short while it was read
                     got += int64_t(n);
+                    // Stopped: the bytes read so far go, the document is untouched.
+                    if (!stepper.Did(int64_t(n))) return false;
                 }
                 reader.reset();
                 TPieces cells = size > 0 ? TPieces::Of(TMemorySource::Piece(std::move(bytes), size)) : TPieces();
@@ -462,7 +497,7 @@ bool TDocument::Open(IFileSystem& files, const std::string& path) {
 
 // Only the ranges whose pieces are not the file's own bytes at their own offsets are written.
 // A failure part way puts back what was already written, from the generations kept for it.
-bool TDocument::TImpl::SaveInPlace(bool& tried) {
+bool TDocument::TImpl::SaveInPlace(bool& tried, IProgress& progress) {
     struct TRange {
         int64_t First, Count;
     };
@@ -479,22 +514,26 @@ bool TDocument::TImpl::SaveInPlace(bool& tried) {
     tried = true;
     const TPieces before = TPieces::Of(FileWhole);  // the file as it is, to put back on failure
     std::vector<uint8_t> buf;
-    auto writeFrom = [&](const TPieces& from, const TRange& r) {
+    TStepper stepper(progress, total, Size_);
+    // stepping: the document's bytes going out, which a stop ends; putting back never stops.
+    auto writeFrom = [&](const TPieces& from, const TRange& r, bool stepping) {
         constexpr int64_t kStep = int64_t(1) << 20;
         for (int64_t done = 0; done < r.Count;) {
-            const int64_t n = std::min(kStep, r.Count - done);
+            const int64_t n = std::min({kStep, r.Count - done, stepping ? stepper.Room() : kStep});
             buf.resize(size_t(n));
             if (!from.Read(r.First + done, buf.data(), size_t(n))) return false;
             if (!File->Overwrite(r.First + done, buf.data(), size_t(n))) return false;
             done += n;
+            if (stepping && !stepper.Did(n)) return false;
         }
         return true;
     };
-    // Puts back the first n ranges. When even that fails, the file no longer is what its
-    // generation shows, so it is not written in place again: the next save writes it whole.
+    // Puts back the first n ranges, after a failure or a stop. When even that fails, the file no
+    // longer is what its generation shows, so it is not written in place again: the next save
+    // writes it whole.
     auto putBack = [&](size_t n) {
         bool restored = true;
-        for (size_t k = 0; k < n; ++k) restored = writeFrom(before, changed[k]) && restored;
+        for (size_t k = 0; k < n; ++k) restored = writeFrom(before, changed[k], false) && restored;
         if (!(File->Flush() && restored)) {
             File.reset();
             FileWhole = TPiece();
@@ -503,7 +542,7 @@ bool TDocument::TImpl::SaveInPlace(bool& tried) {
         return false;
     };
     for (size_t i = 0; i < changed.size(); ++i)
-        if (!writeFrom(Cells, changed[i])) return putBack(i + 1);
+        if (!writeFrom(Cells, changed[i], true)) return putBack(i + 1);
     if (!File->Flush()) return putBack(changed.size());
     // The document now rests on the file's newest generation; the cells beyond the size stay.
     FileWhole = File->Piece();
@@ -511,9 +550,19 @@ bool TDocument::TImpl::SaveInPlace(bool& tried) {
     return true;
 }
 
-bool TDocument::TImpl::SaveReplacing(IFileSystem& files, const std::string& path) {
+bool TDocument::TImpl::SaveReplacing(IFileSystem& files, const std::string& path, IProgress& progress) {
+    TStepper stepper(progress, Size_, Size_);
+    // A stop makes fill give up: the temporary file goes and path keeps its old bytes.
     const bool ok = files.WriteReplaceWith(path, Size_, [&](IFileSink& sink) {
-        return Visit(0, Size_, [&](const uint8_t* data, size_t n) { return sink.Write(data, n); });
+        return Visit(0, Size_, [&](const uint8_t* data, size_t n) {
+            while (n > 0) {
+                const size_t k = size_t(std::min<int64_t>(int64_t(n), stepper.Room()));
+                if (!sink.Write(data, k) || !stepper.Did(int64_t(k))) return false;
+                data += k;
+                n -= k;
+            }
+            return true;
+        });
     });
     if (!ok) return false;
     if (path == FilePath) {
@@ -538,7 +587,7 @@ bool TDocument::TImpl::SaveReplacing(IFileSystem& files, const std::string& path
     return true;
 }
 
-bool TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile) {
+bool TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile, IProgress& progress) {
     if (FHeld) return Refuse();
     TImpl& d = *FImpl;
     try {
@@ -550,10 +599,10 @@ bool TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile) 
             d.File->File().Size(onDisk) && onDisk == d.Size_) {
             // The length is the file's: what changed may be written over it, when that is little.
             bool tried = false;
-            if (d.SaveInPlace(tried)) return true;
+            if (d.SaveInPlace(tried, progress)) return true;
             if (tried) return false;
         }
-        return d.SaveReplacing(files, path);
+        return d.SaveReplacing(files, path, progress);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -145,15 +145,21 @@ public:
     bool CanRedo() const;
     // Reports the history's state (HistoryChanged) as it stands.
     void ReportHistory();
-    // Empties the history and gives it capacity slots; reports nothing.
-    void ResetHistory(int32_t capacity);
+    // Empties the history and gives it capacity slots; reports nothing. Refused while held.
+    bool ResetHistory(int32_t capacity);
     const THistory& History() const;
 
     // --- the whole document ------------------------------------------------------------------
     // Opens path as the document (read whole up to kReadWholeLimit, else kept open); false, with
     // the document as it was, when it cannot be opened or is larger than Limit(). The history
-    // starts over (not reported).
-    bool Open(IFileSystem& files, const std::string& path);
+    // starts over (not reported). A file read whole steps with done = the bytes read so far of
+    // the file's size; a stop there is a failure that leaves the document. One kept open is
+    // opened at once and does not step.
+    bool Open(IFileSystem& files, const std::string& path, IProgress& progress);
+    bool Open(IFileSystem& files, const std::string& path) {
+        TNoProgress progress;
+        return Open(files, path, progress);
+    }
     // size zero bytes, a capacity of exactly size, nothing of the previous document left; the
     // history starts over (not reported). False when size is outside the limit or memory runs out.
     bool New(int64_t size);
@@ -163,7 +169,14 @@ public:
     // then flushed. Otherwise through a temporary file beside path that replaces it in one step
     // (always for a file that was read whole). False, with the old file and the document untouched, when anything fails (a full
     // disk). After a save the document rests on the saved file; Undo still gives the right bytes.
-    bool Save(IFileSystem& files, const std::string& path, bool ownFile);
+    // It steps with done of Size(): the bytes written so far, or in place the part of the changed
+    // bytes written, scaled onto Size(). A stop is a failure: the temporary file goes, or what
+    // was written in place is put back, and everything stays as it was.
+    bool Save(IFileSystem& files, const std::string& path, bool ownFile, IProgress& progress);
+    bool Save(IFileSystem& files, const std::string& path, bool ownFile) {
+        TNoProgress progress;
+        return Save(files, path, ownFile, progress);
+    }
 
     // --- search ------------------------------------------------------------------------------
     // pat holds m > 0 bytes, already folded (see scan::Fold) when fold is true. The smallest

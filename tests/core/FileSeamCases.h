@@ -132,6 +132,7 @@ inline void ExpectSavesReplaceOnlyWhenComplete(IFileSystem& fs, const TFileFolde
     } cases[] = {
         {"in one write", 64, chunks(64), true},
         {"in uneven chunks", 64, chunks(7), true},
+        {"fill gives up part way (a stopped save)", 64, [&](IFileSink& s) { s.Write(fresh.data(), 20); return false; }, false},
         {"fill gives up after writing everything", 64, [&](IFileSink& s) { s.Write(fresh.data(), 64); return false; }, false},
         {"fewer bytes than promised", 65, chunks(64), false},
         {"more bytes than promised", 63, chunks(64), false},

@@ -1,4 +1,5 @@
 // Opening, starting, saving and closing documents, with real files in a private temporary folder.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,9 +39,14 @@ void WriteBytes(const fs::path& p, const std::vector<uint8_t>& b) {
 }
 
 std::optional<std::vector<uint8_t>> ReadBytes(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
+    std::ifstream f(p, std::ios::binary | std::ios::ate);
     if (!f) return std::nullopt;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    // In one read: the files of the stepped operations are large for a byte-wise stream.
+    std::vector<uint8_t> b(size_t(f.tellg()));
+    f.seekg(0);
+    f.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()));
+    if (!f) return std::nullopt;
+    return b;
 }
 
 // A target that cannot be replaced. On POSIX its folder admits no new file (the permission bits do
@@ -797,5 +803,329 @@ TEST_F(FilesTest, HandlersThatReenterTheControl) {
         v.Copy();
         v.DrawGrid();
         EXPECT_LE(v.DataSize(), int32_t(c.Bytes.size()));
+    }
+}
+
+// --- opening and saving in steps ----------------------------------------------------------------
+
+// Long file operations, stepped through a small step so that a small file has over a hundred
+// steps, with a report at every one of them.
+class FileStepsTest : public FilesTest {
+protected:
+    static constexpr int64_t kStep = 1024;
+    static constexpr size_t kFileSize = size_t(128) << 10;
+
+    // Steps and reports at every step, the reports recorded.
+    void Stepping(TVeldan& v) {
+        v.FStepBytes = kStep;
+        Plat.ClockStep = TVeldan::kProgressInterval;
+        Plat.Pumps = 0;
+        Plat.OnPump = nullptr;
+        Reports.clear();
+        v.OnProgress = [this](veldan::TOperation op, int64_t done, int64_t total, bool&) { Note(op, done, total); };
+    }
+    void Note(veldan::TOperation op, int64_t done, int64_t total) {
+        Reports.push_back({op, done, total, Ctl->FileName(), Ctl->DataSize()});
+    }
+
+    // The document's file, with edits that leave a record to undo and one to redo, the
+    // modified mark and a highlight. In place: the file is kept open, and the edits keep its
+    // length and change Block().size() + 1 bytes of it.
+    void OpenEdited(TVeldan& v, bool inPlace) {
+        if (inPlace) {
+            veldan::TDocument::TFileOptions o;
+            o.ReadWholeLimit = 1024;
+            o.BlockSize = 4096;
+            o.CacheBytes = 64 << 10;
+            v.Document().SetFileOptions(o);
+        }
+        ASSERT_TRUE(v.OpenFile(PathOf("doc.bin")));
+        veldan::TDocument& d = v.Document();
+        const std::vector<uint8_t>& block = Block();
+        ASSERT_TRUE(d.Overwrite(5, 0xEE));
+        if (inPlace) ASSERT_TRUE(d.Replace(8 << 10, int64_t(block.size()), block.data(), int64_t(block.size())));
+        else ASSERT_TRUE(d.Replace(100, 0, block.data(), 3));
+        ASSERT_TRUE(d.Overwrite(7, 0x77));
+        v.Undo();
+        v.FModified = true;
+        v.AddHighlight(20, 4, {}, "mark");
+    }
+    static const std::vector<uint8_t>& Block() {
+        static const std::vector<uint8_t> block(110 << 10, 0x5A);
+        return block;
+    }
+    static const std::vector<uint8_t>& Original() {
+        static const std::vector<uint8_t> bytes = Pattern(kFileSize, 1);
+        return bytes;
+    }
+    static const std::vector<uint8_t>& Other() {
+        static const std::vector<uint8_t> bytes = Pattern(kFileSize - 300, 2);
+        return bytes;
+    }
+    // A fresh folder with the two files and a fresh control, arranged by arrange; Undone gets
+    // the bytes Undo gives from there (and Redo brings them back).
+    void Fresh(const std::function<void(TVeldan&)>& arrange) {
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        WriteBytes(Dir / "doc.bin", Original());
+        WriteBytes(Dir / "other.bin", Other());
+        TVeldan& v = Make();
+        arrange(v);
+        v.Undo();
+        Undone = DocBytes();
+        v.Redo();
+        Stepping(v);
+        Plat.Messages.clear();
+    }
+    std::vector<uint8_t> Undone;
+
+    std::vector<uint8_t> DocBytes() const {
+        std::vector<uint8_t> b(size_t(Ctl->DataSize()));
+        EXPECT_TRUE(Ctl->Document().Read(0, b.data(), b.size()));
+        return b;
+    }
+
+    // Everything an operation that was stopped must leave as it found it, the files in the
+    // folder (a temporary file left behind shows) among it.
+    struct TWhole {
+        std::string FileName;
+        bool OnOwnFile, Modified;
+        std::vector<uint8_t> Doc;
+        bool CanUndo, CanRedo;
+        int Col, Row;
+        int64_t Top;
+        bool Selected;
+        int64_t SelStart, SelEnd, Highlights;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> Disk;
+        bool operator==(const TWhole&) const = default;
+    };
+    TWhole Whole() const {
+        TWhole w{Ctl->FileName(),        Ctl->FOnOwnFile,      Ctl->Modified(),  DocBytes(),
+                 Ctl->Document().CanUndo(), Ctl->Document().CanRedo(), Ctl->FCaretCol, Ctl->FCaretRow,
+                 Ctl->GetTopOffset(),    Ctl->FSelected,       Ctl->FSelStart,   Ctl->FSelEnd,
+                 Ctl->Highlights().Count(), {}};
+        for (const auto& e : fs::directory_iterator(Dir))
+            w.Disk.emplace_back(e.path().filename().string(), ReadBytes(e.path()).value_or(std::vector<uint8_t>{}));
+        std::sort(w.Disk.begin(), w.Disk.end());
+        return w;
+    }
+
+    // The reports of one run: of op, against total, rising and never beyond it.
+    void ExpectReports(veldan::TOperation op, int64_t total) const {
+        ASSERT_FALSE(Reports.empty());
+        int64_t last = 0;
+        for (const auto& r : Reports) {
+            EXPECT_EQ(r.Op, op);
+            EXPECT_EQ(r.Total, total);
+            EXPECT_GE(r.Done, last);
+            EXPECT_LE(r.Done, total);
+            last = r.Done;
+        }
+    }
+
+    veldan::headless::THeadlessFiles& HeadlessFiles() {
+        return static_cast<veldan::headless::THeadlessFiles&>(Plat.Files());
+    }
+
+    // A report, with the name and size the host could see then.
+    struct TReport {
+        veldan::TOperation Op;
+        int64_t Done, Total;
+        std::string Name;
+        int64_t Size;
+    };
+    std::vector<TReport> Reports;
+};
+
+// Stopped at 10, 50 and 99 % by the host's handler or by the user's Esc, a save (through a new
+// file, or in place over the document's own file kept open) and an open leave the document, its
+// history, name, marks and view, and every file on the disk exactly as they were; run to the end,
+// before and after such a stop, each gives its whole result.
+TEST_F(FileStepsTest, StoppedPartWayLeavesEverythingAndFinishedGivesTheResult) {
+    using veldan::TOperation;
+    const struct {
+        const char* What;
+        TOperation Op;
+        std::function<void(TVeldan&)> Arrange;
+        std::function<bool(TVeldan&)> Run;
+        int Prompts;  // message boxes the run shows itself
+    } cases[] = {
+        {"save over a file read whole", TOperation::Save, [this](TVeldan& v) { OpenEdited(v, false); },
+         [](TVeldan& v) { return v.SaveFile(""); }, 0},
+        {"save under a new name", TOperation::Save, [this](TVeldan& v) { OpenEdited(v, false); },
+         [&](TVeldan& v) { return v.SaveFile(PathOf("new.bin")); }, 0},
+        {"save in place", TOperation::Save, [this](TVeldan& v) { OpenEdited(v, true); },
+         [](TVeldan& v) { return v.SaveFile(""); }, 0},
+        {"save from the close prompt", TOperation::Save, [this](TVeldan& v) { OpenEdited(v, false); },
+         [this](TVeldan& v) {
+             Plat.MessageAnswers = {veldan::mrYes};
+             return v.CanClose();
+         },
+         1},
+        {"open of a file read whole", TOperation::Open,
+         [this](TVeldan& v) {
+             OpenEdited(v, false);
+             v.SetSelection(true, 400, 30);
+             v.GotoAdr(9000);
+         },
+         [&](TVeldan& v) { return v.OpenFile(PathOf("other.bin")); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto arrange = [&] {
+            Fresh(c.Arrange);
+            return Whole();
+        };
+        int64_t total = 0;
+        // Run to the end: the result, and how many steps it took.
+        auto finish = [&](const TWhole& before) {
+            TVeldan& v = *Ctl;
+            total = c.Op == TOperation::Open ? int64_t(Other().size()) : v.DataSize();
+            const int64_t inPlaceBefore = HeadlessFiles().BytesWrittenInPlace;
+            ASSERT_TRUE(c.Run(v));
+            EXPECT_FALSE(v.LastOperationCancelled());
+            ASSERT_NO_FATAL_FAILURE(ExpectReports(c.Op, total));
+            EXPECT_EQ(Reports.back().Done, total) << "the closing report";
+            EXPECT_GE(Plat.Pumps, 100);
+            EXPECT_EQ(Plat.Messages.size(), size_t(c.Prompts));
+            EXPECT_FALSE(v.Busy());
+            EXPECT_FALSE(Plat.Busy);
+            const TWhole after = Whole();
+            if (c.Op == TOperation::Open) {
+                EXPECT_EQ(after.FileName, PathOf("other.bin"));
+                EXPECT_EQ(after.Doc, Other());
+                EXPECT_FALSE(after.CanUndo || after.CanRedo || after.Modified || after.Selected);
+                EXPECT_EQ(after.Highlights, 0);
+                EXPECT_EQ(after.Disk, before.Disk);
+                return;
+            }
+            const std::string saved = std::string(c.What) == "save under a new name" ? "new.bin" : "doc.bin";
+            EXPECT_EQ(ReadBytes(Dir / saved), before.Doc);
+            EXPECT_EQ(after.FileName, PathOf(saved));
+            EXPECT_TRUE(after.OnOwnFile);
+            EXPECT_FALSE(after.Modified);
+            EXPECT_EQ(after.Doc, before.Doc);
+            EXPECT_EQ(after.Disk.size(), before.Disk.size() + (saved == "new.bin")) << "no temporary file";
+            if (std::string(c.What) == "save in place")
+                EXPECT_EQ(HeadlessFiles().BytesWrittenInPlace - inPlaceBefore, int64_t(Block().size()) + 1)
+                    << "only what changed, in place";
+            EXPECT_EQ(after.CanUndo, before.CanUndo);
+            EXPECT_EQ(after.CanRedo, before.CanRedo);
+            v.Undo();
+            EXPECT_EQ(DocBytes(), Undone) << "undo after the save";
+        };
+        const TWhole before = arrange();
+        finish(before);
+        const int pumps = Plat.Pumps;
+
+        for (bool byHandler : {true, false}) {
+            for (int percent : {10, 50, 99}) {
+                SCOPED_TRACE((byHandler ? "handler cancels at " : "Esc at ") + std::to_string(percent) + "%");
+                const TWhole start = arrange();
+                ASSERT_EQ(start, before);
+                TVeldan& v = *Ctl;
+                if (byHandler) {
+                    v.OnProgress = [&](TOperation op, int64_t done, int64_t all, bool& cancel) {
+                        Note(op, done, all);
+                        if (done * 100 >= percent * all) cancel = true;
+                    };
+                } else {
+                    // Esc at the step that far through, as the finished run counted them.
+                    Plat.OnPump = [&] { return Plat.Pumps * 100 >= percent * pumps; };
+                }
+                const int64_t inPlaceBefore = HeadlessFiles().BytesWrittenInPlace;
+                EXPECT_FALSE(c.Run(v));
+                EXPECT_TRUE(v.LastOperationCancelled());
+                EXPECT_FALSE(v.Busy());
+                EXPECT_FALSE(Plat.Busy);
+                ASSERT_NO_FATAL_FAILURE(ExpectReports(c.Op, total));
+                // It got that far, and no further: the closing report tells where it stopped.
+                const int64_t reached = Reports.back().Done;
+                EXPECT_GE(reached * 100, (percent - 2) * total);
+                EXPECT_LT(reached, total);
+                EXPECT_EQ(Plat.Messages.size(), size_t(c.Prompts)) << "a cancel shows nothing";
+                EXPECT_EQ(Whole(), start);
+                for (const auto& r : Reports) {
+                    EXPECT_EQ(r.Name, start.FileName) << "the old name over the old bytes, at every step";
+                    EXPECT_EQ(r.Size, int64_t(start.Doc.size()));
+                }
+                if (std::string(c.What) == "save in place")
+                    EXPECT_GT(HeadlessFiles().BytesWrittenInPlace, inPlaceBefore) << "written, then put back";
+                // The history is the one it was: Undo and Redo give the same bytes as before.
+                v.Undo();
+                EXPECT_EQ(DocBytes(), Undone);
+                v.Redo();
+                EXPECT_EQ(DocBytes(), start.Doc);
+                // And the same operation then goes through whole.
+                Stepping(v);
+                Plat.Messages.clear();
+                finish(Whole());
+            }
+        }
+    }
+}
+
+// A host that calls back into the control while a save runs (from its progress handler, or from
+// a message that arrives between the steps) changes nothing: each call is refused and counted,
+// and the save writes and marks saved exactly the document it started with.
+TEST_F(FileStepsTest, HostCallsDuringASaveAreRefusedAndTheSaveCompletes) {
+    using veldan::TOperation;
+    const struct {
+        const char* What;
+        std::function<bool(TVeldan&)> Call;  // the call's own answer
+    } calls[] = {
+        {"Undo", [](TVeldan& v) { return v.Undo(), false; }},
+        {"Redo", [](TVeldan& v) { return v.Redo(), false; }},
+        {"SetByteData", [](TVeldan& v) { return v.SetByteData(0, 0x99), false; }},
+        {"SetDataSize", [](TVeldan& v) { return v.SetDataSize(10); }},
+        {"NewFile", [](TVeldan& v) { return v.NewFile("inner", 3); }},
+        {"SaveFile elsewhere", [this](TVeldan& v) { return v.SaveFile(PathOf("inner.bin")); }},
+        {"SaveFile itself", [](TVeldan& v) { return v.SaveFile(""); }},
+        {"OpenFile", [this](TVeldan& v) { return v.OpenFile(PathOf("other.bin")); }},
+        {"MaxUndo", [](TVeldan& v) { return v.SetMaxUndo(7), v.MaxUndo() == 7; }},
+    };
+    for (bool inPlace : {false, true}) {
+        for (bool fromPump : {false, true}) {
+            for (const auto& c : calls) {
+                SCOPED_TRACE(std::string(c.What) + (inPlace ? ", in place" : ", through a new file") +
+                             (fromPump ? ", from a message" : ", from the handler"));
+                Fresh([&](TVeldan& v) { OpenEdited(v, inPlace); });
+                TVeldan& v = *Ctl;
+                const TWhole before = Whole();
+                const uint64_t refusals = v.BusyRefusals();
+                int calledAt = 0;
+                std::optional<bool> answer;
+                auto call = [&] {
+                    // Once, a few steps in, and once more at the last but one.
+                    ++calledAt;
+                    if (calledAt != 3 && calledAt != 100) return;
+                    const bool a = c.Call(v);
+                    answer = answer.value_or(false) || a;
+                };
+                if (fromPump) {
+                    Plat.OnPump = [&] { return call(), false; };
+                } else {
+                    v.OnProgress = [&](TOperation op, int64_t done, int64_t total, bool&) {
+                        Note(op, done, total);
+                        if (v.Busy()) call();
+                    };
+                }
+                ASSERT_TRUE(v.SaveFile(""));
+                ASSERT_TRUE(answer.has_value()) << "the host's call was made";
+                EXPECT_FALSE(*answer);
+                EXPECT_GE(v.BusyRefusals(), refusals + 2);
+                EXPECT_FALSE(v.LastOperationCancelled());
+                EXPECT_EQ(ReadBytes(Dir / "doc.bin"), before.Doc);
+                const TWhole after = Whole();
+                EXPECT_EQ(after.Doc, before.Doc);
+                EXPECT_EQ(after.FileName, before.FileName);
+                EXPECT_FALSE(after.Modified);
+                EXPECT_EQ(after.CanUndo, before.CanUndo);
+                EXPECT_EQ(after.CanRedo, before.CanRedo);
+                EXPECT_EQ(after.Disk.size(), before.Disk.size()) << "nothing else written, no temporary file";
+                v.Undo();
+                EXPECT_EQ(DocBytes(), Undone);
+            }
+        }
     }
 }
