@@ -73,10 +73,8 @@ std::string ResultText(TResult r, const std::string& text) {
 headless::THeadlessPlatform& PlatformOf(TVeldan& v) { return static_cast<headless::THeadlessPlatform&>(v.Platform()); }
 
 // Every cell of every page of the last job, where it went.
-std::string Print(TVeldan& v) {
+std::string Printed(TVeldan& v) {
     auto& plat = PlatformOf(v);
-    plat.PrintAnswers = {TPrintRange::Selection};
-    v.PrintFile();
     std::string out;
     for (const auto& page : plat.RecordingPrinter().Pages) {
         out += "--page\n";
@@ -84,6 +82,19 @@ std::string Print(TVeldan& v) {
             out += std::to_string(o.Rect.Left) + "," + std::to_string(o.Rect.Top) + " " + o.Text + "\n";
     }
     return out;
+}
+
+std::string Print(TVeldan& v) {
+    PlatformOf(v).PrintAnswers = {TPrintRange::Selection};
+    v.PrintFile();
+    return Printed(v);
+}
+
+// The menu has nobody to hand a failure to, and beeps for one: never for a cancel.
+std::string PrintFromMenu(TVeldan& v) {
+    PlatformOf(v).PrintAnswers = {TPrintRange::Selection};
+    v.MenuItem(miPrint).OnClick();
+    return Printed(v);
 }
 
 std::string Dump(TVeldan& v) {
@@ -109,6 +120,7 @@ std::function<std::string(TVeldan&)> CopyAs(TFormat f) {
 const TOutputOp kOps[] = {
     {"print", TOperation::Print, 0, Print},
     {"print, a code page of the column's own", TOperation::Print, 65001, Print},
+    {"print from the menu", TOperation::Print, 0, PrintFromMenu},
     {"CopyToText", TOperation::CopyToText, 0, Dump},
     {"CopyToText, UTF-8", TOperation::CopyToText, 65001, Dump},
     {"CopyToText, a single-byte page", TOperation::CopyToText, 1252, Dump},
