@@ -126,6 +126,10 @@ copyformat::TFormat FormatArg(TxCopyFormat format, const wchar_t* member) {
 void Check(copyformat::TResult r, const wchar_t* member) {
     switch (r) {
         case copyformat::TResult::Done: return;
+        // The host stopped it: no text and no error. LastOperationCancelled says so.
+        case copyformat::TResult::Cancelled: return;
+        case copyformat::TResult::Refused:
+            Fail(E_PENDING, member, L"an operation is under way (Busy is True); this one waits until it has ended");
         case copyformat::TResult::TooLarge:
             Fail(E_INVALIDARG, member, L"the selection is larger than 64 MiB (67108864 bytes)");
         case copyformat::TResult::ReadFailed:

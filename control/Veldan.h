@@ -185,12 +185,16 @@ public:
     void Cut();
     void Paste();
     void Delete();
+    // Runs as the CopyToText operation; the clipboard changes only once the text is complete.
     void CopyToText();
     // The CopyToText dump of the lines that hold first..last, written into what buffer gives
-    // for the text's exact size, its closing zero included: the text's length, or nothing when
-    // buffer gave no room or a read failed.
-    std::optional<size_t> WriteTextDump(int64_t first, int64_t last,
-                                        const std::function<char*(size_t)>& buffer) const;
+    // for the text's exact size, its closing zero included, stepping progress by the bytes read
+    // (DumpedBytes in all): the text's length, or nothing when buffer gave no room, a read
+    // failed or progress stopped it.
+    std::optional<size_t> WriteTextDump(int64_t first, int64_t last, const std::function<char*(size_t)>& buffer,
+                                        IProgress& progress) const;
+    // The bytes that dump reads: those of its lines inside the document.
+    int64_t DumpedBytes(int64_t first, int64_t last) const;
     // Replaces the clipboard's content with a block of zero-terminated text (8-bit, or UTF-16
     // as cfUnicodeText); false when the clipboard did not take it.
     bool PlaceClipboardText(std::unique_ptr<IClipboardBlock> block, uint32_t format = cfText);
@@ -229,7 +233,9 @@ public:
     void CloseClick();
 
     // --- printing (printing.cpp) --------------------------------------------------------
-    void PrintFile();  // throws EPrintError when the job fails
+    // Runs as the Print operation, a step after every page. Throws EPrintError when the job
+    // fails; a cancel aborts the job, so nothing is printed, and is no failure.
+    void PrintFile();
     void PrintClick();
     void SetPrintMargins(int32_t x, int32_t y, IPrinter& printer);
     void UpdatePrintLayout(IPrinter& printer);
@@ -590,8 +596,10 @@ private:
     std::unique_ptr<IClipboardBlock> CodePageTextBlock(const uint8_t* data, size_t n);
     bool UnicodeTextBytes(const std::vector<uint8_t>& block, std::string& bytes) const;
     // The dump of the lines from begin (ANSI, as CopyToText writes it) with its character
-    // columns in the column's code page, as Unicode text (codepage.cpp).
-    std::unique_ptr<IClipboardBlock> CodePageDump(const char* dump, int64_t begin, int64_t bpl);
+    // columns in codePage, as Unicode text (codepage.cpp): the last two thirds of a CopyToText
+    // of total bytes, stepping progress. Nothing when a read failed or progress stopped it.
+    std::unique_ptr<IClipboardBlock> CodePageDump(const char* dump, int64_t begin, int64_t bpl, int32_t codePage,
+                                                  IProgress& progress, int64_t total);
     bool OpenGapInside(int64_t pos);                              // buffer.cpp
     // IDocumentObserver
     void DocumentResized() override;                              // buffer.cpp

@@ -10,6 +10,7 @@
 #include "format.h"
 #include "numeric.h"
 #include "scopes.h"
+#include "steps.h"
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #define VELDAN_DUMP_X86 1
@@ -196,7 +197,17 @@ char* DumpLines(char* w, int64_t at, const uint8_t* src, size_t count, const TDu
     return w;
 }
 
+// The start of the dump line that holds first.
+int64_t LineStart(int64_t first, int64_t bpl) { return first >= 0 ? first - first % bpl : 0; }
+
 }  // namespace
+
+int64_t TVeldan::DumpedBytes(int64_t first, int64_t last) const {
+    const int64_t bpl = BplOf(FBytesPerLine);
+    const int64_t begin = LineStart(first, bpl);
+    const int64_t lines = last >= begin ? (last - begin) / bpl + 1 : 0;
+    return std::clamp<int64_t>(DataSize() - begin, 0, lines * bpl);
+}
 
 void TVeldan::WriteHexPair(uint8_t b, char* dest) {
     WriteHex2(dest, b);
@@ -392,34 +403,44 @@ void TVeldan::Paste() {
 
 void TVeldan::CopyToText() {
     if (!FSelected) return;
-    TBusyCursor busy(FPlatform);
     Window().UpdateNow();
     NormalizeSelection();
+    // Taken now: the host's code between the steps may move the selection or change the modes.
+    const int64_t first = FSelStart, last = FSelEnd;
+    const int64_t bpl = BplOf(FBytesPerLine);
+    const int32_t codePage = FCharCodePage;
+    const int64_t dumped = DumpedBytes(first, last);
 
-    // The text is written straight into the clipboard's block.
+    // The clipboard is touched only once the text is complete: a cancel leaves it as it was.
     IClipboard& clip = FPlatform.Clipboard();
     std::unique_ptr<IClipboardBlock> block;
-    const auto written = WriteTextDump(FSelStart, FSelEnd, [&](size_t total) -> char* {
-        try {
-            block = clip.AllocBlock(total);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
+    const bool done = RunOperation(TOperation::CopyToText, dumped, [&](IProgress& progress) {
+        // With a code page of the column's own the dump is rewritten as Unicode text: the first
+        // of its three passes (dump, read, lines) writes it.
+        TProgressShare firstPass(progress, dumped, 0, dumped / 3);
+        IProgress& dumpProgress = codePage != 0 ? static_cast<IProgress&>(firstPass) : progress;
+        const auto written = WriteTextDump(first, last, [&](size_t total) -> char* {
+            try {
+                block = clip.AllocBlock(total);
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+            return block && block->Size() >= total ? reinterpret_cast<char*>(block->Data()) : nullptr;
+        }, dumpProgress);
+        if (!written) return false;
+        if (codePage != 0) {
+            block = CodePageDump(reinterpret_cast<const char*>(block->Data()), LineStart(first, bpl), bpl, codePage,
+                                 progress, dumped);
+            if (!block) return false;
         }
-        return block && block->Size() >= total ? reinterpret_cast<char*>(block->Data()) : nullptr;
+        return true;
     });
-    if (!written) {
-        NoteReadFailure();
+    if (!done) {
+        block.reset();
+        if (!LastOperationCancelled()) NoteReadFailure();
         return;
     }
-    if (FCharCodePage != 0) {
-        // With a code page of the column's own the dump is Unicode text, its characters in that page.
-        const int64_t bpl = BplOf(FBytesPerLine);
-        const int64_t begin = FSelStart >= 0 ? FSelStart - FSelStart % bpl : 0;
-        block = CodePageDump(reinterpret_cast<const char*>(block->Data()), begin, bpl);
-        if (block) PlaceClipboardText(std::move(block), cfUnicodeText);
-        return;
-    }
-    PlaceClipboardText(std::move(block));
+    PlaceClipboardText(std::move(block), codePage != 0 ? cfUnicodeText : cfText);
 }
 
 bool TVeldan::PlaceClipboardText(std::unique_ptr<IClipboardBlock> block, uint32_t format) {
@@ -430,13 +451,14 @@ bool TVeldan::PlaceClipboardText(std::unique_ptr<IClipboardBlock> block, uint32_
 }
 
 std::optional<size_t> TVeldan::WriteTextDump(int64_t first, int64_t last,
-                                             const std::function<char*(size_t)>& buffer) const {
+                                             const std::function<char*(size_t)>& buffer,
+                                             IProgress& progress) const {
     TDumpFormat f;
     f.Bpl = BplOf(FBytesPerLine);
     f.HexLabel = FOffsetMode != omDec;
     const int64_t bpl = f.Bpl;
     const int64_t end = last;  // the last offset whose line is dumped
-    const int64_t begin = first >= 0 ? first - first % bpl : 0;
+    const int64_t begin = LineStart(first, bpl);
 
     // The cell of every byte value, by HexMode, and its blank twin past the end.
     const size_t cellW = FHexMode == hmDec ? 4 : FHexMode == hmBin ? 9 : 3;
@@ -465,9 +487,10 @@ std::optional<size_t> TVeldan::WriteTextDump(int64_t first, int64_t last,
     const size_t ubpl = size_t(bpl);
     uint8_t line[256];
     size_t held = 0;
-    const int64_t lines = end >= begin ? (end - begin) / bpl + 1 : 0;
-    const int64_t readEnd = std::min(DataSize(), begin + lines * bpl);
-    const bool read = readEnd <= begin || Document().Visit(begin, readEnd - begin, [&](const uint8_t* p, size_t n) {
+    const int64_t readEnd = begin + DumpedBytes(first, last);
+    TStepper steps(progress);
+    const TPassEnd read = VisitInSteps(Document(), begin, std::max<int64_t>(readEnd - begin, 0), steps,
+                                       [&](const uint8_t* p, size_t n) {
         if (held > 0) {
             const size_t take = std::min(ubpl - held, n);
             std::memcpy(line + held, p, take);
@@ -489,9 +512,8 @@ std::optional<size_t> TVeldan::WriteTextDump(int64_t first, int64_t last,
             std::memcpy(line, p, n);
             held = n;
         }
-        return true;
     });
-    if (!read) return std::nullopt;
+    if (read != TPassEnd::Done || !steps.Finish()) return std::nullopt;
     if (held > 0) {
         // The document's last line, short of a whole one: blank cells past its end.
         w += DumpLabel(w, at, f.HexLabel);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Veldan.h"
+#include "steps.h"
 
 namespace veldan {
 
@@ -350,7 +351,8 @@ std::unique_ptr<IClipboardBlock> TVeldan::CodePageTextBlock(const uint8_t* data,
     return UnicodeBlock(FPlatform.Clipboard(), codepage::DecodeText(FCharCodePage, data, n));
 }
 
-std::unique_ptr<IClipboardBlock> TVeldan::CodePageDump(const char* dump, int64_t begin, int64_t bpl) {
+std::unique_ptr<IClipboardBlock> TVeldan::CodePageDump(const char* dump, int64_t begin, int64_t bpl, int32_t codePage,
+                                                      IProgress& progress, int64_t total) {
     const std::string_view ansi(dump);
     const int64_t lines = int64_t(std::count(ansi.begin(), ansi.end(), '\n'));
     // The dumped bytes with those around them that a UTF-8 sequence may reach into.
@@ -359,14 +361,26 @@ std::unique_ptr<IClipboardBlock> TVeldan::CodePageDump(const char* dump, int64_t
     const int64_t end = std::min(size, begin + lines * bpl);
     const int64_t hi = std::min(size, end + 3);
     std::vector<uint8_t> bytes(size_t(std::max<int64_t>(hi - lo, 0)));
-    if (!bytes.empty() && !Document().Read(lo, bytes.data(), bytes.size())) return nullptr;
+    // The second and third of the operation's passes: reading the bytes, writing the lines.
+    {
+        TProgressShare share(progress, int64_t(bytes.size()), total / 3, total / 3 * 2);
+        TStepper steps(share);
+        uint8_t* into = bytes.data();
+        const TPassEnd read = VisitInSteps(Document(), lo, int64_t(bytes.size()), steps, [&](const uint8_t* p, size_t n) {
+            std::memcpy(into, p, n);
+            into += n;
+        });
+        if (read != TPassEnd::Done || !steps.Finish()) return nullptr;
+    }
     std::vector<uint8_t> roles(bytes.size());
-    if (FCharCodePage == codepage::kUtf8) codepage::Utf8Roles(bytes.data(), bytes.size(), roles.data());
-    const codepage::TPageCells* cells = codepage::PageCells(FCharCodePage);
+    if (codePage == codepage::kUtf8) codepage::Utf8Roles(bytes.data(), bytes.size(), roles.data());
+    const codepage::TPageCells* cells = codepage::PageCells(codePage);
 
     // Each line ends with its bpl characters and CR LF: those characters are written again.
+    TProgressShare share(progress, lines * bpl, total / 3 * 2, total);
+    TStepper steps(share);
     std::string text;
-    text.reserve(ansi.size() + size_t(end - begin) * 2);
+    text.reserve(ansi.size() + size_t(std::max<int64_t>(end - begin, 0)) * 2);
     size_t from = 0;
     for (int64_t line = 0; line < lines; ++line) {
         const size_t eol = ansi.find('\n', from);
@@ -381,7 +395,9 @@ std::unique_ptr<IClipboardBlock> TVeldan::CodePageDump(const char* dump, int64_t
         }
         text.append("\r\n");
         from = eol + 1;
+        if (!steps.Advance(bpl)) return nullptr;
     }
+    if (!steps.Finish()) return nullptr;
     return UnicodeBlock(FPlatform.Clipboard(), text);
 }
 

@@ -7,7 +7,7 @@
 
 #include "Veldan.h"
 #include "format.h"
-#include "scopes.h"
+#include "steps.h"
 
 namespace veldan::copyformat {
 
@@ -197,31 +197,36 @@ TResult SelectionText(TVeldan& v, TFormat format, std::string& text) {
     }
     if (count > kMaxBytes) return TResult::TooLarge;
     if (count == 0) return TResult::Done;
-    TBusyCursor busy(v.Platform());
 
-    if (format == TFormat::TextDump) {
-        const auto n = v.WriteTextDump(first, first + count - 1, [&](size_t total) {
-            text.resize(total);
-            return text.data();
-        });
-        if (!n) {
-            text.clear();
-            v.NoteReadFailure();
-            return TResult::ReadFailed;
-        }
-        text.resize(*n);
-        return TResult::Done;
-    }
-    TFormatter f(format, size_t(count));
-    if (!v.Document().Visit(first, count, [&](const uint8_t* p, size_t n) {
-            f.Add(p, n);
+    const bool dump = format == TFormat::TextDump;
+    // The dump reads whole lines, more than the bytes asked for.
+    const int64_t total = dump ? v.DumpedBytes(first, first + count - 1) : count;
+    bool ran = false;
+    const bool done = v.RunOperation(TOperation::Format, total, [&](IProgress& progress) {
+        ran = true;
+        if (dump) {
+            const auto n = v.WriteTextDump(first, first + count - 1, [&](size_t size) {
+                text.resize(size);
+                return text.data();
+            }, progress);
+            if (!n) return false;
+            text.resize(*n);
             return true;
-        })) {
-        v.NoteReadFailure();
-        return TResult::ReadFailed;
-    }
-    text = f.Finish();
-    return TResult::Done;
+        }
+        TFormatter f(format, size_t(count));
+        TStepper steps(progress);
+        const TPassEnd end = VisitInSteps(v.Document(), first, count, steps, [&](const uint8_t* p, size_t n) { f.Add(p, n); });
+        if (end != TPassEnd::Done || !steps.Finish()) return false;
+        text = f.Finish();
+        return true;
+    });
+    if (done) return TResult::Done;
+    // Nothing half made is handed on, and nothing of it is kept.
+    text = std::string();
+    if (!ran) return TResult::Refused;
+    if (v.LastOperationCancelled()) return TResult::Cancelled;
+    v.NoteReadFailure();
+    return TResult::ReadFailed;
 }
 
 TResult CopySelectionAs(TVeldan& v, TFormat format) {

@@ -38,12 +38,15 @@ private:
     size_t FCarried = 0;
 };
 
-enum class TResult : uint8_t { Done, TooLarge, ReadFailed, NoMemory, ClipboardFailed };
+// Cancelled: the host stopped the operation (no text, the clipboard untouched), which is no
+// failure. Refused: another operation was under way, nothing was done.
+enum class TResult : uint8_t { Done, TooLarge, ReadFailed, NoMemory, ClipboardFailed, Cancelled, Refused };
 
 // The control's selected bytes in format, without a selection the byte at the caret (none at
 // the append position). Reads through the document; nothing is invented when a read fails.
+// Runs as the control's Format operation, in steps that the host may cancel.
 TResult SelectionText(TVeldan& v, TFormat format, std::string& text);
-// The same text put on the clipboard as text, replacing what is there.
+// The same text put on the clipboard as text, replacing what is there once it is complete.
 TResult CopySelectionAs(TVeldan& v, TFormat format);
 
 }  // namespace copyformat

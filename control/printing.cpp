@@ -1,6 +1,7 @@
 // Printing the document or the selection as a paged hex dump, laid out on the printer itself.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ private:
 }  // namespace
 
 void TVeldan::PrintFile() {
+    // Refused before the dialog shows: the user would choose a range for nothing.
+    if (FBusy) {
+        RunOperation(TOperation::Print, 0, [](IProgress&) { return false; });
+        return;
+    }
     TPrintRange range = FSelected ? TPrintRange::Selection : TPrintRange::All;
     if (!FPlatform.PrintDialog(range)) return;
 
@@ -58,20 +64,34 @@ void TVeldan::PrintFile() {
         first = 0;
         last = DataSize() - 1;
     }
+    const int64_t start = first, total = last >= first ? last - first + 1 : 0;
 
-    IPrinter& printer = FPlatform.Printer();
-    TPrintJob job(printer);
-    std::string title = GetFileName();
-    job.Begin(title.empty() ? "VeldanX" : title);
-    while (first <= last) {
-        SetPrintMargins(300, 300, printer);
-        UpdatePrintLayout(printer);
-        PrintPage(first, last, printer.Canvas());
-        // In 64 bits: a page step near the end of a 2 GiB document leaves the 32-bit range.
-        first += int64_t(FPrintLinesPerPage) * FBytesPerLine;
-        if (first <= last) job.NewPage();
-    }
-    job.End();
+    // A failure ends the work like a cancel, and is thrown once the operation has closed.
+    std::optional<EPrintError> failure;
+    RunOperation(TOperation::Print, total, [&](IProgress& progress) {
+        IPrinter& printer = FPlatform.Printer();
+        TPrintJob job(printer);
+        try {
+            std::string title = GetFileName();
+            job.Begin(title.empty() ? "VeldanX" : title);
+            while (first <= last) {
+                SetPrintMargins(300, 300, printer);
+                UpdatePrintLayout(printer);
+                PrintPage(first, last, printer.Canvas());
+                // In 64 bits: a page step near the end of a 2 GiB document leaves the 32-bit range.
+                first += int64_t(FPrintLinesPerPage) * BplOf(FBytesPerLine);
+                // A cancel leaves the job open, and the job aborts it: nothing is printed.
+                if (!progress.Step(std::min(first, last + 1) - start)) return false;
+                if (first <= last) job.NewPage();
+            }
+            job.End();
+        } catch (const EPrintError& e) {
+            failure = e;
+            return false;
+        }
+        return true;
+    });
+    if (failure) throw *failure;
 }
 
 void TVeldan::PrintClick() {

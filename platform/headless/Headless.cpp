@@ -690,6 +690,7 @@ bool THeadlessPrinter::NewPage() {
 bool THeadlessPrinter::EndDoc() {
     if (!Printing) return false;
     Printing = false;
+    ++Ended;
     if (FailEnd) return false;
     FlushPage();
     return true;
@@ -699,6 +700,8 @@ void THeadlessPrinter::Abort() {
     if (!Printing) return;
     Printing = false;
     ++Aborted;
+    // The spooler drops the job's pages.
+    Pages.clear();
     FCanvas.Clear();
 }
 

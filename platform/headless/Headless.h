@@ -315,9 +315,10 @@ public:
     int Width = 2479, Height = 3508;  // A4 at 300 dpi
     bool FailBegin = false, FailNewPage = false, FailEnd = false;
     bool Printing = false;
-    int Jobs = 0, Aborted = 0;
+    // Jobs begun, aborted and ended by EndDoc (a failing one included).
+    int Jobs = 0, Aborted = 0, Ended = 0;
     std::string Title;
-    std::vector<TPrintedPage> Pages;  // of the last job
+    std::vector<TPrintedPage> Pages;  // of the last job; an aborted job printed none
 
 private:
     void FlushPage();
