@@ -648,7 +648,7 @@ bool AskFileName(HWND owner, bool save, const std::wstring& initial, std::wstrin
 }  // namespace
 
 bool TPad::CmdOpen(const std::wstring& given, bool ask) {
-    if (ask && !AskSave()) return false;
+    if (WaitsForOperation() || (ask && !AskSave())) return false;
     std::wstring path = given;
     if (path.empty() && !AskFileName(FWnd, false, L"", path)) return false;
     VARIANT_BOOL ok = VARIANT_FALSE;
