@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PadCom.h"
+#include "PadProgress.h"
 #include "PadSelection.h"
 #include "VeldanXControl1_TLB.h"
 
@@ -35,6 +36,15 @@ enum : UINT {
     IDM_BM_TOGGLE = 400, IDM_BM_NEXT, IDM_BM_PREV, IDM_BM_LIST, IDM_BM_CLEAR,
     IDM_INSPECTOR = 410,
 };
+
+// What waits while a long operation runs: what changes the document or runs as an operation
+// of its own, and the modal dialogs, whose loop would hold the operation until they close
+// (Find and Replace re-create the dialog whose button may have started the operation).
+constexpr UINT kWaitForIdle[] = {
+    IDM_NEW, IDM_OPEN, IDM_SAVE, IDM_SAVEAS, IDM_PRINT, IDM_UNDO, IDM_REDO, IDM_CUT, IDM_COPY, IDM_PASTE,
+    IDM_DELETE, IDM_FIND, IDM_FINDNEXT, IDM_REPLACE, IDM_GOTO, IDM_BM_LIST, IDM_HEXFONT, IDM_TEXTFONT,
+    IDM_OFFSETFONT,
+};  // and the Copy as formats
 
 // The character sets of View -> Character set, in menu order.
 struct TCodePage {
@@ -68,7 +78,11 @@ enum : UINT {
     WM_PAD_REFRESH = WM_APP + 1,   // bring title and status bar up to date (coalesced)
     WM_PAD_SCRIPT,                 // start the script once the window is up
     WM_PAD_CLOSEREQUEST,           // the control's own "Close" item asked us to close
+    WM_PAD_SCRIPTBEGUN,            // run a scripted command that the script goes on beside
 };
+
+// How a member call that may run as a long operation ended.
+enum class TOutcome { Done, Failed, Cancelled, Refused };
 
 // What the last search looked for; Find Next repeats it.
 struct TSearch {
@@ -131,7 +145,23 @@ public:
     void EvPasteEnable();
     void EvClose();
     void EvHighlightRemoved(long id);
+    void EvProgress(long op, double done, double total);
     void EvAny();
+
+    // A long operation of the control is under way (its messages run, the Pad's loop does not).
+    bool Busy() const;
+    // The status bar's Cancel button and Esc in any of the Pad's windows.
+    void CancelOperation();
+    // While an operation runs, what would change the document waits: true (with a notice)
+    // when the caller must not start.
+    bool WaitsForOperation();
+    // How the last search, save, open or print that went through the Pad ended.
+    TOutcome LastOutcome() const { return FOutcome; }
+    bool ProgressShown() const { return FMeter.Shown(); }
+    HWND ProgressBar() const { return FProgressBar; }
+    HWND CancelButton() const { return FCancelButton; }
+    // One of the Pad's own windows (the frame, its children, the Find dialog).
+    bool OwnsWindow(HWND h) const;
 
     IVeldanX* Hex() const { return FHex.Get(); }
     // The second interface; null with a control that lacks it.
@@ -168,6 +198,16 @@ private:
     void Command(UINT id);
     bool AskSave();
     std::wstring FileName();
+    // Status bar parts for the document, or for an operation under way.
+    void LayoutStatus(int width);
+    void CreateProgressParts();
+    void ShowProgress();
+    void HideProgress();
+    // Around a member call that may run as an operation: the progress goes when it returns
+    // (the closing report may not come), and a cancel or a refusal is told in the status bar.
+    void ExpectOperation();
+    // errorText: the control's text for a failure, read before anything else is called.
+    TOutcome Outcome(HRESULT hr, bool ok, std::wstring* errorText = nullptr);
 
     HINSTANCE FInstance;
     std::wstring FRegfreeManifest;
@@ -175,6 +215,12 @@ private:
     ULONG_PTR FActCookie = 0;
     Module FAtl;
     HWND FWnd = nullptr, FAx = nullptr, FStatus = nullptr, FFind = nullptr;
+    HWND FProgressBar = nullptr, FCancelButton = nullptr;
+    TProgressMeter FMeter;
+    bool FProgressParts = false;    // the status bar is laid out for an operation
+    bool FReportSeen = false;       // since ExpectOperation: a report came, or we asked to cancel
+    bool FCloseAfterOperation = false;
+    TOutcome FOutcome = TOutcome::Done;
     HACCEL FAccel = nullptr;
     ComPtr<IVeldanX> FHex;
     ComPtr<IVeldanX2> FHex2;
@@ -272,6 +318,8 @@ public:
     void BeginPrompt();
     void EndPrompt();
     int ExitCode() const { return FFailures ? 1 : 0; }
+    // The command that "begin" posted, run from the Pad's loop.
+    void RunBegun();
 
 private:
     static void CALLBACK StepTimer(HWND, UINT, UINT_PTR, DWORD);
@@ -292,6 +340,12 @@ private:
     std::deque<TAnswer> FAnswers;
     DWORD FWaitUntil = 0;
     std::wstring FWaitFile;
+    // "waitprogress" / "waitidle": until the progress shows, or the begun command has ended.
+    enum class TWaitFor { Nothing, Progress, Idle } FWaitFor = TWaitFor::Nothing;
+    DWORD FWaitDeadline = 0;
+    std::wstring FWaitLine;
+    std::deque<std::wstring> FBegun;
+    int FBegunRunning = 0;
     int FFailures = 0;
 };
 

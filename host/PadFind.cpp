@@ -68,11 +68,18 @@ INT_PTR CALLBACK FindProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
                 if (!with.ok) { SetHint(dlg, L"Replace with: " + with.error); MessageBeep(MB_ICONWARNING); return TRUE; }
             }
             const bool done = pad->Search(s, replace);
+            const TOutcome outcome = pad->LastOutcome();
             SetHint(dlg, done ? (replace ? L"Replaced; Replace again for the next one." : L"Found and selected.")
-                              : L"Not found from the caret in this direction.");
+                     : outcome == TOutcome::Cancelled ? L"Cancelled."
+                     : outcome == TOutcome::Refused   ? L"Another operation is under way."
+                                                      : L"Not found from the caret in this direction.");
             return TRUE;
         }
-        case IDCANCEL: DestroyWindow(dlg); return TRUE;
+        case IDCANCEL:
+            // A search this dialog started may still be running inside its button's handler.
+            if (pad->Busy()) ShowWindow(dlg, SW_HIDE);
+            else DestroyWindow(dlg);
+            return TRUE;
         }
         return FALSE;
     }

@@ -35,6 +35,16 @@
 //   probe                                              log which areas of IVeldanX2 the control
 //                                                      serves ("probe ValueAt yes|no", ...)
 //   state                                              log caret, selection, menus, status
+//   begin COMMAND                                      run COMMAND from the Pad's own loop and go
+//                                                      on beside it (while a long operation runs)
+//   waitprogress MS | waitidle MS                      wait (at most MS) until the progress shows,
+//                                                      or until what began has ended
+//   progress                                           log the operation's status parts, Busy,
+//                                                      LastOperationCancelled, the greyed commands
+//   cancel | escape                                    press the status bar's Cancel button; Esc
+//                                                      in the Find dialog (or the main window)
+//                                                      A search that was cancelled logs
+//                                                      "cancelled ..." instead of "ok"/"fail".
 //   wait MS | signal PATH | waitfile PATH              pacing and hand-shakes with a driver
 // Each command logs "ok ..." or "fail ...: why"; the run ends with "done", the window
 // closes without asking, and the process exit code is 1 when any command failed.
@@ -142,6 +152,31 @@ BOOL CALLBACK ReadBox(HWND h, LPARAM lp) {
     return TRUE;
 }
 
+// " name=1" for an enabled item, " name=0" for a greyed one, of the menu bar's popup `index`,
+// as the Pad sets them up when it opens.
+std::wstring MenuStates(HWND wnd, int index, std::initializer_list<std::pair<const wchar_t*, UINT>> items) {
+    HMENU menu = GetSubMenu(GetMenu(wnd), index);
+    SendMessageW(wnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), index);
+    std::wstring s;
+    for (const auto& [name, id] : items)
+        s += std::wstring(L" ") + name + ((GetMenuState(menu, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) ? L"=0" : L"=1");
+    return s;
+}
+
+// " [text]" for every part of the status bar.
+std::wstring StatusTexts(HWND wnd) {
+    HWND status = FindWindowExW(wnd, nullptr, STATUSCLASSNAMEW, nullptr);
+    std::wstring s;
+    const int parts = status ? static_cast<int>(SendMessageW(status, SB_GETPARTS, 0, 0)) : 0;
+    for (int i = 0; i < parts; ++i) {
+        wchar_t buf[256] = L"";
+        if (LOWORD(SendMessageW(status, SB_GETTEXTLENGTHW, i, 0)) < 256)
+            SendMessageW(status, SB_GETTEXTW, i, reinterpret_cast<LPARAM>(buf));
+        s += L" [" + std::wstring(buf) + L"]";
+    }
+    return s;
+}
+
 }  // namespace
 
 TScript::TScript(TPad& pad, std::vector<std::wstring> lines, std::wstring logPath)
@@ -173,6 +208,14 @@ void CALLBACK TScript::StepTimer(HWND, UINT, UINT_PTR, DWORD) {
 
 void TScript::Step() {
     if (FBusy) return;  // a command is still running (a modal box is up)
+    if (FWaitFor != TWaitFor::Nothing) {
+        const bool met = FWaitFor == TWaitFor::Progress ? FPad.ProgressShown()
+                                                        : FBegun.empty() && !FBegunRunning && !FPad.Busy();
+        if (!met && static_cast<LONG>(GetTickCount() - FWaitDeadline) < 0) return;
+        Log((met ? L"ok " : L"fail ") + FWaitLine + (met ? L"" : L": not before the time was up"));
+        if (!met) ++FFailures;
+        FWaitFor = TWaitFor::Nothing;
+    }
     if (FWaitUntil) {
         if (static_cast<LONG>(GetTickCount() - FWaitUntil) < 0) return;
         FWaitUntil = 0;
@@ -182,6 +225,7 @@ void TScript::Step() {
         FWaitFile.clear();
     }
     if (FNext >= FLines.size()) {
+        if (!FBegun.empty() || FBegunRunning) return;  // the window must outlive what runs in it
         KillTimer(nullptr, gStepTimer);
         gStepTimer = 0;
         Log(FFailures ? L"done with " + std::to_wstring(FFailures) + L" failure(s)" : L"done");
@@ -293,7 +337,12 @@ bool TScript::Execute(const std::wstring& line) {
             rest = rest.substr(0, arrow);
         }
         s.what = rest;
-        return ok(FPad.Search(s, cmd == L"replace"), L"not found or refused");
+        const bool found = FPad.Search(s, cmd == L"replace");
+        if (!found && FPad.LastOutcome() == TOutcome::Cancelled) {
+            Log(L"cancelled " + line);
+            return true;
+        }
+        return ok(found, L"not found or refused");
     }
     if (cmd == L"bpl" || cmd == L"values" || cmd == L"offsets") {
         static const struct { const wchar_t* cmd; const wchar_t* arg; UINT id; } view[] = {
@@ -456,23 +505,59 @@ bool TScript::Execute(const std::wstring& line) {
     if (cmd == L"state") {
         // What a user sees: the menus as the events left them and the status bar's texts.
         HWND wnd = FPad.Window();
-        HMENU edit = GetSubMenu(GetMenu(wnd), 1);
-        SendMessageW(wnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(edit), 1);
+        std::wstring s = L"state menu" +
+                         MenuStates(wnd, 1, {{L"undo", IDM_UNDO}, {L"redo", IDM_REDO}, {L"cut", IDM_CUT},
+                                             {L"copy", IDM_COPY}, {L"delete", IDM_DELETE}, {L"paste", IDM_PASTE}});
         SendMessageW(wnd, WM_PAD_REFRESH, 0, 0);
-        auto on = [&](UINT id) { return (GetMenuState(edit, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) ? L"0" : L"1"; };
-        std::wstring s = L"state menu undo=" + std::wstring(on(IDM_UNDO)) + L" redo=" + on(IDM_REDO) +
-                         L" cut=" + on(IDM_CUT) + L" copy=" + on(IDM_COPY) + L" delete=" + on(IDM_DELETE) +
-                         L" paste=" + on(IDM_PASTE) + L" | status";
-        HWND status = FindWindowExW(wnd, nullptr, STATUSCLASSNAMEW, nullptr);
-        for (int i = 0; status && i < 6; ++i) {
-            wchar_t buf[256] = L"";
-            if (LOWORD(SendMessageW(status, SB_GETTEXTLENGTHW, i, 0)) < 256)
-                SendMessageW(status, SB_GETTEXTW, i, reinterpret_cast<LPARAM>(buf));
-            s += L" [" + std::wstring(buf) + L"]";
-        }
-        s += L" | title " + WindowText(wnd);
-        Log(s);
+        Log(s + L" | status" + StatusTexts(wnd) + L" | title " + WindowText(wnd));
         return true;
+    }
+    if (cmd == L"begin") {
+        if (arg.empty()) return ok(false, L"begin COMMAND");
+        FBegun.push_back(arg);
+        PostMessageW(FPad.Window(), WM_PAD_SCRIPTBEGUN, 0, 0);
+        return ok(true);
+    }
+    if (cmd == L"waitprogress" || cmd == L"waitidle") {
+        long ms = 0;
+        if (!ParseLong(arg, ms) || ms < 0) return ok(false, L"needs milliseconds");
+        FWaitFor = cmd == L"waitidle" ? TWaitFor::Idle : TWaitFor::Progress;
+        FWaitDeadline = GetTickCount() + static_cast<DWORD>(ms);
+        FWaitLine = line;
+        return true;  // logged when it is over
+    }
+    if (cmd == L"progress") {
+        // What the window tree shows of the operation, and what the control says of it.
+        HWND wnd = FPad.Window(), bar = FPad.ProgressBar(), button = FPad.CancelButton();
+        const bool shown = bar && IsWindowVisible(bar);
+        std::wstring s = shown ? L"progress shown pos=" + std::to_wstring(SendMessageW(bar, PBM_GETPOS, 0, 0)) +
+                                     L" cancel=" + (button && IsWindowVisible(button) ? L"1" : L"0")
+                               : L"progress hidden";
+        VARIANT_BOOL busy = VARIANT_FALSE, cancelled = VARIANT_FALSE;
+        if (IVeldanX2* h = FPad.Hex2()) {
+            h->get_Busy(&busy);
+            h->get_LastOperationCancelled(&cancelled);
+        }
+        s += std::wstring(L" busy=") + (busy ? L"1" : L"0") + L" cancelled=" + (cancelled ? L"1" : L"0");
+        s += L" | file" + MenuStates(wnd, 0, {{L"new", IDM_NEW}, {L"open", IDM_OPEN}, {L"save", IDM_SAVE}, {L"print", IDM_PRINT}});
+        s += L" | edit" + MenuStates(wnd, 1, {{L"find", IDM_FIND}, {L"findnext", IDM_FINDNEXT}, {L"replace", IDM_REPLACE},
+                                              {L"paste", IDM_PASTE}});
+        Log(s + L" | status" + StatusTexts(wnd));
+        return true;
+    }
+    if (cmd == L"cancel") {
+        HWND button = FPad.CancelButton();
+        if (!button || !IsWindowVisible(button)) return ok(false, L"no Cancel button is shown");
+        SendMessageW(button, BM_CLICK, 0, 0);
+        return ok(true);
+    }
+    if (cmd == L"escape") {
+        HWND find = FPad.FindDialog();
+        HWND target = find && IsWindowVisible(find) ? GetDlgItem(find, IDC_WHAT) : FPad.Window();
+        const UINT scan = MapVirtualKeyW(VK_ESCAPE, 0);
+        PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 1 | (scan << 16));
+        PostMessageW(target, WM_KEYUP, VK_ESCAPE, 1 | (scan << 16) | (3u << 30));
+        return ok(true);
     }
     if (cmd == L"wait") {
         long ms = 0;
@@ -493,6 +578,16 @@ bool TScript::Execute(const std::wstring& line) {
         return ok(true);
     }
     return ok(false, L"unknown command");
+}
+
+void TScript::RunBegun() {
+    if (FBegun.empty()) return;
+    const std::wstring line = FBegun.front();
+    FBegun.pop_front();
+    ++FBegunRunning;
+    const bool good = Execute(line);
+    --FBegunRunning;
+    if (!good) ++FFailures;
 }
 
 void TScript::ArmAnswer(int button, const std::wstring& caption, const std::wstring& text) {
@@ -518,7 +613,7 @@ void CALLBACK TScript::AnswerTimer(HWND, UINT, UINT_PTR, DWORD) {
 
 void TScript::Answer() {
     TFoundBox found;
-    found.skip = nullptr;
+    found.skip = FPad.FindDialog();  // the modeless Find dialog is no box to answer
     EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&found));
     if (!found.box) return;  // not up yet; EndPrompt stops looking when the operation returns
     static const struct { int id; const wchar_t* caption; } captions[] = {

@@ -107,6 +107,10 @@ HRESULT STDMETHODCALLTYPE TEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISP
         FPad->EvHighlightRemoved(l1);
         return S_OK;
     case 11: FPad->EvAny(); return S_OK;  // OnHighlightClick: the caret event follows
+    case 12:  // OnProgress(operation, done, total, cancel): the Pad cancels through CancelOperation
+        if (!ArgLong(p, 0, l1) || !ArgDouble(p, 1, d1) || !ArgDouble(p, 2, d2)) return DISP_E_BADPARAMCOUNT;
+        FPad->EvProgress(l1, d1, d2);
+        return S_OK;
     default: return DISP_E_MEMBERNOTFOUND;
     }
 }

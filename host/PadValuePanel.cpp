@@ -129,7 +129,7 @@ bool TInspector::Key(HWND target, WPARAM vk) {
 
 bool TInspector::Commit(int kind, const std::wstring& text) {
     HWND edit = Edit(kind);
-    if (!edit) return false;
+    if (!edit || FPad.WaitsForOperation()) return false;
     VARIANT value;
     std::wstring error;
     bool done = false;

@@ -184,7 +184,7 @@ void TPad::Report(const std::wstring& text) {
 }
 
 bool TPad::Create(int show) {
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
 
     WNDCLASSEXW wc{};
@@ -202,8 +202,9 @@ bool TPad::Create(int show) {
                            CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(1100, ScreenDpi(), 96),
                            MulDiv(560, ScreenDpi(), 96), nullptr, BuildMenu(), FInstance, this);
     if (!FWnd) return false;
-    FStatus = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
+    FStatus = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SBARS_SIZEGRIP, 0, 0, 0, 0,
                               FWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStatusId)), FInstance, nullptr);
+    if (FStatus) CreateProgressParts();
     if (!CreateControl() || !(FInspector = std::make_unique<TInspector>(*this, FInstance, FWnd))->Window()) {
         if (FScript) {
             FScript->Log(L"fail the VeldanX control could not be created");
@@ -353,8 +354,9 @@ LRESULT TPad::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAD_REFRESH: Refresh(); return 0;
     case WM_PAD_SCRIPT: if (FScript) FScript->Start(); return 0;
     case WM_PAD_CLOSEREQUEST: CmdExit(); return 0;
+    case WM_PAD_SCRIPTBEGUN: if (FScript) FScript->RunBegun(); return 0;
     case WM_CLOSE: CmdExit(); return 0;
-    case WM_QUERYENDSESSION: return AskSave() ? TRUE : FALSE;
+    case WM_QUERYENDSESSION: return !Busy() && AskSave() ? TRUE : FALSE;
     case WM_DESTROY:
         FInspector.reset();
         if (FPoint && FCookie) FPoint->Unadvise(FCookie);
@@ -378,9 +380,7 @@ void TPad::Layout() {
         RECT sr;
         GetWindowRect(FStatus, &sr);
         statusHeight = sr.bottom - sr.top;
-        const int w = rc.right;
-        int parts[] = {w * 24 / 100, w * 52 / 100, w * 64 / 100, w * 69 / 100, w * 76 / 100, -1};
-        SendMessageW(FStatus, SB_SETPARTS, 6, reinterpret_cast<LPARAM>(parts));
+        LayoutStatus(rc.right);
     }
     const int height = rc.bottom - statusHeight > 0 ? rc.bottom - statusHeight : 0;
     int panel = 0;
@@ -443,6 +443,8 @@ std::wstring TPad::ErrorText(const std::wstring& fallback) {
 void TPad::Refresh() {
     FRefreshPending = false;
     if (!FHex) return;
+    // The closing report did not come (an older control, a failure): the returned call ends it.
+    if (FMeter.Shown() && !Busy()) HideProgress();
     VARIANT_BOOL modified = VARIANT_FALSE;
     FHex->get_Modified(&modified);
     const uint64_t size = Size();
@@ -482,9 +484,14 @@ void TPad::Refresh() {
         selText = L"Selection " + HexOffset(lo) + L"-" + HexOffset(hi) + L", " + std::to_wstring(hi - lo + 1) +
                   L" bytes";
     const std::wstring sizeText = std::to_wstring(size) + L" bytes";
-    const wchar_t* texts[] = {caretText.c_str(), selText.c_str(), sizeText.c_str(), FInsert ? L"INS" : L"OVR",
-                              modified ? L"Modified" : L"", FNotice.c_str()};
-    for (int i = 0; i < 6; ++i) SendMessageW(FStatus, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(texts[i]));
+    if (FMeter.Shown()) {
+        ShowProgress();  // the operation's parts, with the notice last
+        SendMessageW(FStatus, SB_SETTEXTW, 4, reinterpret_cast<LPARAM>(FNotice.c_str()));
+    } else {
+        const wchar_t* texts[] = {caretText.c_str(), selText.c_str(), sizeText.c_str(), FInsert ? L"INS" : L"OVR",
+                                  modified ? L"Modified" : L"", FNotice.c_str()};
+        for (int i = 0; i < 6; ++i) SendMessageW(FStatus, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(texts[i]));
+    }
     if (FInspector && FShowInspector) FInspector->Show(caret);
 }
 
@@ -495,6 +502,11 @@ void TPad::UpdateMenu(HMENU m) {
     EnableItem(m, IDM_COPY, FSelected);
     EnableItem(m, IDM_DELETE, FSelected);
     EnableItem(m, IDM_PASTE, FCanPaste);
+    const bool idle = !Busy();
+    for (UINT id : kWaitForIdle) {
+        if (!idle) EnableItem(m, id, false);
+        else if (id < IDM_UNDO || id > IDM_DELETE) EnableItem(m, id, true);  // the edit items follow the events
+    }
     if (!FHex) return;
     unsigned char bpl = 0;
     TxHexMode hm = hmHex;
@@ -523,23 +535,40 @@ void TPad::UpdateMenu(HMENU m) {
         if (CodePages()[i].id == page) CheckMenuRadioItem(m, id, id, id, MF_BYCOMMAND);
         else CheckItem(m, id, false);
     }
-    for (size_t i = 0; i < CopyFormats().size(); ++i) EnableItem(m, static_cast<UINT>(IDM_COPYAS + i), static_cast<bool>(FHex2));
-    for (UINT id : {IDM_BM_TOGGLE, IDM_BM_NEXT, IDM_BM_PREV, IDM_BM_LIST, IDM_BM_CLEAR}) EnableItem(m, id, static_cast<bool>(FHex2));
+    for (size_t i = 0; i < CopyFormats().size(); ++i)
+        EnableItem(m, static_cast<UINT>(IDM_COPYAS + i), static_cast<bool>(FHex2) && idle);
+    for (UINT id : {IDM_BM_TOGGLE, IDM_BM_NEXT, IDM_BM_PREV, IDM_BM_LIST, IDM_BM_CLEAR})
+        EnableItem(m, id, static_cast<bool>(FHex2) && (idle || id != IDM_BM_LIST));
 }
+
+namespace {
+bool WaitsForIdle(UINT id) {
+    for (UINT w : kWaitForIdle)
+        if (id == w) return true;
+    return id >= IDM_COPYAS && id < IDM_COPYAS + CopyFormats().size();
+}
+}  // namespace
 
 void TPad::Command(UINT id) {
     if (!FHex) return;
+    if (WaitsForIdle(id) && WaitsForOperation()) return;
+    // Printing and copying may run as operations: a cancel there is told, not a failure.
+    auto run = [&](HRESULT (STDMETHODCALLTYPE IVeldanX::*member)()) {
+        ExpectOperation();
+        const HRESULT hr = (FHex.Get()->*member)();
+        Outcome(hr, true);
+    };
     switch (id) {
     case IDM_NEW: CmdNew(); break;
     case IDM_OPEN: CmdOpen(L"", true); break;
     case IDM_SAVE: CmdSave(); break;
     case IDM_SAVEAS: CmdSaveAs(L""); break;
-    case IDM_PRINT: FHex->PrintFile(); break;
+    case IDM_PRINT: run(&IVeldanX::PrintFile); break;
     case IDM_EXIT: CmdExit(); break;
     case IDM_UNDO: FHex->Undo(); break;
     case IDM_REDO: FHex->Redo(); break;
-    case IDM_CUT: FHex->Cut(); break;
-    case IDM_COPY: FHex->Copy(); break;
+    case IDM_CUT: run(&IVeldanX::Cut); break;
+    case IDM_COPY: run(&IVeldanX::Copy); break;
     case IDM_PASTE: FHex->Paste(); break;
     case IDM_DELETE: FHex->Delete(); break;
     case IDM_SELECTALL: FHex->SelectAll(); break;
@@ -583,6 +612,7 @@ void TPad::Command(UINT id) {
 
 bool TPad::AskSave() {
     if (!FHex) return true;
+    if (WaitsForOperation()) return false;
     if (FScript) FScript->BeginPrompt();
     VARIANT_BOOL ok = VARIANT_FALSE;
     const HRESULT hr = FHex->CanClose(&ok);
@@ -618,35 +648,34 @@ bool AskFileName(HWND owner, bool save, const std::wstring& initial, std::wstrin
 }  // namespace
 
 bool TPad::CmdOpen(const std::wstring& given, bool ask) {
-    if (ask && !AskSave()) return false;
+    if (WaitsForOperation() || (ask && !AskSave())) return false;
     std::wstring path = given;
     if (path.empty() && !AskFileName(FWnd, false, L"", path)) return false;
     VARIANT_BOOL ok = VARIANT_FALSE;
     Bstr name(path);
+    ExpectOperation();
     const HRESULT hr = FHex->OpenFile(name.Get(), &ok);
-    RequestRefresh();
-    if (FAILED(hr) || !ok) {
-        Report(L"VeldanX Pad could not open \"" + path + L"\".");
-        return false;
-    }
-    return true;
+    const TOutcome outcome = Outcome(hr, ok != VARIANT_FALSE);
+    if (outcome == TOutcome::Failed) Report(L"VeldanX Pad could not open \"" + path + L"\".");
+    return outcome == TOutcome::Done;
 }
 
 bool TPad::CmdSave() {
+    if (WaitsForOperation()) return false;
     const std::wstring name = FileName();
     if (name.empty() || name == L"Untitled") return CmdSaveAs(L"");
     VARIANT_BOOL ok = VARIANT_FALSE;
     Bstr empty(L"");
+    ExpectOperation();
     const HRESULT hr = FHex->SaveFile(empty.Get(), &ok);
-    RequestRefresh();
-    if (FAILED(hr) || !ok) {
-        Report(L"VeldanX Pad could not save \"" + name + L"\".");
-        return false;
-    }
-    return true;
+    // A cancelled save left the document modified: the title keeps its mark from the control.
+    const TOutcome outcome = Outcome(hr, ok != VARIANT_FALSE);
+    if (outcome == TOutcome::Failed) Report(L"VeldanX Pad could not save \"" + name + L"\".");
+    return outcome == TOutcome::Done;
 }
 
 bool TPad::CmdSaveAs(const std::wstring& given) {
+    if (WaitsForOperation()) return false;
     std::wstring path = given;
     if (path.empty()) {
         const std::wstring current = FileName();
@@ -654,11 +683,12 @@ bool TPad::CmdSaveAs(const std::wstring& given) {
     }
     VARIANT_BOOL ok = VARIANT_FALSE;
     Bstr name(path);
+    ExpectOperation();
     const HRESULT hr = FHex->SaveFile(name.Get(), &ok);
-    if (FAILED(hr) || !ok) {
-        RequestRefresh();
-        Report(L"VeldanX Pad could not save \"" + path + L"\".");
-        return false;
+    const TOutcome outcome = Outcome(hr, ok != VARIANT_FALSE);
+    if (outcome != TOutcome::Done) {
+        if (outcome == TOutcome::Failed) Report(L"VeldanX Pad could not save \"" + path + L"\".");
+        return false;  // cancelled: still under its old name, as nothing was written
     }
     // Later saves, and the save prompt's Yes, write to the document's own file name: it
     // must now be the new one, or a later Save would overwrite the old file.
@@ -676,12 +706,21 @@ bool TPad::CmdSaveAs(const std::wstring& given) {
 }
 
 bool TPad::CmdExit() {
+    if (Busy()) {
+        // Closing the window under the operation would leave it nothing to run in: stop it,
+        // and close (through the save prompt) once it has returned.
+        FCloseAfterOperation = true;
+        CancelOperation();
+        return false;
+    }
     if (!AskSave()) return false;
     DestroyWindow(FWnd);
     return true;
 }
 
 bool TPad::Search(const TSearch& s, bool replace) {
+    if (WaitsForOperation()) return false;
+    FOutcome = TOutcome::Failed;
     TPattern what = s.hex ? ParseHexBytes(s.what, false) : TextToBytes(s.what, false);
     if (!what.ok) {
         Report(L"Find what: " + what.error);
@@ -710,11 +749,11 @@ bool TPad::Search(const TSearch& s, bool replace) {
     VARIANT_BOOL found = VARIANT_FALSE;
     HRESULT hr;
     if (FScript) FScript->BeginPrompt();  // a miss shows the control's own warning box
+    ExpectOperation();
     if (replace) hr = FHex->ReplaceStr(pat.Get(), caseSens, forward, rep.Get(), &found);
     else hr = FHex->SearchStr(pat.Get(), caseSens, forward, &found);
     if (FScript) FScript->EndPrompt();
-    RequestRefresh();
-    return SUCCEEDED(hr) && found;
+    return Outcome(hr, found != VARIANT_FALSE) == TOutcome::Done;
 }
 
 bool TPad::ChooseFontFor(UINT cmd) {
@@ -780,7 +819,8 @@ bool TPad::ApplyFont(UINT cmd, const LOGFONTW& lf, int tenthsOfPoint, COLORREF c
     if (cmd == IDM_HEXFONT) { hr = FHex->put_HexFont(chosen.Get()); if (setColour) FHex->put_HexColor(colour); }
     else if (cmd == IDM_TEXTFONT) { hr = FHex->put_TextFont(chosen.Get()); if (setColour) FHex->put_TextColor(colour); }
     else { hr = FHex->put_OffsetFont(chosen.Get()); if (setColour) FHex->put_OffsetColor(colour); }
-    if (FAILED(hr)) Report(L"The control refused the font.");
+    if (hr == E_PENDING) Notice(ErrorText(L"An operation is under way."));
+    else if (FAILED(hr)) Report(L"The control refused the font.");
     return SUCCEEDED(hr);
 }
 
@@ -825,9 +865,10 @@ void TPad::EvSelection(bool sel, double start, double end) {
 }
 
 void TPad::EvCaret(double offset) {
-    if (offset >= 0) FCaret = static_cast<uint64_t>(offset);
+    const uint64_t at = offset >= 0 ? static_cast<uint64_t>(offset) : FCaret;
+    if (at != FCaret) FNotice.clear();  // a notice is about where the caret was
+    FCaret = at;
     FSelection.Caret(TrackerOffset(offset), KeyDown(VK_LBUTTON), KeyDown(VK_SHIFT));
-    FNotice.clear();  // a notice is about where the caret was
     RequestRefresh();
 }
 void TPad::EvInputMode(bool ins) { FInsert = ins; RequestRefresh(); }
@@ -839,11 +880,14 @@ void TPad::EvHighlightRemoved(long) { RequestRefresh(); }
 void TPad::EvAny() { RequestRefresh(); }
 
 bool TPad::CmdCopyAs(int format) {
-    if (!FHex2 || FAILED(FHex2->CopyAs(static_cast<TxCopyFormat>(format)))) {
+    ExpectOperation();
+    const HRESULT hr = FHex2 ? FHex2->CopyAs(static_cast<TxCopyFormat>(format)) : E_NOINTERFACE;
+    std::wstring error;
+    const TOutcome outcome = Outcome(hr, true, &error);
+    if (outcome == TOutcome::Failed)
         Notice(L"Copy as " + StripMenuText(CopyFormats()[static_cast<size_t>(format)].name) + L": " +
-               ErrorText(L"the control cannot do this."));
-        return false;
-    }
+               (error.empty() ? L"the control cannot do this." : error));
+    if (outcome != TOutcome::Done) return false;
     FCanPaste = true;
     return true;
 }

@@ -511,6 +511,61 @@ exit"
 fi
 expect_no_log "unexpected box"
 
+# ---- a long operation: the status bar's progress, its Cancel button, Esc ------------------------
+# A sparse file of 4 GiB reads as zeros from no disk at all; searching it for bytes that are not
+# there reads the whole of it, which takes seconds: long enough to be seen and cancelled. The
+# first search is cancelled with the button, the second (from the Find dialog, on a modified
+# document) with Esc in the dialog, a replace with Esc in the main window; in between, a command
+# that would change the document waits.
+CASE=long-search-cancelled
+fresh
+BIG=$WORK/big.bin
+truncate -s 4G "$BIG"
+run_pad "$PAD" "open $(winpath "$BIG")
+goto 16
+begin find hex 01 02 03
+waitprogress 20000
+wait 200
+progress
+paste
+cancel
+waitidle 20000
+progress
+state
+type 41
+begin dialog find hex 01 02 03
+waitprogress 20000
+escape
+waitidle 20000
+progress
+state
+begin replace hex 01 02 03 => 04
+waitprogress 20000
+progress
+escape
+waitidle 20000
+state
+answer no
+exit"
+expect_rc 0
+grep -qE '^progress shown pos=[0-9]+ cancel=1 busy=1 cancelled=0 \| file new=0 open=0 save=0 print=0 \| edit find=0 findnext=0 replace=0 paste=0 \| status \[Searching\] \[\] \[[0-9.]+ MB/s\]' <<<"$LOG" ||
+  fail "no progress bar, Cancel button and rate while searching, or commands left on"
+expect_log "notice Searching is under way"       # the paste waited
+expect_log "cancelled find hex 01 02 03"
+expect_log "cancelled replace hex 01 02 03 => 04"
+grep -q '^progress shown .* status \[Replacing\]' <<<"$LOG" || fail "the replace was not shown as Replacing"
+expect_log "dialog says Cancelled."
+expect_log "progress hidden busy=0 cancelled=1 | file new=1 open=1 save=1 print=1 | edit find=1 findnext=1 replace=1"
+# Caret, size and the modified mark as before each search; "Cancelled" rather than a miss.
+expect_log "[Offset 0x00000010 (16)] [No selection] [4294967296 bytes] [OVR] [] [Cancelled] | title big.bin - VeldanX Pad"
+[ "$(grep -cF "[Offset 0x00000011 (17)] [No selection] [4294967296 bytes] [OVR] [Modified] [Cancelled] | title *big.bin - VeldanX Pad" <<<"$LOG")" = 2 ] ||
+  fail "a cancel on the modified document moved the caret, changed its size or lost its mark"
+expect_no_log "String or Hex Data not Found"
+expect_no_log "unexpected box"
+[ "$(stat -c %s "$BIG")" = 4294967296 ] && [ "$(head -c 65536 "$BIG" | tr -d '\0' | wc -c)" = 0 ] ||
+  fail "the file on disk changed"
+rm -f "$BIG"
+
 # The release copies (./dev dist strips them): no debug section left, the symbols kept apart
 # and linked, and the stripped control still registers and serves the stripped Pad.
 CASE=stripped-release
