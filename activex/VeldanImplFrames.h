@@ -59,18 +59,28 @@ inline double Double64(int64_t v) { return double(v); }
 template <class F>
 HRESULT TVeldanX::Guard(F&& f) noexcept {
     TKeepAlive keep(*this);
+    uint64_t refused = 0, answered = FRefusalsAnswered;
+    // Called from host code that runs while a long operation is under way (its progress handler,
+    // a window of the host's): what would change the document waits for its end. A refusal
+    // wins over the failure the member makes of it ("out of memory", "cannot write").
+    auto busy = [&] {
+        if (!FEditor) return false;
+        const uint64_t own = FEditor->BusyRefusals() - refused - (FRefusalsAnswered - answered);
+        FRefusalsAnswered += own;
+        return own != 0;
+    };
+    constexpr const wchar_t* kBusy = L"An operation is under way (Busy is True): what changes the document, "
+                                     L"or starts another operation, waits until it has ended";
     try {
         if (!FEditor) return ReportError(E_UNEXPECTED, L"The control is not attached");
-        const uint64_t refused = FEditor->BusyRefusals();
+        refused = FEditor->BusyRefusals();
+        answered = FRefusalsAnswered;
         f();
-        // Called from host code that runs while a long operation is under way (its progress
-        // handler, a window of the host's): what would change the document waits for its end.
-        if (FEditor && FEditor->BusyRefusals() != refused)
-            return ReportError(E_PENDING, L"An operation is under way (Busy is True): what changes the document, "
-                                          L"or starts another operation, waits until it has ended");
+        if (busy()) return ReportError(E_PENDING, kBusy);
         ControlHandle();  // a put that re-created the window: routing follows the new one
         return S_OK;
     } catch (const ole::EOleSysError& e) {
+        if (busy()) return ReportError(E_PENDING, kBusy);
         return ReportError(e.Code() < 0 ? e.Code() : E_UNEXPECTED, e.Message());
     } catch (const std::bad_alloc&) {
         return ReportError(E_OUTOFMEMORY, L"Out of memory");

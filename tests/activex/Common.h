@@ -114,6 +114,15 @@ inline void Pump(DWORD ms = 50) {
     } while (GetTickCount() < end);
 }
 
+// The module's own unload rule tells whether any object of it is left.
+inline bool ModuleHasObjects() {
+    HMODULE m = GetModuleHandleW(L"VeldanXControl1.ocx");
+    if (!m) return false;
+    using CanUnloadFn = HRESULT(STDAPICALLTYPE*)();
+    auto canUnload = reinterpret_cast<CanUnloadFn>(reinterpret_cast<void*>(GetProcAddress(m, "DllCanUnloadNow")));
+    return canUnload && canUnload() != S_OK;
+}
+
 // The error information of the last failed call, as a host reads it.
 struct ErrorText {
     std::wstring Description, Source;

@@ -17,6 +17,9 @@ public:
     };
     explicit TypedSink(REFIID events) : FEvents(events) {}
     std::vector<Call> Calls;
+    // Runs inside the event, after it is recorded, with the arguments as the control passed them:
+    // for handlers that call back into the control or answer through a by-reference argument.
+    std::function<void(const Call&, DISPPARAMS&)> OnCall;
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, FEvents)) {
@@ -39,9 +42,13 @@ public:
         for (UINT i = p->cArgs; i-- > 0;) {
             const VARIANT& v = p->rgvarg[i];
             c.Types.push_back(v.vt);
-            c.Values.push_back(v.vt == VT_R8 ? v.dblVal : v.vt == VT_I4 ? double(v.lVal) : double(v.boolVal));
+            c.Values.push_back(v.vt == VT_R8                ? v.dblVal
+                               : v.vt == VT_I4              ? double(v.lVal)
+                               : v.vt == (VT_BYREF | VT_BOOL) ? double(*v.pboolVal)
+                                                            : double(v.boolVal));
         }
         Calls.push_back(c);
+        if (OnCall) OnCall(c, *p);
         return S_OK;
     }
 

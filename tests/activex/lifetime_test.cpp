@@ -22,15 +22,6 @@ const char* EventName(DISPID id) {
     }
 }
 
-// The module's own unload rule tells whether any object of it is left.
-bool ModuleHasObjects() {
-    HMODULE m = GetModuleHandleW(L"VeldanXControl1.ocx");
-    if (!m) return false;
-    using CanUnloadFn = HRESULT(STDAPICALLTYPE*)();
-    auto canUnload = reinterpret_cast<CanUnloadFn>(reinterpret_cast<void*>(GetProcAddress(m, "DllCanUnloadNow")));
-    return canUnload && canUnload() != S_OK;
-}
-
 class LifetimeTest : public ComTest {
 protected:
     void SetUp() override {

@@ -50,6 +50,15 @@ DWORD RunProgram(const std::wstring& cmdline, std::string& output) {
     return code;
 }
 
+// Runs a script's command line: it exits 0 and prints its summary (cscript exits 0 and prints
+// nothing on a syntax error, so the summary line must be there).
+void ExpectPasses(const std::wstring& cmdline) {
+    std::string out;
+    DWORD code = RunProgram(cmdline, out);
+    EXPECT_EQ(code, 0u) << out;
+    EXPECT_NE(out.find(" passed, 0 failed"), std::string::npos) << out;
+}
+
 class ScriptTest : public ::testing::TestWithParam<const wchar_t*> {
 protected:
     static std::wstring Module() { return ExeDir() + L"..\\..\\activex\\VeldanXControl1.ocx"; }
@@ -69,11 +78,7 @@ TEST_P(ScriptTest, RunsAndPasses) {
     bool events = name.rfind(L"events", 0) == 0;
     std::wstring cmd = events ? L"\"" + ExeDir() + L"scripthost.exe\" \"" + script + L"\""
                               : L"cscript.exe //nologo \"" + script + L"\"";
-    std::string out;
-    DWORD code = RunProgram(cmd, out);
-    EXPECT_EQ(code, 0u) << out;
-    // cscript exits 0 and prints nothing on a syntax error: the summary line must be there.
-    EXPECT_NE(out.find(" passed, 0 failed"), std::string::npos) << out;
+    ExpectPasses(cmd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTest,
@@ -94,16 +99,29 @@ TEST_P(LargeScriptTest, DrivesAFiveGigabyteDocument) {
     vxtest::TSparseFile file(L"vx-script-5g", size,
                              {{0x10, "start"}, {(int64_t(1) << 32) + 3, "past four"}, {size - 7, "the end"}});
     ASSERT_FALSE(file.Path.empty()) << "no room for a sparse file";
-    std::string out;
-    DWORD code = RunProgram(L"cscript.exe //nologo \"" + ExeDir() + GetParam() + L"\" \"" + file.Path + L"\"", out);
-    EXPECT_EQ(code, 0u) << out;
-    EXPECT_NE(out.find(" passed, 0 failed"), std::string::npos) << out;
+    ExpectPasses(L"cscript.exe //nologo \"" + ExeDir() + GetParam() + L"\" \"" + file.Path + L"\"");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LargeScriptTest, ::testing::Values(L"large.js", L"large.vbs"),
                          [](const auto& info) {
                              return std::wstring(info.param) == L"large.js" ? std::string("large_js")
                                                                              : std::string("large_vbs");
+                         });
+
+// A long search over a 1 GiB sparse file, cancelled from a script's OnProgress handler.
+class ProgressScriptTest : public ScriptTest {};
+
+TEST_P(ProgressScriptTest, CancelsALongSearchFromItsHandler) {
+    const int64_t size = int64_t(1) << 30;
+    vxtest::TSparseFile file(L"vx-script-progress", size, {{size - 16, "the needle"}});
+    ASSERT_FALSE(file.Path.empty()) << "no room for a sparse file";
+    ExpectPasses(L"\"" + ExeDir() + L"scripthost.exe\" \"" + ExeDir() + GetParam() + L"\" \"" + file.Path + L"\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ProgressScriptTest, ::testing::Values(L"progress.vbs", L"progress.js"),
+                         [](const auto& info) {
+                             return std::wstring(info.param) == L"progress.js" ? std::string("progress_js")
+                                                                                : std::string("progress_vbs");
                          });
 
 }  // namespace

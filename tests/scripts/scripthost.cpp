@@ -1,6 +1,8 @@
 // A small script host: runs a VBScript or JScript file in the system's engine, with an object
-// "Host" offering Echo, CreateObject, ConnectObject (events to functions named prefix + event)
-// and Quit. The system's cscript cannot connect events; this host can.
+// "Host" offering Echo, CreateObject, ConnectObject (events to functions named prefix + event;
+// a third argument names the events interface when it is not the default one), Argument(i) (the
+// words after the script's name on the command line) and Quit. The system's cscript cannot
+// connect events; this host can.
 #include <windows.h>
 // The script-engine interface identifiers are defined here: import libraries lack some.
 #include <initguid.h>
@@ -19,6 +21,7 @@ namespace {
 IActiveScript* gEngine = nullptr;
 int gExitCode = 0;
 bool gFailed = false;
+std::vector<std::wstring> gArguments;
 
 void Print(const std::wstring& s) {
     std::string a(s.begin(), s.end());
@@ -67,10 +70,35 @@ public:
         LPOLESTR h = handler.data();
         DISPID hid;
         if (SUCCEEDED(script->GetIDsOfNames(IID_NULL, &h, 1, lcid, &hid))) {
+            // A script assigns a by-reference argument only through a variant reference: a typed
+            // one (a VARIANT_BOOL* cancel) goes as a reference to a variant holding its value, and
+            // what the script left there is written back.
+            std::vector<VARIANT> args(params->rgvarg, params->rgvarg + params->cArgs);
+            std::vector<VARIANT> held(params->cArgs);
+            for (UINT i = 0; i < params->cArgs; ++i) {
+                VariantInit(&held[i]);
+                const VARTYPE vt = args[i].vt;
+                if ((vt & VT_BYREF) && vt != (VT_BYREF | VT_VARIANT) && SUCCEEDED(VariantCopyInd(&held[i], &args[i]))) {
+                    args[i].vt = VT_BYREF | VT_VARIANT;
+                    args[i].pvarVal = &held[i];
+                }
+            }
+            DISPPARAMS passed{args.data(), params->rgdispidNamedArgs, params->cArgs, params->cNamedArgs};
             VARIANT result;
             VariantInit(&result);
-            script->Invoke(hid, IID_NULL, lcid, DISPATCH_METHOD, params, &result, nullptr, nullptr);
+            script->Invoke(hid, IID_NULL, lcid, DISPATCH_METHOD, &passed, &result, nullptr, nullptr);
             VariantClear(&result);
+            for (UINT i = 0; i < params->cArgs; ++i) {
+                const VARIANT& original = params->rgvarg[i];
+                if (args[i].vt == original.vt) continue;
+                const VARTYPE base = VARTYPE(original.vt & ~VT_BYREF);
+                if (SUCCEEDED(VariantChangeType(&held[i], &held[i], 0, base))) {
+                    if (base == VT_BOOL) *original.pboolVal = held[i].boolVal;
+                    else if (base == VT_I4) *original.plVal = held[i].lVal;
+                    else if (base == VT_R8) *original.pdblVal = held[i].dblVal;
+                }
+                VariantClear(&held[i]);
+            }
         }
         script->Release();
         return S_OK;
@@ -83,7 +111,8 @@ private:
     std::wstring FPrefix;
 };
 
-HRESULT ConnectObject(IDispatch* obj, const std::wstring& prefix) {
+// The source interface named iface (empty: the default one) of the object's class.
+HRESULT ConnectObject(IDispatch* obj, const std::wstring& prefix, const std::wstring& iface) {
     IProvideClassInfo2* pci = nullptr;
     HRESULT hr = obj->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(&pci));
     if (FAILED(hr)) return hr;
@@ -99,15 +128,28 @@ HRESULT ConnectObject(IDispatch* obj, const std::wstring& prefix) {
     for (UINT i = 0; i < ta->cImplTypes && !events; ++i) {
         INT flags = 0;
         cls->GetImplTypeFlags(i, &flags);
-        if ((flags & IMPLTYPEFLAG_FSOURCE) && (flags & IMPLTYPEFLAG_FDEFAULT)) {
-            HREFTYPE ref;
-            cls->GetRefTypeOfImplType(i, &ref);
-            cls->GetRefTypeInfo(ref, &events);
+        if (!(flags & IMPLTYPEFLAG_FSOURCE) || (iface.empty() && !(flags & IMPLTYPEFLAG_FDEFAULT))) continue;
+        HREFTYPE ref;
+        cls->GetRefTypeOfImplType(i, &ref);
+        cls->GetRefTypeInfo(ref, &events);
+        BSTR name = nullptr;
+        if (events && !iface.empty() && SUCCEEDED(events->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr)) &&
+            _wcsicmp(name, iface.c_str()) != 0) {
+            events->Release();
+            events = nullptr;
         }
+        SysFreeString(name);
     }
     cls->ReleaseTypeAttr(ta);
     cls->Release();
     if (!events) return E_FAIL;
+    if (!iface.empty()) {
+        TYPEATTR* ea = nullptr;
+        if (SUCCEEDED(events->GetTypeAttr(&ea))) {
+            iid = ea->guid;
+            events->ReleaseTypeAttr(ea);
+        }
+    }
     IConnectionPointContainer* cpc = nullptr;
     hr = obj->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc));
     IConnectionPoint* cp = nullptr;
@@ -127,7 +169,7 @@ HRESULT ConnectObject(IDispatch* obj, const std::wstring& prefix) {
 // The "Host" object of the scripts.
 class HostObject : public IDispatch {
 public:
-    enum { idEcho = 1, idCreateObject, idConnectObject, idQuit };
+    enum { idEcho = 1, idCreateObject, idConnectObject, idQuit, idArgument };
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
             *out = this;
@@ -144,9 +186,9 @@ public:
     }
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        static const wchar_t* known[] = {L"Echo", L"CreateObject", L"ConnectObject", L"Quit"};
+        static const wchar_t* known[] = {L"Echo", L"CreateObject", L"ConnectObject", L"Quit", L"Argument"};
         for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 5; ++k)
             if (_wcsicmp(names[0], known[k]) == 0) {
                 ids[0] = k + 1;
                 return S_OK;
@@ -189,11 +231,21 @@ public:
             return S_OK;
         }
         case idConnectObject: {
-            if (p->cArgs != 2) return DISP_E_BADPARAMCOUNT;
+            if (p->cArgs != 2 && p->cArgs != 3) return DISP_E_BADPARAMCOUNT;
             VARIANT& o = arg(0);
             VARIANT* v = (o.vt == (VT_BYREF | VT_VARIANT)) ? o.pvarVal : &o;
             if (v->vt != VT_DISPATCH || !v->pdispVal) return DISP_E_TYPEMISMATCH;
-            return ConnectObject(v->pdispVal, text(1));
+            return ConnectObject(v->pdispVal, text(1), p->cArgs == 3 ? text(2) : std::wstring());
+        }
+        case idArgument: {
+            if (p->cArgs != 1) return DISP_E_BADPARAMCOUNT;
+            const size_t i = size_t(_wtoi(text(0).c_str()));
+            if (i >= gArguments.size()) return DISP_E_BADINDEX;
+            if (result) {
+                result->vt = VT_BSTR;
+                result->bstrVal = SysAllocString(gArguments[i].c_str());
+            }
+            return S_OK;
         }
         case idQuit:
             gExitCode = p->cArgs ? _wtoi(text(0).c_str()) : 0;
@@ -253,11 +305,12 @@ public:
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::printf("usage: scripthost file.vbs|file.js\n");
+    if (argc < 2) {
+        std::printf("usage: scripthost file.vbs|file.js [arguments]\n");
         return 2;
     }
     std::wstring file = argv[1];
+    gArguments.assign(argv + 2, argv + argc);
     std::ifstream in(std::string(file.begin(), file.end()), std::ios::binary);
     std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (code.empty()) {
