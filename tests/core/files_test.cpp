@@ -865,6 +865,7 @@ protected:
     // A fresh folder with the two files and a fresh control, arranged by arrange; Undone gets
     // the bytes Undo gives from there (and Redo brings them back).
     void Fresh(const std::function<void(TVeldan&)>& arrange) {
+        Ctl.reset();  // with the file it may keep open, which Windows would not let go
         fs::remove_all(Dir);
         fs::create_directories(Dir);
         WriteBytes(Dir / "doc.bin", Original());
@@ -948,27 +949,29 @@ TEST_F(FileStepsTest, StoppedPartWayLeavesEverythingAndFinishedGivesTheResult) {
         TOperation Op;
         std::function<void(TVeldan&)> Arrange;
         std::function<bool(TVeldan&)> Run;
-        int Prompts;  // message boxes the run shows itself
+        int Prompts;        // message boxes the run shows itself
+        const char* Saved;  // the file a save writes
+        bool InPlace;
     } cases[] = {
         {"save over a file read whole", TOperation::Save, [this](TVeldan& v) { OpenEdited(v, false); },
-         [](TVeldan& v) { return v.SaveFile(""); }, 0},
+         [](TVeldan& v) { return v.SaveFile(""); }, 0, "doc.bin", false},
         {"save under a new name", TOperation::Save, [this](TVeldan& v) { OpenEdited(v, false); },
-         [&](TVeldan& v) { return v.SaveFile(PathOf("new.bin")); }, 0},
+         [&](TVeldan& v) { return v.SaveFile(PathOf("new.bin")); }, 0, "new.bin", false},
         {"save in place", TOperation::Save, [this](TVeldan& v) { OpenEdited(v, true); },
-         [](TVeldan& v) { return v.SaveFile(""); }, 0},
+         [](TVeldan& v) { return v.SaveFile(""); }, 0, "doc.bin", true},
         {"save from the close prompt", TOperation::Save, [this](TVeldan& v) { OpenEdited(v, false); },
          [this](TVeldan& v) {
              Plat.MessageAnswers = {veldan::mrYes};
              return v.CanClose();
          },
-         1},
+         1, "doc.bin", false},
         {"open of a file read whole", TOperation::Open,
          [this](TVeldan& v) {
              OpenEdited(v, false);
              v.SetSelection(true, 400, 30);
              v.GotoAdr(9000);
          },
-         [&](TVeldan& v) { return v.OpenFile(PathOf("other.bin")); }, 0},
+         [&](TVeldan& v) { return v.OpenFile(PathOf("other.bin")); }, 0, nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -999,16 +1002,15 @@ TEST_F(FileStepsTest, StoppedPartWayLeavesEverythingAndFinishedGivesTheResult) {
                 EXPECT_EQ(after.Disk, before.Disk);
                 return;
             }
-            const std::string saved = std::string(c.What) == "save under a new name" ? "new.bin" : "doc.bin";
+            const std::string saved = c.Saved;
             EXPECT_EQ(ReadBytes(Dir / saved), before.Doc);
             EXPECT_EQ(after.FileName, PathOf(saved));
             EXPECT_TRUE(after.OnOwnFile);
             EXPECT_FALSE(after.Modified);
             EXPECT_EQ(after.Doc, before.Doc);
             EXPECT_EQ(after.Disk.size(), before.Disk.size() + (saved == "new.bin")) << "no temporary file";
-            if (std::string(c.What) == "save in place")
-                EXPECT_EQ(HeadlessFiles().BytesWrittenInPlace - inPlaceBefore, int64_t(Block().size()) + 1)
-                    << "only what changed, in place";
+            const int64_t inPlace = HeadlessFiles().BytesWrittenInPlace - inPlaceBefore;
+            EXPECT_EQ(inPlace, c.InPlace ? int64_t(Block().size()) + 1 : 0) << "only what changed, in place";
             EXPECT_EQ(after.CanUndo, before.CanUndo);
             EXPECT_EQ(after.CanRedo, before.CanRedo);
             v.Undo();
@@ -1049,8 +1051,7 @@ TEST_F(FileStepsTest, StoppedPartWayLeavesEverythingAndFinishedGivesTheResult) {
                     EXPECT_EQ(r.Name, start.FileName) << "the old name over the old bytes, at every step";
                     EXPECT_EQ(r.Size, int64_t(start.Doc.size()));
                 }
-                if (std::string(c.What) == "save in place")
-                    EXPECT_GT(HeadlessFiles().BytesWrittenInPlace, inPlaceBefore) << "written, then put back";
+                EXPECT_EQ(HeadlessFiles().BytesWrittenInPlace > inPlaceBefore, c.InPlace) << "written, then put back";
                 // The history is the one it was: Undo and Redo give the same bytes as before.
                 v.Undo();
                 EXPECT_EQ(DocBytes(), Undone);
