@@ -299,9 +299,6 @@ private:
     ole::TComPtr<IDispatch> FSink;       // the silenced sink of IVeldanXEvents, or null
     ole::TComPtr<IDispatch> FSink2;      // the silenced sink of IVeldanXEvents2, or null
     ole::TComPtr<ole::TFontAdapter> FHexFontAdapter, FTextFontAdapter, FOffsetFontAdapter;
-    // The refusals already answered with E_PENDING by calls nested in the one under way (host
-    // code run by a long operation): those are theirs, not the outer call's.
-    uint64_t FRefusalsAnswered = 0;
 };
 
 }  // namespace veldan

@@ -59,22 +59,20 @@ inline double Double64(int64_t v) { return double(v); }
 template <class F>
 HRESULT TVeldanX::Guard(F&& f) noexcept {
     TKeepAlive keep(*this);
-    uint64_t refused = 0, answered = FRefusalsAnswered;
     // Called from host code that runs while a long operation is under way (its progress handler,
-    // a window of the host's): what would change the document waits for its end. A refusal
-    // wins over the failure the member makes of it ("out of memory", "cannot write").
-    auto busy = [&] {
-        if (!FEditor) return false;
-        const uint64_t own = FEditor->BusyRefusals() - refused - (FRefusalsAnswered - answered);
-        FRefusalsAnswered += own;
-        return own != 0;
-    };
+    // a window of the host's), what would change the document or start another operation is
+    // refused and waits for its end. Only such a call is refused: the refusals a call that
+    // started the operation sees are those of the calls nested in it, which answered for them.
+    // A refusal wins over the failure the member makes of it ("out of memory", "cannot write").
+    bool during = false;
+    uint64_t refused = 0;
+    auto busy = [&] { return during && FEditor && FEditor->BusyRefusals() != refused; };
     constexpr const wchar_t* kBusy = L"An operation is under way (Busy is True): what changes the document, "
                                      L"or starts another operation, waits until it has ended";
     try {
         if (!FEditor) return ReportError(E_UNEXPECTED, L"The control is not attached");
+        during = FEditor->Busy();
         refused = FEditor->BusyRefusals();
-        answered = FRefusalsAnswered;
         f();
         if (busy()) return ReportError(E_PENDING, kBusy);
         ControlHandle();  // a put that re-created the window: routing follows the new one

@@ -453,6 +453,9 @@ public:
     // Counts what was refused because an operation was under way: a change of the document,
     // another operation. The automation layer turns one into its busy error.
     uint64_t BusyRefusals() const { return FDocument->Refusals() + FBusyRefusals; }
+    // Whether a command that edits (Cut, Delete, Paste) may start: not while ReadOnly, nor while
+    // an operation holds the document (then counted as refused).
+    bool EditAllowed();
 
     // --- events -------------------------------------------------------------------------
     TEventProgress OnProgress;

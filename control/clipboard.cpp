@@ -286,7 +286,7 @@ void TVeldan::Copy() {
 }
 
 void TVeldan::Cut() {
-    if (FReadOnly) return;
+    if (!EditAllowed()) return;
     FModified = true;
     NormalizeSelection();
     const TRange r = SelectedRange(*this);
@@ -309,7 +309,7 @@ void TVeldan::Cut() {
 }
 
 void TVeldan::Delete() {
-    if (FReadOnly) return;
+    if (!EditAllowed()) return;
     FModified = true;
     if (FSelected) {
         NormalizeSelection();
@@ -327,7 +327,7 @@ void TVeldan::Delete() {
 }
 
 void TVeldan::Paste() {
-    if (FReadOnly) return;
+    if (!EditAllowed()) return;
 
     // Our own copy of the clipboard's block: nothing another program or a handler does to the
     // clipboard afterwards can reach it.

@@ -92,4 +92,15 @@ bool TVeldan::RunOperation(TOperation op, int64_t total, const std::function<boo
     return ok;
 }
 
+bool TVeldan::EditAllowed() {
+    // Refused whole while an operation holds the document: a command that marked the document
+    // modified, or took the selection to the clipboard, before its edit was refused would leave
+    // half of itself done.
+    if (FDocument->Held()) {
+        ++FBusyRefusals;
+        return false;
+    }
+    return !FReadOnly;
+}
+
 }  // namespace veldan

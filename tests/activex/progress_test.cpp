@@ -351,7 +351,7 @@ void ProgressTest::CallMembersFromAReport(bool stillActing) {
         const char* Name;
         std::function<HRESULT(IVeldanX*, IVeldanX2*)> Call;
         bool History = false;    // only with something to undo and redo
-        bool StillActs = false;  // acts today, see DISABLED_MembersThatStillActFromAReportWaitToo
+        bool StillActs = false;  // acts beyond the document too, see MembersThatStillActFromAReportWaitToo
     } waits[] = {
         {"SetByteData", [](IVeldanX* x, IVeldanX2*) { return x->SetByteData(LONG(kHead.Offset), 'X'); }},
         {"SetByteData64", [](IVeldanX*, IVeldanX2* x) { return x->SetByteData64(double(kTail.Offset), 'X'); }},
@@ -478,12 +478,9 @@ void ProgressTest::CallMembersFromAReport(bool stillActing) {
 
 TEST_F(ProgressTest, MembersCalledFromAReportWaitOrRead) { CallMembersFromAReport(false); }
 
-// The same for the members that still act while an operation runs: a refused Paste marks the
-// document modified, a refused Cut marks it too and puts the selection on the clipboard, a refused
-// Delete clears the selection and marks the document modified; CopyToText and PrintFile are not
-// yet operations of their own (they write the clipboard, open the print dialog). Enabled once they
-// wait like the rest.
-TEST_F(ProgressTest, DISABLED_MembersThatStillActFromAReportWaitToo) { CallMembersFromAReport(true); }
+// The same for the commands that act beyond the document (the modified mark, the selection, the
+// clipboard, the print dialog): refused whole, none of that happens either.
+TEST_F(ProgressTest, MembersThatStillActFromAReportWaitToo) { CallMembersFromAReport(true); }
 
 // The handler lets go of the host's last reference: the call under way keeps the control, the
 // search goes on to its end, and the control goes when the call returns.
