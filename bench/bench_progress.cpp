@@ -26,7 +26,10 @@ namespace {
 
 constexpr int64_t kSearched = int64_t(1) << 30;
 constexpr int64_t kFileSize = int64_t(256) << 20;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
+// Searches a timed run makes: one search of zeros takes a few tens of ms, where the machine's
+// jitter alone would be a few per cent.
+constexpr int kSearches = 4;
 
 // The headless platform on the steady clock, noting the largest gap between two readings.
 class TClockedPlatform : public headless::THeadlessPlatform {
@@ -53,8 +56,12 @@ private:
     int64_t FAhead = 0;
 };
 
-// A search for a byte the document does not hold: every byte is read.
-int64_t SearchAll(TVeldan& v) { return v.FindFrom(std::string(1, '\x01'), true, true, 0); }
+// Searches for a byte the document does not hold: every byte is read.
+int64_t SearchAll(TVeldan& v, int times = 1) {
+    int64_t at = -1;
+    for (int i = 0; i < times; ++i) at = v.FindFrom(std::string(1, '\x01'), true, true, 0);
+    return at;
+}
 
 // The largest gap between two steps' clock readings over one whole search, in ms.
 double LargestGap(TVeldan& v, TClockedPlatform& plat) {
@@ -82,22 +89,23 @@ int main() {
     double without = 1e30, with = 1e30, every = 1e30;
     for (int r = 0; r < kRuns; ++r) {
         v.OnProgress = nullptr;
-        without = std::min(without, bench::Seconds([&] { SearchAll(v); }));
+        without = std::min(without, bench::Seconds([&] { SearchAll(v, kSearches); }));
         v.OnProgress = [&](TOperation, int64_t done, int64_t total, bool&) {
             ++reports;
             sink += double(done) / double(total);
         };
-        with = std::min(with, bench::Seconds([&] { SearchAll(v); }));
+        with = std::min(with, bench::Seconds([&] { SearchAll(v, kSearches); }));
         plat.EveryStep = true;
         const int before = reports;
-        every = std::min(every, bench::Seconds([&] { SearchAll(v); }));
+        every = std::min(every, bench::Seconds([&] { SearchAll(v, kSearches); }));
         everyReports = reports - before;
         plat.EveryStep = false;
     }
     reports -= everyReports * kRuns;
     const double ratio = with / without, ratioEvery = every / without;
-    std::printf("bench_progress (1 GiB searched, zeros of a large document, 1 MiB steps)\n");
-    std::printf("  without a handler:      %8.2f ms (baseline), %.1f GB/s\n", without * 1e3, double(kSearched) / without / 1e9);
+    std::printf("bench_progress (1 GiB searched %d times a run, zeros of a large document, 1 MiB steps)\n", kSearches);
+    std::printf("  without a handler:      %8.2f ms (baseline), %.1f GB/s\n", without * 1e3,
+                double(kSearched) * kSearches / without / 1e9);
     std::printf("  with OnProgress:        %8.2f ms  %.3fx  (goal <= 1.02x) %s, %.1f reports a run\n", with * 1e3, ratio,
                 ratio <= 1.02 ? "ok" : "OVER", double(reports) / kRuns);
     std::printf("  reporting at every step: %7.2f ms  %.3fx  (goal <= 1.02x) %s, %d reports a run\n", every * 1e3,
