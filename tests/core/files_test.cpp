@@ -1066,10 +1066,11 @@ TEST_F(FileStepsTest, StoppedPartWayLeavesEverythingAndFinishedGivesTheResult) {
     }
 }
 
-// A host that calls back into the control while a save runs (from its progress handler, or from
-// a message that arrives between the steps) changes nothing: each call is refused and counted,
-// and the save writes and marks saved exactly the document it started with.
-TEST_F(FileStepsTest, HostCallsDuringASaveAreRefusedAndTheSaveCompletes) {
+// A host that calls back into the control while a save or an open runs (from its progress
+// handler, or from a message that arrives between the steps) changes nothing: each call is
+// refused and counted, the save writes and marks saved exactly the document it started with,
+// and the open gives the file whole under its name.
+TEST_F(FileStepsTest, HostCallsDuringASaveOrAnOpenAreRefusedAndItCompletes) {
     using veldan::TOperation;
     const struct {
         const char* What;
@@ -1085,12 +1086,14 @@ TEST_F(FileStepsTest, HostCallsDuringASaveAreRefusedAndTheSaveCompletes) {
         {"OpenFile", [this](TVeldan& v) { return v.OpenFile(PathOf("other.bin")); }},
         {"MaxUndo", [](TVeldan& v) { return v.SetMaxUndo(7), v.MaxUndo() == 7; }},
     };
-    for (bool inPlace : {false, true}) {
+    enum TKind { kReplacing, kInPlace, kOpen };
+    for (TKind kind : {kReplacing, kInPlace, kOpen}) {
         for (bool fromPump : {false, true}) {
             for (const auto& c : calls) {
-                SCOPED_TRACE(std::string(c.What) + (inPlace ? ", in place" : ", through a new file") +
+                SCOPED_TRACE(std::string(c.What) +
+                             (kind == kOpen ? ", open" : kind == kInPlace ? ", save in place" : ", save replacing") +
                              (fromPump ? ", from a message" : ", from the handler"));
-                Fresh([&](TVeldan& v) { OpenEdited(v, inPlace); });
+                Fresh([&](TVeldan& v) { OpenEdited(v, kind == kInPlace); });
                 TVeldan& v = *Ctl;
                 const TWhole before = Whole();
                 const uint64_t refusals = v.BusyRefusals();
@@ -1111,13 +1114,20 @@ TEST_F(FileStepsTest, HostCallsDuringASaveAreRefusedAndTheSaveCompletes) {
                         if (v.Busy()) call();
                     };
                 }
-                ASSERT_TRUE(v.SaveFile(""));
+                ASSERT_TRUE(kind == kOpen ? v.OpenFile(PathOf("other.bin")) : v.SaveFile(""));
                 ASSERT_TRUE(answer.has_value()) << "the host's call was made";
                 EXPECT_FALSE(*answer);
                 EXPECT_GE(v.BusyRefusals(), refusals + 2);
                 EXPECT_FALSE(v.LastOperationCancelled());
-                EXPECT_EQ(ReadBytes(Dir / "doc.bin"), before.Doc);
                 const TWhole after = Whole();
+                if (kind == kOpen) {
+                    EXPECT_EQ(after.Doc, Other());
+                    EXPECT_EQ(after.FileName, PathOf("other.bin"));
+                    EXPECT_FALSE(after.Modified || after.CanUndo || after.CanRedo);
+                    EXPECT_EQ(after.Disk, before.Disk) << "nothing written";
+                    continue;
+                }
+                EXPECT_EQ(ReadBytes(Dir / "doc.bin"), before.Doc);
                 EXPECT_EQ(after.Doc, before.Doc);
                 EXPECT_EQ(after.FileName, before.FileName);
                 EXPECT_FALSE(after.Modified);
