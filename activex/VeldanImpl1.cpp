@@ -281,8 +281,7 @@ void TVeldanX::DoProgress(TOperation op, int64_t done, int64_t total, bool& canc
     byRef.pboolVal = &answer;
     VARIANT a[] = {LongArg(int32_t(op)), DoubleArg(Double64(done)), DoubleArg(Double64(total)), byRef};
     Fire2(DISPID_VXEVENT2_OnProgress, a, 4);
-    // A handler that destroyed the control's window left nothing to show the work in.
-    if (answer != VARIANT_FALSE || !CurrentControlWindow()) cancel = true;
+    if (answer != VARIANT_FALSE) cancel = true;
 }
 
 void TVeldanX::DoHighlightClick(int32_t id, int64_t offset) {

@@ -33,6 +33,7 @@ public:
             // Host code runs here (the messages, the handler): whatever it calls may read the
             // document, never change it under the work.
             THold hold(FV.Document());
+            const bool shown = FV.Window().HasHandle();
             if (FV.Window().PumpBusy()) FV.FCancelRequested = true;
             if (!FV.FCancelRequested && FV.OnProgress) {
                 bool cancel = false;
@@ -42,6 +43,8 @@ public:
                 handler(FOp, done, FTotal, cancel);
                 if (cancel) FV.FCancelRequested = true;
             }
+            // A handler that destroyed the window left nothing to show the work in.
+            if (shown && !FV.Window().HasHandle()) FV.FCancelRequested = true;
         }
         return !FV.FCancelRequested;
     }

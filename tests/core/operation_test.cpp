@@ -240,6 +240,16 @@ TEST_F(OperationTest, HostCodeBetweenStepsReadsButCannotChangeTheDocument) {
     EXPECT_EQ(v.GetByteData(0), 0x55);
 }
 
+TEST_F(OperationTest, AHandlerThatDestroysTheWindowStopsTheWork) {
+    TVeldan& v = MakeStepped(400000);
+    v.OnProgress = [&](TOperation, int64_t, int64_t, bool&) {
+        if (v.Busy() && v.Window().HasHandle()) v.Window().Destroy();
+    };
+    EXPECT_FALSE(v.SearchStr(kAbsent, true, true));
+    EXPECT_TRUE(v.LastOperationCancelled());
+    EXPECT_TRUE(Plat.Messages.empty());
+}
+
 TEST_F(OperationTest, TheClosingReportComesOnceTheOperationHasEnded) {
     TVeldan& v = MakeStepped(400000);
     int closing = 0;
