@@ -34,33 +34,6 @@ constexpr int64_t kTailStep = 64;
 // A tail block folded into the tree keeps its memory for the next growth up to this much.
 constexpr size_t kTailKeep = size_t(64) << 10;
 
-// Counts the bytes of work done and steps each time about StepBytes more are. Work goes in
-// pieces of at most Room() bytes, so that a large block of memory still steps through. done is
-// shown as a part of `shown` when the work's own total is another count (the changed bytes of
-// an in-place save shown against the document's size).
-class TStepper {
-public:
-    TStepper(IProgress& progress, int64_t total, int64_t shown)
-        : FProgress(progress), FStep(std::max<int64_t>(progress.StepBytes, 1)), FNext(FStep), FTotal(total),
-          FShown(shown) {}
-    int64_t Room() const { return FNext - FDone; }
-    // n more bytes done; false when the work is to stop.
-    bool Did(int64_t n) {
-        FDone += n;
-        if (FDone < FNext) return true;
-        FNext = FDone + FStep;
-        return FProgress.Step(Shown());
-    }
-
-private:
-    int64_t Shown() const {
-        if (FTotal == FShown || FTotal <= 0) return std::min(FDone, FShown);
-        return std::min(FShown, int64_t(double(FDone) / double(FTotal) * double(FShown)));
-    }
-    IProgress& FProgress;
-    int64_t FStep, FNext, FDone = 0, FTotal, FShown;
-};
-
 }  // namespace
 
 struct TDocument::TImpl final : IHistoryTarget {
@@ -467,7 +440,7 @@ bool TDocument::Open(IFileSystem& files, const std::string& path, IProgress& pro
             if (size <= d.Options.ReadWholeLimit) {
                 // Small: read whole, and the file is closed again.
                 auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(std::max<int64_t>(size, 1)));
-                TStepper stepper(progress, size, size);
+                TStepper stepper(progress);
                 int64_t got = 0;
                 while (got < size) {
                     const int64_t want = std::min(size - got, stepper.Room());
@@ -475,7 +448,7 @@ bool TDocument::Open(IFileSystem& files, const std::string& path, IProgress& pro
                     if (n == 0) return false;  // cut short while it was read
                     got += int64_t(n);
                     // Stopped: the bytes read so far go, the document is untouched.
-                    if (!stepper.Did(int64_t(n))) return false;
+                    if (!stepper.Advance(int64_t(n))) return false;
                 }
                 reader.reset();
                 TPieces cells = size > 0 ? TPieces::Of(TMemorySource::Piece(std::move(bytes), size)) : TPieces();
@@ -514,7 +487,9 @@ bool TDocument::TImpl::SaveInPlace(bool& tried, IProgress& progress) {
     tried = true;
     const TPieces before = TPieces::Of(FileWhole);  // the file as it is, to put back on failure
     std::vector<uint8_t> buf;
-    TStepper stepper(progress, total, Size_);
+    // The changed bytes written, shown as a part of the document's size, the operation's total.
+    TProgressShare shown(progress, total, 0, Size_);
+    TStepper stepper(shown);
     // stepping: the document's bytes going out, which a stop ends; putting back never stops.
     auto writeFrom = [&](const TPieces& from, const TRange& r, bool stepping) {
         constexpr int64_t kStep = int64_t(1) << 20;
@@ -524,7 +499,7 @@ bool TDocument::TImpl::SaveInPlace(bool& tried, IProgress& progress) {
             if (!from.Read(r.First + done, buf.data(), size_t(n))) return false;
             if (!File->Overwrite(r.First + done, buf.data(), size_t(n))) return false;
             done += n;
-            if (stepping && !stepper.Did(n)) return false;
+            if (stepping && !stepper.Advance(n)) return false;
         }
         return true;
     };
@@ -551,13 +526,13 @@ bool TDocument::TImpl::SaveInPlace(bool& tried, IProgress& progress) {
 }
 
 bool TDocument::TImpl::SaveReplacing(IFileSystem& files, const std::string& path, IProgress& progress) {
-    TStepper stepper(progress, Size_, Size_);
+    TStepper stepper(progress);
     // A stop makes fill give up: the temporary file goes and path keeps its old bytes.
     const bool ok = files.WriteReplaceWith(path, Size_, [&](IFileSink& sink) {
         return Visit(0, Size_, [&](const uint8_t* data, size_t n) {
             while (n > 0) {
                 const size_t k = size_t(std::min<int64_t>(int64_t(n), stepper.Room()));
-                if (!sink.Write(data, k) || !stepper.Did(int64_t(k))) return false;
+                if (!sink.Write(data, k) || !stepper.Advance(int64_t(k))) return false;
                 data += k;
                 n -= k;
             }

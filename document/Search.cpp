@@ -67,28 +67,6 @@ private:
     std::vector<uint8_t> FCarry, FStitch;
 };
 
-// Counts a forward scan's bytes and steps the reporter every StepBytes of them.
-class TStepper {
-public:
-    explicit TStepper(IProgress* progress)
-        : FProgress(progress), FEvery(progress ? std::max<int64_t>(progress->StepBytes, 1) : INT64_MAX) {}
-    // How much may be scanned before the next step.
-    int64_t Room() const { return FEvery - FSince; }
-    // False: the reporter said stop.
-    bool Advance(int64_t n) {
-        FDone += n;
-        FSince += n;
-        if (FSince < FEvery) return true;
-        FSince = 0;
-        return FProgress->Step(FDone);
-    }
-
-private:
-    IProgress* FProgress;
-    int64_t FEvery;
-    int64_t FDone = 0, FSince = 0;
-};
-
 // Scans the bytes [first, first + count); false when a read failed. A span longer than the room
 // to the next step is scanned in pieces, the scanner stitching across them as across spans.
 bool ScanRange(const TPieces& pieces, int64_t first, int64_t count, TSpanScanner& scanner,
@@ -119,7 +97,8 @@ int64_t FindFirst(const TPieces& pieces, int64_t size, const uint8_t* pat, int64
     const int64_t lo = std::max<int64_t>(from, 0);
     if (lo > size - m) return -1;
     TSpanScanner scanner(pat, m, fold, false, lo);
-    TStepper steps(progress);
+    TNoProgress none;
+    TStepper steps(progress ? *progress : none);
     if (!ScanRange(pieces, lo, size - lo, scanner, progress ? &steps : nullptr)) {
         if (readFailed) *readFailed = true;
         return -1;

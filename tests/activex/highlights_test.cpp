@@ -1,6 +1,6 @@
 // Highlights through automation: every member early-bound and by name, the errors, the events of
 // the second events interface, and the real window's pixels, tooltip and click.
-#include "Common.h"
+#include "TypedSink.h"
 
 #include <commctrl.h>
 
@@ -11,54 +11,18 @@ using namespace vxtest;
 
 namespace {
 
-// A sink for IVeldanXEvents2: each event's dispid and its arguments as doubles.
-class Sink2 : public IDispatch {
-public:
-    struct Ev {
-        DISPID Id;
-        std::vector<double> Args;
-        bool operator==(const Ev&) const = default;
-    };
-    std::vector<Ev> Events;
-    std::function<void(const Ev&)> OnEvent;
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, DIID_IVeldanXEvents2)) {
-            *out = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+// The events of one dispid, their arguments as numbers; the highlight events carry only ids,
+// offsets and flags.
+std::vector<std::vector<double>> Of(const TypedSink& sink, DISPID id) {
+    std::vector<std::vector<double>> r;
+    for (const TypedSink::Call& c : sink.Calls) {
+        if (c.Id != id) continue;
+        for (VARTYPE t : c.Types)
+            if (t != VT_I4 && t != VT_R8 && t != VT_BOOL) ADD_FAILURE() << "unexpected argument type " << t;
+        r.push_back(c.Values);
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }  // lives on the test's stack
-    STDMETHODIMP GetTypeInfoCount(UINT* n) override {
-        *n = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) override {
-        Ev e{id, {}};
-        for (UINT i = p->cArgs; i-- > 0;) {
-            const VARIANT& v = p->rgvarg[i];
-            if (v.vt == VT_I4) e.Args.push_back(v.lVal);
-            else if (v.vt == VT_R8) e.Args.push_back(v.dblVal);
-            else if (v.vt == VT_BOOL) e.Args.push_back(v.boolVal);
-            else ADD_FAILURE() << "unexpected argument type " << v.vt;
-        }
-        Events.push_back(e);
-        if (OnEvent) OnEvent(e);
-        return S_OK;
-    }
-    std::vector<Ev> Of(DISPID id) const {
-        std::vector<Ev> r;
-        for (const Ev& e : Events)
-            if (e.Id == id) r.push_back(e);
-        return r;
-    }
-};
+    return r;
+}
 
 constexpr DISPID kRemoved = 10, kClick = 11;
 
@@ -82,10 +46,7 @@ protected:
         Ptr<IOleWindow> w;
         ASSERT_EQ(X->QueryInterface(IID_IOleWindow, w.PutVoid()), S_OK);
         ASSERT_EQ(w->GetWindow(&Wnd), S_OK);
-        Ptr<IConnectionPointContainer> cpc;
-        ASSERT_EQ(X->QueryInterface(IID_IConnectionPointContainer, cpc.PutVoid()), S_OK);
-        ASSERT_EQ(cpc->FindConnectionPoint(DIID_IVeldanXEvents2, Point.Put()), S_OK);
-        ASSERT_EQ(Point->Advise(&S, &Cookie), S_OK);
+        ASSERT_EQ(Connect(X.p, DIID_IVeldanXEvents2, &S, Point, Cookie), S_OK);
         ASSERT_EQ(X->SetDataSize(999), S_OK);  // 1000 bytes
     }
     void TearDown() override {
@@ -166,7 +127,7 @@ protected:
     }
 
     Ptr<IVeldanX2> X;
-    Sink2 S;
+    TypedSink S{DIID_IVeldanXEvents2};
     DWORD Cookie = 0;
     Ptr<IConnectionPoint> Point;
     HWND Wnd = nullptr;
@@ -213,7 +174,7 @@ TEST_F(HighlightsTest, MembersEarlyBound) {
     ASSERT_EQ(X->get_HighlightCount(&n), S_OK);
     EXPECT_EQ(n, 0);
     EXPECT_GT(Add(0, 1), b);  // ids are not given twice
-    EXPECT_TRUE(S.Of(kRemoved).empty());  // removing by the host raises nothing
+    EXPECT_TRUE(Of(S, kRemoved).empty());  // removing by the host raises nothing
 }
 
 TEST_F(HighlightsTest, MembersByName) {
@@ -308,7 +269,7 @@ TEST_F(HighlightsTest, BadArgumentsFailWithErrorInformation) {
 TEST_F(HighlightsTest, EditsRaiseRemovedAfterTheChangeOnTheSecondEventsInterface) {
     const LONG a = Add(10, 5), b = Add(12, 2), c = Add(40, 5);
     LONG sizeSeen = -1;
-    S.OnEvent = [&](const Sink2::Ev& e) {
+    S.OnCall = [&](const TypedSink::Call& e, DISPPARAMS&) {
         if (e.Id != kRemoved || sizeSeen >= 0) return;
         X->get_DataSize(&sizeSeen);
         // A hostile handler: removes what is left and edits again.
@@ -317,10 +278,10 @@ TEST_F(HighlightsTest, EditsRaiseRemovedAfterTheChangeOnTheSecondEventsInterface
     };
     ASSERT_EQ(X->SetSelection(VARIANT_TRUE, 8, 16), S_OK);
     ASSERT_EQ(X->Delete(), S_OK);
-    const auto removed = S.Of(kRemoved);
+    const auto removed = Of(S, kRemoved);
     ASSERT_EQ(removed.size(), 2u);
-    EXPECT_EQ(removed[0], (Sink2::Ev{kRemoved, {double(a)}}));
-    EXPECT_EQ(removed[1], (Sink2::Ev{kRemoved, {double(b)}}));
+    EXPECT_EQ(removed[0], std::vector<double>{double(a)});
+    EXPECT_EQ(removed[1], std::vector<double>{double(b)});
     EXPECT_EQ(sizeSeen, 991);
     LONG n = -1;
     X->get_HighlightCount(&n);
@@ -372,18 +333,18 @@ TEST_F(HighlightsTest, TheWindowDrawsShowsTheHintAndTellsAClick) {
 
     // The click that places the caret on it.
     LONG caretSeen = -1;
-    S.OnEvent = [&](const Sink2::Ev& e) {
+    S.OnCall = [&](const TypedSink::Call& e, DISPPARAMS&) {
         if (e.Id == kClick) X->GetCurrentAdr(&caretSeen);
     };
     SendMessageW(Wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x + 2, p.y + 2));
     SendMessageW(Wnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x + 2, p.y + 2));
-    const auto clicks = S.Of(kClick);
+    const auto clicks = Of(S, kClick);
     ASSERT_EQ(clicks.size(), 1u);
-    ASSERT_EQ(clicks[0].Args.size(), 2u);
-    EXPECT_EQ(clicks[0].Args[0], double(h));
-    EXPECT_GE(clicks[0].Args[1], 0);
-    EXPECT_LT(clicks[0].Args[1], 64);
-    EXPECT_EQ(double(caretSeen), clicks[0].Args[1]);  // the caret was placed first
+    ASSERT_EQ(clicks[0].size(), 2u);
+    EXPECT_EQ(clicks[0][0], double(h));
+    EXPECT_GE(clicks[0][1], 0);
+    EXPECT_LT(clicks[0][1], 64);
+    EXPECT_EQ(double(caretSeen), clicks[0][1]);  // the caret was placed first
 
     ASSERT_EQ(X->RemoveHighlight(h), S_OK);
     Pump(20);
