@@ -5,6 +5,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 
@@ -484,6 +485,12 @@ void TPad::Refresh() {
         selText = L"Selection " + HexOffset(lo) + L"-" + HexOffset(hi) + L", " + std::to_wstring(hi - lo + 1) +
                   L" bytes";
     const std::wstring sizeText = std::to_wstring(size) + L" bytes";
+    const std::wstring last = HexOffset(size);
+    SizeStatusParts({{caretText, L"Offset " + last + L" (" + std::to_wstring(size) + L")"},
+                     {selText, L"Selection " + last + L"-" + last + L", " + std::to_wstring(size) + L" bytes"},
+                     {sizeText},
+                     {L"INS", L"OVR"},
+                     {L"Modified"}});
     if (FMeter.Shown()) {
         ShowProgress();  // the operation's parts, with the notice last
         SendMessageW(FStatus, SB_SETTEXTW, 4, reinterpret_cast<LPARAM>(FNotice.c_str()));
@@ -721,6 +728,7 @@ bool TPad::CmdExit() {
 bool TPad::Search(const TSearch& s, bool replace) {
     if (WaitsForOperation()) return false;
     FOutcome = TOutcome::Failed;
+    FNotice.clear();  // what this search says replaces what the last command said
     TPattern what = s.hex ? ParseHexBytes(s.what, false) : TextToBytes(s.what, false);
     if (!what.ok) {
         Report(L"Find what: " + what.error);
@@ -744,14 +752,74 @@ bool TPad::Search(const TSearch& s, bool replace) {
     FSearch.valid = true;
     Bstr pat(patWide), rep(repWide);
     // Hex patterns are bytes: matching them without case would also match other bytes.
-    const VARIANT_BOOL caseSens = (s.hex || s.matchCase) ? VARIANT_TRUE : VARIANT_FALSE;
-    const VARIANT_BOOL forward = s.forward ? VARIANT_TRUE : VARIANT_FALSE;
+    const bool matchCase = s.hex || s.matchCase;
+    if (!FHex2) return SearchWithBox(pat, matchCase, s.forward, replace ? &rep : nullptr);
+
+    // The second interface's search tells a miss by its result: no box, and the caret stays
+    // where the user left it (the published search would throw it to an end of the document).
+    const uint64_t caret = Caret();
+    const uint64_t length = what.bytes.size();
+    // Forwards from the caret, past a match selected there (Find Next steps on); backwards
+    // from the byte before the caret.
+    uint64_t start = caret;
+    if (s.forward) {
+        VARIANT vs, ve;
+        VariantInit(&vs);
+        VariantInit(&ve);
+        VARIANT_BOOL sel = VARIANT_FALSE;
+        if (SUCCEEDED(FHex2->GetSelection64(&vs, &ve, &sel)) && sel && SUCCEEDED(VariantChangeType(&vs, &vs, 0, VT_R8)) &&
+            SUCCEEDED(VariantChangeType(&ve, &ve, 0, VT_R8)) && std::min(vs.dblVal, ve.dblVal) == static_cast<double>(caret))
+            ++start;
+        VariantClear(&vs);
+        VariantClear(&ve);
+    }
+    double at = -1;
+    HRESULT hr = S_OK;
+    if (FScript) FScript->BeginPrompt();  // none is expected: a box would be logged as a failure
+    ExpectOperation();
+    FReplacing = replace;
+    if (s.forward || caret > 0)
+        hr = FHex2->SearchFrom(pat.Get(), s.forward ? VARIANT_TRUE : VARIANT_FALSE, matchCase ? VARIANT_FALSE : VARIANT_TRUE,
+                               static_cast<double>(s.forward ? start : caret - 1), &at);
+    FReplacing = false;
+    if (FScript) FScript->EndPrompt();
+    std::wstring error;
+    const TOutcome outcome = Outcome(hr, at >= 0, &error);
+    if (outcome != TOutcome::Done) {
+        if (outcome == TOutcome::Failed)
+            Notice(FAILED(hr) ? L"Find: " + (error.empty() ? std::wstring(L"the control cannot search.") : error)
+                              : (s.forward ? L"Not found after the caret: " : L"Not found before the caret: ") +
+                                    (s.hex ? BytesToHex(what.bytes) : L"\"" + s.what + L"\""));
+        return false;
+    }
+    const uint64_t found = static_cast<uint64_t>(at);
+    if (!replace) {
+        FHex2->GotoAdr64(at);
+        FHex2->SetSelection64(VARIANT_TRUE, at, static_cast<double>(found + length - 1));
+        FHex->DrawGrid();
+        RequestRefresh();
+        return true;
+    }
+    // The published replace searches as well: from just past the match, backwards, the first
+    // match it meets is this one, so it never reaches its own box.
+    FHex2->GotoAdr64(static_cast<double>(found + 1));
+    if (SearchWithBox(pat, matchCase, false, &rep)) return true;
+    if (FOutcome == TOutcome::Failed)
+        Notice(L"The match is selected but was not replaced: the document is read-only, or there is nothing to "
+               L"replace it with.");
+    return false;
+}
+
+// IVeldanX's own search and replace: a miss shows the control's modal "not found" box.
+bool TPad::SearchWithBox(Bstr& pat, bool matchCase, bool forward, Bstr* rep) {
+    const VARIANT_BOOL caseSens = matchCase ? VARIANT_TRUE : VARIANT_FALSE;
+    const VARIANT_BOOL fwd = forward ? VARIANT_TRUE : VARIANT_FALSE;
     VARIANT_BOOL found = VARIANT_FALSE;
     HRESULT hr;
-    if (FScript) FScript->BeginPrompt();  // a miss shows the control's own warning box
+    if (FScript) FScript->BeginPrompt();
     ExpectOperation();
-    if (replace) hr = FHex->ReplaceStr(pat.Get(), caseSens, forward, rep.Get(), &found);
-    else hr = FHex->SearchStr(pat.Get(), caseSens, forward, &found);
+    if (rep) hr = FHex->ReplaceStr(pat.Get(), caseSens, fwd, rep->Get(), &found);
+    else hr = FHex->SearchStr(pat.Get(), caseSens, fwd, &found);
     if (FScript) FScript->EndPrompt();
     return Outcome(hr, found != VARIANT_FALSE) == TOutcome::Done;
 }
