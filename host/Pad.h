@@ -242,6 +242,7 @@ private:
     bool FCloseAfterOperation = false;
     TOutcome FOutcome = TOutcome::Done;
     HACCEL FAccel = nullptr;
+    HACCEL FClipboardKeys = nullptr;   // Ctrl+X, Ctrl+C, Ctrl+V while the control has the focus
     ComPtr<IVeldanX> FHex;
     ComPtr<IVeldanX2> FHex2;
     ComPtr<IConnectionPoint> FPoint;
@@ -369,6 +370,7 @@ private:
     std::deque<std::wstring> FBegun;
     int FBegunRunning = 0;
     int FFailures = 0;
+    bool FCtrlHeld = false;  // "key ctrl+..." holds Ctrl down until the next command
 };
 
 }  // namespace pad

@@ -13,7 +13,8 @@
 //   goto OFFSET | select START END                     caret and selection through IVeldanX
 //   type TEXT                                          characters typed into the control
 //   key NAME [COUNT]                                   left right up down home end pgup pgdn
-//                                                      insert delete backspace enter tab
+//                                                      insert delete backspace enter tab, and
+//                                                      ctrl+ with one of them or a letter
 //   undo | redo | cut | copy | paste | delete | selectall | findnext (F3: the last find again)
 //   find text|hex PATTERN                              the Find dialog's search
 //   replace text|hex PATTERN => REPLACEMENT            one replacement
@@ -213,6 +214,15 @@ void CALLBACK TScript::StepTimer(HWND, UINT, UINT_PTR, DWORD) {
 
 void TScript::Step() {
     if (FBusy) return;  // a command is still running (a modal box is up)
+    if (FCtrlHeld) {
+        // The keys that "key ctrl+..." posted have been handled: Ctrl goes up again.
+        BYTE keys[256];
+        if (GetKeyboardState(keys)) {
+            keys[VK_CONTROL] = keys[VK_LCONTROL] = 0;
+            SetKeyboardState(keys);
+        }
+        FCtrlHeld = false;
+    }
     if (FWaitFor != TWaitFor::Nothing) {
         const bool met = FWaitFor == TWaitFor::Progress ? FPad.ProgressShown()
                                                         : FBegun.empty() && !FBegunRunning && !FPad.Busy();
@@ -308,10 +318,23 @@ bool TScript::Execute(const std::wstring& line) {
             return ok(!text.empty(), L"nothing to type");
         }
         const size_t cut = arg.find(L' ');
-        const UINT vk = KeyCode(arg.substr(0, cut));
+        std::wstring name = arg.substr(0, cut);
+        const bool ctrl = name.rfind(L"ctrl+", 0) == 0;
+        if (ctrl) name = name.substr(5);
+        UINT vk = KeyCode(name);
+        if (!vk && ctrl && name.size() == 1 && std::iswalpha(name[0])) vk = std::towupper(name[0]);
         long count = 1;
         if (cut != std::wstring::npos && !ParseLong(Trim(arg.substr(cut + 1)), count)) return ok(false, L"bad count");
         if (!vk) return ok(false, L"unknown key");
+        if (ctrl) {
+            // Held in the thread's key state, where the Pad's accelerators and the control
+            // read the modifiers, until the next command.
+            BYTE keys[256];
+            if (!GetKeyboardState(keys)) return ok(false, L"no key state");
+            keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
+            SetKeyboardState(keys);
+            FCtrlHeld = true;
+        }
         const UINT scan = MapVirtualKeyW(vk, 0);
         for (long i = 0; i < count; ++i) {
             PostMessageW(target, WM_KEYDOWN, vk, 1 | (scan << 16));

@@ -48,7 +48,8 @@ HMENU BuildMenu() {
     AppendMenuW(file, MF_STRING, IDM_EXIT, L"E&xit");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
 
-    // Ctrl+Z, Ctrl+X, Del and friends are the control's own keys; the menu only names them.
+    // Ctrl+Z, Ctrl+Y and Del are the control's own keys: the menu only names them. Ctrl+X,
+    // Ctrl+C and Ctrl+V the control leaves to its host; the Pad binds them (Run).
     HMENU edit = CreatePopupMenu();
     AppendMenuW(edit, MF_STRING | MF_GRAYED, IDM_UNDO, L"&Undo\tCtrl+Z");
     AppendMenuW(edit, MF_STRING | MF_GRAYED, IDM_REDO, L"&Redo\tCtrl+Y");
@@ -121,6 +122,14 @@ HACCEL BuildAccelerators() {
     return CreateAcceleratorTableW(keys, static_cast<int>(sizeof keys / sizeof keys[0]));
 }
 
+// The clipboard keys the control does not take itself (it has Ctrl+Insert and Shift+Insert);
+// only while it has the focus, so that an edit of the inspector keeps its own.
+HACCEL BuildClipboardKeys() {
+    ACCEL keys[] = {
+        {FCONTROL | FVIRTKEY, 'X', IDM_CUT}, {FCONTROL | FVIRTKEY, 'C', IDM_COPY}, {FCONTROL | FVIRTKEY, 'V', IDM_PASTE}};
+    return CreateAcceleratorTableW(keys, static_cast<int>(sizeof keys / sizeof keys[0]));
+}
+
 // The screen's resolution: the window's first size is chosen for 96 dpi and scaled by it, so
 // that the control's rows and the status bar's texts fit at every display scale.
 int ScreenDpi() {
@@ -170,6 +179,7 @@ TPad::TPad(HINSTANCE instance, const std::wstring& regfreeManifest)
 TPad::~TPad() {
     FInspector.reset();
     if (FAccel) DestroyAcceleratorTable(FAccel);
+    if (FClipboardKeys) DestroyAcceleratorTable(FClipboardKeys);
     if (FActCookie) DeactivateActCtx(0, FActCookie);
     if (FActCtx != INVALID_HANDLE_VALUE) ReleaseActCtx(FActCtx);
 }
@@ -199,6 +209,7 @@ bool TPad::Create(int show) {
     if (!RegisterClassExW(&wc)) return false;
 
     FAccel = BuildAccelerators();
+    FClipboardKeys = BuildClipboardKeys();
     FWnd = CreateWindowExW(0, kWindowClass, kAppName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                            CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(1100, ScreenDpi(), 96),
                            MulDiv(560, ScreenDpi(), 96), nullptr, BuildMenu(), FInstance, this);
@@ -318,6 +329,9 @@ int TPad::Run() {
             RequestRefresh();
         }
         if (FAccel && TranslateAcceleratorW(FWnd, FAccel, &msg)) continue;
+        if (FClipboardKeys && msg.message == WM_KEYDOWN && msg.hwnd == ControlWindow() &&
+            TranslateAcceleratorW(FWnd, FClipboardKeys, &msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

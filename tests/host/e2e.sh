@@ -187,6 +187,27 @@ expect_log "paste=1"
 expect_log "[389 bytes]"
 expect_same "$F" "$WORK/expected.bin"
 
+CASE=clipboard-keys
+fresh
+run_pad "$PAD" "open $WF
+select 0 3
+key ctrl+x
+state
+goto 10
+key ctrl+v
+state
+select 0 1
+key ctrl+c
+clipboard
+save
+exit"
+{ tail -c +5 "$SAMPLE" | head -c 10; head -c 4 "$SAMPLE"; tail -c +15 "$SAMPLE"; } >"$WORK/expected.bin"
+expect_rc 0
+expect_log "[381 bytes]"   # Ctrl+X in the control cut the four bytes
+expect_log "[385 bytes]"   # and Ctrl+V put them back at the caret
+expect_log "clipboard 61 6E"
+expect_same "$F" "$WORK/expected.bin"
+
 CASE=replace-hex-and-text
 fresh
 run_pad "$PAD" "open $WF
