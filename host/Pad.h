@@ -66,6 +66,20 @@ std::wstring WindowText(HWND h);
 // A caption without its '&' mnemonics.
 std::wstring StripAmpersand(const std::wstring& s);
 
+// The size `text` takes in `window`'s font: on one line, or broken into lines at wrapWidth.
+// prefix: '&' marks a mnemonic and takes no room, as in dialog controls.
+SIZE TextExtent(HWND window, const std::wstring& text, int wrapWidth, bool prefix);
+// Widens or heightens the dialog's texts that their controls would cut short, moving what
+// stands right of or below them and growing the dialog: dialog units scale with the font,
+// but not always as its glyphs do.
+void FitDialogTexts(HWND dlg);
+// The texts of the dialog's controls that do not fit them, and the status bar's parts that
+// are too narrow for their texts: empty when everything shows whole.
+std::vector<std::wstring> ClippedTexts(HWND dlg);
+std::vector<std::wstring> ClippedStatusTexts(HWND status);
+// How wide a status bar part must be for `text`.
+int StatusPartWidth(HWND status, const std::wstring& text);
+
 // A bookmark as the list shows it.
 struct TBookmark {
     long id = 0;
@@ -112,6 +126,7 @@ public:
     bool CmdSave();
     bool CmdSaveAs(const std::wstring& path);            // empty path: the save dialog
     bool CmdExit();
+    // Find (and Replace) from the caret; a miss is told in the status bar.
     bool Search(const TSearch& s, bool replace);
     bool ChooseFontFor(UINT cmd);
     // Gives the value, character or offset column (IDM_HEXFONT...) a new font and colour
@@ -169,6 +184,7 @@ public:
     TInspector* Inspector() const { return FInspector.get(); }
     // A short notice in the status bar (and a beep): for refusals that need no box.
     void Notice(const std::wstring& text, bool beep = true);
+    const std::wstring& NoticeText() const { return FNotice; }
     HWND Window() const { return FWnd; }
     HWND ControlWindow() const;
     TSearch& LastSearch() { return FSearch; }
@@ -197,9 +213,13 @@ private:
     void UpdateMenu(HMENU menu);
     void Command(UINT id);
     bool AskSave();
+    bool SearchWithBox(Bstr& pat, bool matchCase, bool forward, Bstr* rep);
     std::wstring FileName();
     // Status bar parts for the document, or for an operation under way.
     void LayoutStatus(int width);
+    // Sizes the document's parts, each for the widest of the texts it may show while the
+    // document keeps its size (so that the parts do not jump as the caret moves).
+    void SizeStatusParts(const std::vector<std::vector<std::wstring>>& texts);
     void CreateProgressParts();
     void ShowProgress();
     void HideProgress();
@@ -222,6 +242,7 @@ private:
     bool FCloseAfterOperation = false;
     TOutcome FOutcome = TOutcome::Done;
     HACCEL FAccel = nullptr;
+    HACCEL FClipboardKeys = nullptr;   // Ctrl+X, Ctrl+C, Ctrl+V while the control has the focus
     ComPtr<IVeldanX> FHex;
     ComPtr<IVeldanX2> FHex2;
     ComPtr<IConnectionPoint> FPoint;
@@ -233,10 +254,12 @@ private:
     bool FEvents2 = false;      // the sink hears IVeldanXEvents2 (64-bit offsets)
     long FBookmarkNumber = 0;
     std::wstring FNotice;
+    std::vector<int> FStatusWidths;   // the document's parts but the last, in pixels
     std::unique_ptr<TInspector> FInspector;
     bool FShowInspector = true;
     bool FRefreshPending = false;
     bool FFindReplace = false;
+    bool FReplacing = false;        // the search under way finds what Replace will replace
     TSearch FSearch;
     std::wstring FStartFile;
     std::unique_ptr<TScript> FScript;
@@ -347,6 +370,7 @@ private:
     std::deque<std::wstring> FBegun;
     int FBegunRunning = 0;
     int FFailures = 0;
+    bool FCtrlHeld = false;  // "key ctrl+..." holds Ctrl down until the next command
 };
 
 }  // namespace pad

@@ -69,9 +69,12 @@ INT_PTR CALLBACK FindProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
             }
             const bool done = pad->Search(s, replace);
             const TOutcome outcome = pad->LastOutcome();
+            // A miss or a refusal is told in the status bar; the dialog repeats it.
+            const std::wstring& notice = pad->NoticeText();
             SetHint(dlg, done ? (replace ? L"Replaced; Replace again for the next one." : L"Found and selected.")
                      : outcome == TOutcome::Cancelled ? L"Cancelled."
                      : outcome == TOutcome::Refused   ? L"Another operation is under way."
+                     : !notice.empty()                ? notice
                                                       : L"Not found from the caret in this direction.");
             return TRUE;
         }

@@ -48,6 +48,7 @@ private:
         const std::wstring hint = L"The caret is at " + HexOffset(caret) + L" (" + std::to_wstring(caret) +
                                   L"); the document has " + std::to_wstring(FPad.Size()) + L" bytes.";
         SetDlgItemTextW(dlg, IDC_GOTO_HINT, hint.c_str());
+        FitDialogTexts(dlg);
     }
     void Command(HWND dlg, WPARAM wp) override {
         if (LOWORD(wp) != IDOK) return;
@@ -58,6 +59,7 @@ private:
         }
         // Nothing moved: say why and let the user correct it.
         SetDlgItemTextW(dlg, IDC_GOTO_HINT, error.c_str());
+        FitDialogTexts(dlg);
         MessageBeep(MB_ICONWARNING);
         SendDlgItemMessageW(dlg, IDC_GOTO_TEXT, EM_SETSEL, 0, -1);
         SetFocus(GetDlgItem(dlg, IDC_GOTO_TEXT));

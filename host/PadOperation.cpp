@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 namespace pad {
 
 namespace {
@@ -72,15 +74,42 @@ void TPad::CreateProgressParts() {
 
 void TPad::LayoutStatus(int w) {
     if (!FStatus) return;
+    std::vector<int> widths;
     if (FProgressParts) {
-        int parts[kBusyParts] = {w * 14 / 100, w * 50 / 100, w * 62 / 100, w * 72 / 100, -1};
-        SendMessageW(FStatus, SB_SETPARTS, kBusyParts, reinterpret_cast<LPARAM>(parts));
+        // Shares of the width, and never less than the widest text a part shows.
+        int name = 0;
+        for (long op = 0; op <= opFormat; ++op) name = std::max(name, StatusPartWidth(FStatus, OperationName(op)));
+        const int button = TextExtent(FCancelButton, L"Cancel", 0, true).cx + 2 * TextExtent(FCancelButton, L"0", 0, false).cx;
+        widths = {std::max(w * 14 / 100, name), w * 36 / 100, std::max(w * 12 / 100, StatusPartWidth(FStatus, L"99999.9 MB/s")),
+                  std::max(w * 10 / 100, button)};
+    } else if (!FStatusWidths.empty()) {
+        widths = FStatusWidths;
+    } else {
+        widths = {w * 24 / 100, w * 28 / 100, w * 12 / 100, w * 5 / 100, w * 7 / 100};  // until the texts are known
+    }
+    std::vector<int> edges;
+    int at = 0;
+    for (int width : widths) edges.push_back(at += width);
+    edges.push_back(-1);  // the notice takes the rest
+    SendMessageW(FStatus, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+    if (FProgressParts) {
         PlaceOver(FStatus, kPartBar, FProgressBar);
         PlaceOver(FStatus, kPartCancel, FCancelButton);
-    } else {
-        int parts[] = {w * 24 / 100, w * 52 / 100, w * 64 / 100, w * 69 / 100, w * 76 / 100, -1};
-        SendMessageW(FStatus, SB_SETPARTS, 6, reinterpret_cast<LPARAM>(parts));
     }
+}
+
+void TPad::SizeStatusParts(const std::vector<std::vector<std::wstring>>& texts) {
+    std::vector<int> widths;
+    for (const auto& candidates : texts) {
+        int width = 0;
+        for (const std::wstring& t : candidates) width = std::max(width, StatusPartWidth(FStatus, t));
+        widths.push_back(width);
+    }
+    if (widths == FStatusWidths) return;
+    FStatusWidths = widths;
+    RECT rc;
+    GetClientRect(FWnd, &rc);
+    if (!FProgressParts) LayoutStatus(rc.right);
 }
 
 bool TPad::Busy() const {
@@ -116,7 +145,8 @@ void TPad::EvProgress(long op, double done, double total) {
         RequestRefresh();
         return;
     }
-    FMeter.Report(op, done, total, GetTickCount64());
+    // Replace searches first: the user asked for a replace, and that is what is under way.
+    FMeter.Report(FReplacing && op == opSearch ? opReplace : op, done, total, GetTickCount64());
     ShowProgress();
 }
 

@@ -13,8 +13,9 @@
 //   goto OFFSET | select START END                     caret and selection through IVeldanX
 //   type TEXT                                          characters typed into the control
 //   key NAME [COUNT]                                   left right up down home end pgup pgdn
-//                                                      insert delete backspace enter tab
-//   undo | redo | cut | copy | paste | delete | selectall
+//                                                      insert delete backspace enter tab, and
+//                                                      ctrl+ with one of them or a letter
+//   undo | redo | cut | copy | paste | delete | selectall | findnext (F3: the last find again)
 //   find text|hex PATTERN                              the Find dialog's search
 //   replace text|hex PATTERN => REPLACEMENT            one replacement
 //   bpl N | values hex|dec|bin | offsets hex|dec       the View menu
@@ -35,6 +36,11 @@
 //   probe                                              log which areas of IVeldanX2 the control
 //                                                      serves ("probe ValueAt yes|no", ...)
 //   state                                              log caret, selection, menus, status
+//   size WIDTH HEIGHT                                  the main window's size at 96 dpi, scaled
+//                                                      to the screen's resolution
+//   fits                                               fails when a status bar text is cut
+//                                                      short (each box answered logs
+//                                                      "box CAPTION fits" or what it clips)
 //   begin COMMAND                                      run COMMAND from the Pad's own loop and go
 //                                                      on beside it (while a long operation runs)
 //   waitprogress MS | waitidle MS                      wait (at most MS) until the progress shows,
@@ -208,6 +214,15 @@ void CALLBACK TScript::StepTimer(HWND, UINT, UINT_PTR, DWORD) {
 
 void TScript::Step() {
     if (FBusy) return;  // a command is still running (a modal box is up)
+    if (FCtrlHeld) {
+        // The keys that "key ctrl+..." posted have been handled: Ctrl goes up again.
+        BYTE keys[256];
+        if (GetKeyboardState(keys)) {
+            keys[VK_CONTROL] = keys[VK_LCONTROL] = 0;
+            SetKeyboardState(keys);
+        }
+        FCtrlHeld = false;
+    }
     if (FWaitFor != TWaitFor::Nothing) {
         const bool met = FWaitFor == TWaitFor::Progress ? FPad.ProgressShown()
                                                         : FBegun.empty() && !FBegunRunning && !FPad.Busy();
@@ -303,10 +318,23 @@ bool TScript::Execute(const std::wstring& line) {
             return ok(!text.empty(), L"nothing to type");
         }
         const size_t cut = arg.find(L' ');
-        const UINT vk = KeyCode(arg.substr(0, cut));
+        std::wstring name = arg.substr(0, cut);
+        const bool ctrl = name.rfind(L"ctrl+", 0) == 0;
+        if (ctrl) name = name.substr(5);
+        UINT vk = KeyCode(name);
+        if (!vk && ctrl && name.size() == 1 && std::iswalpha(name[0])) vk = std::towupper(name[0]);
         long count = 1;
         if (cut != std::wstring::npos && !ParseLong(Trim(arg.substr(cut + 1)), count)) return ok(false, L"bad count");
         if (!vk) return ok(false, L"unknown key");
+        if (ctrl) {
+            // Held in the thread's key state, where the Pad's accelerators and the control
+            // read the modifiers, until the next command.
+            BYTE keys[256];
+            if (!GetKeyboardState(keys)) return ok(false, L"no key state");
+            keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
+            SetKeyboardState(keys);
+            FCtrlHeld = true;
+        }
         const UINT scan = MapVirtualKeyW(vk, 0);
         for (long i = 0; i < count; ++i) {
             PostMessageW(target, WM_KEYDOWN, vk, 1 | (scan << 16));
@@ -316,7 +344,7 @@ bool TScript::Execute(const std::wstring& line) {
     }
     static const struct { const wchar_t* name; UINT id; } commands[] = {
         {L"undo", IDM_UNDO}, {L"redo", IDM_REDO}, {L"cut", IDM_CUT}, {L"copy", IDM_COPY},
-        {L"paste", IDM_PASTE}, {L"delete", IDM_DELETE}, {L"selectall", IDM_SELECTALL}};
+        {L"paste", IDM_PASTE}, {L"delete", IDM_DELETE}, {L"selectall", IDM_SELECTALL}, {L"findnext", IDM_FINDNEXT}};
     for (const auto& c : commands)
         if (cmd == c.name) {
             SendMessageW(FPad.Window(), WM_COMMAND, c.id, 0);
@@ -408,6 +436,23 @@ bool TScript::Execute(const std::wstring& line) {
         Log(L"dialog says " + WindowText(GetDlgItem(dlg, IDC_HINT)));
         SendMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
         return ok(true);
+    }
+    if (cmd == L"size") {
+        // The main window's size, given as at 96 dpi and scaled to the screen's.
+        long w = 0, h = 0;
+        if (!twoLongs(w, h) || w <= 0 || h <= 0) return ok(false, L"size WIDTH HEIGHT");
+        HDC dc = GetDC(FPad.Window());
+        const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+        if (dc) ReleaseDC(FPad.Window(), dc);
+        return ok(SetWindowPos(FPad.Window(), nullptr, 0, 0, MulDiv(w, dpi, 96), MulDiv(h, dpi, 96),
+                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE);
+    }
+    if (cmd == L"fits") {
+        // The status bar's texts as they stand: each within its part.
+        std::wstring clipped;
+        for (const std::wstring& t : ClippedStatusTexts(FindWindowExW(FPad.Window(), nullptr, STATUSCLASSNAMEW, nullptr)))
+            clipped += L" [" + t + L"]";
+        return ok(clipped.empty(), L"the status bar clips" + clipped);
     }
     if (cmd == L"gotooffset") return ok(FPad.CmdGoto(sp == std::wstring::npos ? L"" : line.substr(sp + 1)));
     if (cmd == L"bookmark") {
@@ -636,6 +681,10 @@ void TScript::Answer() {
         box.want = L"OK";
         EnumChildWindows(found.box, ReadBox, reinterpret_cast<LPARAM>(&box));
     }
+    // Whether every text of the box shows whole, before anything is typed into it.
+    std::wstring fit;
+    for (const std::wstring& t : ClippedTexts(found.box)) fit += L" [" + t + L"]";
+    Log(L"box " + WindowText(found.box) + (fit.empty() ? L" fits" : L" clips" + fit));
     Log(std::wstring(expected ? L"box " : L"fail unexpected box ") + WindowText(found.box) + L": " + box.text +
         L" -> " + box.want);
     if (!expected) ++FFailures;

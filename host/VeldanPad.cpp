@@ -5,6 +5,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 
@@ -47,7 +48,8 @@ HMENU BuildMenu() {
     AppendMenuW(file, MF_STRING, IDM_EXIT, L"E&xit");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
 
-    // Ctrl+Z, Ctrl+X, Del and friends are the control's own keys; the menu only names them.
+    // Ctrl+Z, Ctrl+Y and Del are the control's own keys: the menu only names them. Ctrl+X,
+    // Ctrl+C and Ctrl+V the control leaves to its host; the Pad binds them (Run).
     HMENU edit = CreatePopupMenu();
     AppendMenuW(edit, MF_STRING | MF_GRAYED, IDM_UNDO, L"&Undo\tCtrl+Z");
     AppendMenuW(edit, MF_STRING | MF_GRAYED, IDM_REDO, L"&Redo\tCtrl+Y");
@@ -120,6 +122,14 @@ HACCEL BuildAccelerators() {
     return CreateAcceleratorTableW(keys, static_cast<int>(sizeof keys / sizeof keys[0]));
 }
 
+// The clipboard keys the control does not take itself (it has Ctrl+Insert and Shift+Insert);
+// only while it has the focus, so that an edit of the inspector keeps its own.
+HACCEL BuildClipboardKeys() {
+    ACCEL keys[] = {
+        {FCONTROL | FVIRTKEY, 'X', IDM_CUT}, {FCONTROL | FVIRTKEY, 'C', IDM_COPY}, {FCONTROL | FVIRTKEY, 'V', IDM_PASTE}};
+    return CreateAcceleratorTableW(keys, static_cast<int>(sizeof keys / sizeof keys[0]));
+}
+
 // The screen's resolution: the window's first size is chosen for 96 dpi and scaled by it, so
 // that the control's rows and the status bar's texts fit at every display scale.
 int ScreenDpi() {
@@ -169,6 +179,7 @@ TPad::TPad(HINSTANCE instance, const std::wstring& regfreeManifest)
 TPad::~TPad() {
     FInspector.reset();
     if (FAccel) DestroyAcceleratorTable(FAccel);
+    if (FClipboardKeys) DestroyAcceleratorTable(FClipboardKeys);
     if (FActCookie) DeactivateActCtx(0, FActCookie);
     if (FActCtx != INVALID_HANDLE_VALUE) ReleaseActCtx(FActCtx);
 }
@@ -198,6 +209,7 @@ bool TPad::Create(int show) {
     if (!RegisterClassExW(&wc)) return false;
 
     FAccel = BuildAccelerators();
+    FClipboardKeys = BuildClipboardKeys();
     FWnd = CreateWindowExW(0, kWindowClass, kAppName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                            CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(1100, ScreenDpi(), 96),
                            MulDiv(560, ScreenDpi(), 96), nullptr, BuildMenu(), FInstance, this);
@@ -317,6 +329,9 @@ int TPad::Run() {
             RequestRefresh();
         }
         if (FAccel && TranslateAcceleratorW(FWnd, FAccel, &msg)) continue;
+        if (FClipboardKeys && msg.message == WM_KEYDOWN && msg.hwnd == ControlWindow() &&
+            TranslateAcceleratorW(FWnd, FClipboardKeys, &msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -484,6 +499,12 @@ void TPad::Refresh() {
         selText = L"Selection " + HexOffset(lo) + L"-" + HexOffset(hi) + L", " + std::to_wstring(hi - lo + 1) +
                   L" bytes";
     const std::wstring sizeText = std::to_wstring(size) + L" bytes";
+    const std::wstring last = HexOffset(size);
+    SizeStatusParts({{caretText, L"Offset " + last + L" (" + std::to_wstring(size) + L")"},
+                     {selText, L"Selection " + last + L"-" + last + L", " + std::to_wstring(size) + L" bytes"},
+                     {sizeText},
+                     {L"INS", L"OVR"},
+                     {L"Modified"}});
     if (FMeter.Shown()) {
         ShowProgress();  // the operation's parts, with the notice last
         SendMessageW(FStatus, SB_SETTEXTW, 4, reinterpret_cast<LPARAM>(FNotice.c_str()));
@@ -721,6 +742,7 @@ bool TPad::CmdExit() {
 bool TPad::Search(const TSearch& s, bool replace) {
     if (WaitsForOperation()) return false;
     FOutcome = TOutcome::Failed;
+    FNotice.clear();  // what this search says replaces what the last command said
     TPattern what = s.hex ? ParseHexBytes(s.what, false) : TextToBytes(s.what, false);
     if (!what.ok) {
         Report(L"Find what: " + what.error);
@@ -744,14 +766,74 @@ bool TPad::Search(const TSearch& s, bool replace) {
     FSearch.valid = true;
     Bstr pat(patWide), rep(repWide);
     // Hex patterns are bytes: matching them without case would also match other bytes.
-    const VARIANT_BOOL caseSens = (s.hex || s.matchCase) ? VARIANT_TRUE : VARIANT_FALSE;
-    const VARIANT_BOOL forward = s.forward ? VARIANT_TRUE : VARIANT_FALSE;
+    const bool matchCase = s.hex || s.matchCase;
+    if (!FHex2) return SearchWithBox(pat, matchCase, s.forward, replace ? &rep : nullptr);
+
+    // The second interface's search tells a miss by its result: no box, and the caret stays
+    // where the user left it (the published search would throw it to an end of the document).
+    const uint64_t caret = Caret();
+    const uint64_t length = what.bytes.size();
+    // Forwards from the caret, past a match selected there (Find Next steps on); backwards
+    // from the byte before the caret.
+    uint64_t start = caret;
+    if (s.forward) {
+        VARIANT vs, ve;
+        VariantInit(&vs);
+        VariantInit(&ve);
+        VARIANT_BOOL sel = VARIANT_FALSE;
+        if (SUCCEEDED(FHex2->GetSelection64(&vs, &ve, &sel)) && sel && SUCCEEDED(VariantChangeType(&vs, &vs, 0, VT_R8)) &&
+            SUCCEEDED(VariantChangeType(&ve, &ve, 0, VT_R8)) && std::min(vs.dblVal, ve.dblVal) == static_cast<double>(caret))
+            ++start;
+        VariantClear(&vs);
+        VariantClear(&ve);
+    }
+    double at = -1;
+    HRESULT hr = S_OK;
+    if (FScript) FScript->BeginPrompt();  // none is expected: a box would be logged as a failure
+    ExpectOperation();
+    FReplacing = replace;
+    if (s.forward || caret > 0)
+        hr = FHex2->SearchFrom(pat.Get(), s.forward ? VARIANT_TRUE : VARIANT_FALSE, matchCase ? VARIANT_FALSE : VARIANT_TRUE,
+                               static_cast<double>(s.forward ? start : caret - 1), &at);
+    FReplacing = false;
+    if (FScript) FScript->EndPrompt();
+    std::wstring error;
+    const TOutcome outcome = Outcome(hr, at >= 0, &error);
+    if (outcome != TOutcome::Done) {
+        if (outcome == TOutcome::Failed)
+            Notice(FAILED(hr) ? L"Find: " + (error.empty() ? std::wstring(L"the control cannot search.") : error)
+                              : (s.forward ? L"Not found after the caret: " : L"Not found before the caret: ") +
+                                    (s.hex ? BytesToHex(what.bytes) : L"\"" + s.what + L"\""));
+        return false;
+    }
+    const uint64_t found = static_cast<uint64_t>(at);
+    if (!replace) {
+        FHex2->GotoAdr64(at);
+        FHex2->SetSelection64(VARIANT_TRUE, at, static_cast<double>(found + length - 1));
+        FHex->DrawGrid();
+        RequestRefresh();
+        return true;
+    }
+    // The published replace searches as well: from just past the match, backwards, the first
+    // match it meets is this one, so it never reaches its own box.
+    FHex2->GotoAdr64(static_cast<double>(found + 1));
+    if (SearchWithBox(pat, matchCase, false, &rep)) return true;
+    if (FOutcome == TOutcome::Failed)
+        Notice(L"The match is selected but was not replaced: the document is read-only, or there is nothing to "
+               L"replace it with.");
+    return false;
+}
+
+// IVeldanX's own search and replace: a miss shows the control's modal "not found" box.
+bool TPad::SearchWithBox(Bstr& pat, bool matchCase, bool forward, Bstr* rep) {
+    const VARIANT_BOOL caseSens = matchCase ? VARIANT_TRUE : VARIANT_FALSE;
+    const VARIANT_BOOL fwd = forward ? VARIANT_TRUE : VARIANT_FALSE;
     VARIANT_BOOL found = VARIANT_FALSE;
     HRESULT hr;
-    if (FScript) FScript->BeginPrompt();  // a miss shows the control's own warning box
+    if (FScript) FScript->BeginPrompt();
     ExpectOperation();
-    if (replace) hr = FHex->ReplaceStr(pat.Get(), caseSens, forward, rep.Get(), &found);
-    else hr = FHex->SearchStr(pat.Get(), caseSens, forward, &found);
+    if (rep) hr = FHex->ReplaceStr(pat.Get(), caseSens, fwd, rep->Get(), &found);
+    else hr = FHex->SearchStr(pat.Get(), caseSens, fwd, &found);
     if (FScript) FScript->EndPrompt();
     return Outcome(hr, found != VARIANT_FALSE) == TOutcome::Done;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ./dev dist: the release folder BUILD/dist, from the mingw builds that ./dev build made.
 #   dist/README.md, VeldanXControl1.idl, VeldanXControl1_TLB.h, VeldanXControl1_TLB_i.c,
-#   docs/ (the automation reference and notes), and per architecture (x64/, x86/):
+#   docs/ (the automation reference, the notes and the pictures), and per architecture (x64/, x86/):
 #   VeldanXControl1.ocx, VeldanXControl1.tlb, VeldanXControl1.manifest (registration-free),
 #   VeldanXPad.exe with VeldanXPad.exe.manifest, sample.bin. The .ocx and the .exe ship
 #   without their debug sections and symbol table; symbols/x64/ and symbols/x86/ keep them
@@ -31,8 +31,10 @@ cp "$(need "$BUILD/mingw-x64/activex/generated/VeldanXControl1_TLB.h")" "$DIST/"
 cp "$(need "$BUILD/mingw-x64/activex/generated/VeldanXControl1_TLB_i.c")" "$DIST/"
 cp "$ROOT/activex/VeldanXControl1.idl" "$ROOT/README.md" "$DIST/"
 cp "$ROOT"/docs/*.md "$DIST/docs/"
-[ -f "$ROOT/docs/screenshot.png" ] && cp "$ROOT/docs/screenshot.png" "$DIST/docs/"
-[ -f "$ROOT/docs/demo.png" ] && cp "$ROOT/docs/demo.png" "$DIST/docs/"
+# The pictures the README shows and names (demo, screenshots at 100 % and 200 %).
+for picture in "$ROOT"/docs/*.png; do
+  if [ -f "$picture" ]; then cp "$picture" "$DIST/docs/"; fi
+done
 
 (cd "$DIST" && find . -type f | sort | sed 's|^\./|  |')
 echo "$DIST"

@@ -1,6 +1,7 @@
 // TWin32Platform: window classes, timer, menu, message box, dialogs, info window, colours.
 #include "Win32Platform.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
@@ -229,6 +230,67 @@ LRESULT CALLBACK TWin32Platform::TImpl::UtilityProc(HWND hwnd, UINT msg, WPARAM 
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
+namespace {
+
+constexpr UINT_PTR kInfoButtonSubclass = 1;
+
+// Where the information window's text and OK button go, at the window's resolution in the
+// font it draws with.
+struct TInfoLayout {
+    RECT text{}, button{};
+    int height = 0;  // the client height that shows both whole
+};
+
+TInfoLayout InfoLayout(HWND hwnd, const std::string& text) {
+    TInfoLayout l;
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    HDC dc = GetDC(hwnd);
+    if (!dc) return l;
+    const int dpi = std::max(GetDeviceCaps(dc, LOGPIXELSY), 96);
+    const int margin = MulDiv(8, dpi, 96);
+    RECT line{0, 0, 0, 0}, ok{0, 0, 0, 0}, body{0, 0, std::max<LONG>(client.right - 2 * margin, 1), 0};
+    {
+        TSelection font(dc, GetStockObject(DEFAULT_GUI_FONT));
+        DrawTextA(dc, "X", 1, &line, DT_CALCRECT | DT_SINGLELINE);
+        DrawTextA(dc, "OK", 2, &ok, DT_CALCRECT | DT_SINGLELINE);
+        DrawTextA(dc, text.c_str(), int(text.size()), &body, DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    }
+    ReleaseDC(hwnd, dc);
+    const int buttonHeight = line.bottom + MulDiv(10, dpi, 96);
+    const int buttonWidth = std::max<int>(MulDiv(75, dpi, 96), ok.right + 2 * margin);
+    l.height = margin + body.bottom + margin + buttonHeight + margin;
+    const int bottom = std::max<int>(client.bottom, l.height);
+    l.button = {(client.right - buttonWidth) / 2, bottom - margin - buttonHeight, 0, bottom - margin};
+    l.button.right = l.button.left + buttonWidth;
+    l.text = {margin, margin, client.right - margin, l.button.top - margin};
+    return l;
+}
+
+// The window is no dialog, so no dialog manager turns Enter and Esc into its OK: its button,
+// which holds the focus, does.
+LRESULT CALLBACK InfoButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    switch (msg) {
+        case WM_GETDLGCODE:
+            // A host that runs its messages through IsDialogMessage hands the two keys on.
+            if (lp && (reinterpret_cast<MSG*>(lp)->wParam == VK_RETURN || reinterpret_cast<MSG*>(lp)->wParam == VK_ESCAPE))
+                return DefSubclassProc(h, msg, wp, lp) | DLGC_WANTMESSAGE;
+            break;
+        case WM_KEYDOWN:
+            if (wp == VK_RETURN || wp == VK_ESCAPE) {
+                SendMessageA(GetParent(h), WM_COMMAND, MAKEWPARAM(wp == VK_RETURN ? IDOK : IDCANCEL, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(h));
+                return 0;
+            }
+            break;
+        case WM_NCDESTROY: RemoveWindowSubclass(h, InfoButtonProc, kInfoButtonSubclass); break;
+        default: break;
+    }
+    return DefSubclassProc(h, msg, wp, lp);
+}
+
+}  // namespace
+
 LRESULT CALLBACK TWin32Platform::TImpl::InfoProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
@@ -236,13 +298,33 @@ LRESULT CALLBACK TWin32Platform::TImpl::InfoProc(HWND hwnd, UINT msg, WPARAM wp,
     }
     auto* core = reinterpret_cast<TImpl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     switch (msg) {
+        case WM_CREATE: {
+            HWND ok = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0,
+                                      0, hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDOK)),
+                                      reinterpret_cast<CREATESTRUCTA*>(lp)->hInstance, nullptr);
+            if (ok) {
+                SendMessageA(ok, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+                SetWindowSubclass(ok, InfoButtonProc, kInfoButtonSubclass, 0);
+            }
+            return 0;
+        }
+        case WM_SIZE:
+            if (core) {
+                const RECT b = InfoLayout(hwnd, core->InfoText).button;
+                if (HWND ok = GetDlgItem(hwnd, IDOK)) MoveWindow(ok, b.left, b.top, b.right - b.left, b.bottom - b.top, TRUE);
+            }
+            return 0;
+        case WM_SETFOCUS:
+            if (HWND ok = GetDlgItem(hwnd, IDOK)) SetFocus(ok);
+            return 0;
+        case WM_COMMAND:
+            if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) ShowWindow(hwnd, SW_HIDE);
+            return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);
             if (dc && core) {
-                RECT r{};
-                GetClientRect(hwnd, &r);
-                InflateRect(&r, -8, -8);
+                RECT r = InfoLayout(hwnd, core->InfoText).text;
                 TSelection font(dc, GetStockObject(DEFAULT_GUI_FONT));
                 SetBkMode(dc, TRANSPARENT);
                 SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -456,6 +538,18 @@ void TWin32Platform::ShowInfoWindow(const std::string& caption, const std::strin
     } else {
         SetWindowTextA(c.InfoWnd, caption.c_str());
     }
+    // The size is for 96 dpi: scaled to the screen's, and taller where the text and the OK
+    // button need it.
+    if (HDC dc = GetDC(c.InfoWnd)) {
+        const int dpi = std::max(GetDeviceCaps(dc, LOGPIXELSY), 96);
+        ReleaseDC(c.InfoWnd, dc);
+        width = MulDiv(width, dpi, 96);
+        height = MulDiv(height, dpi, 96);
+    }
+    SetWindowPos(c.InfoWnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{};
+    GetClientRect(c.InfoWnd, &client);
+    height += std::max<int>(InfoLayout(c.InfoWnd, text).height - client.bottom, 0);
     // Centred on the application's main window where there is one, otherwise on the screen.
     RECT ref{};
     if (main && IsWindowVisible(main))

@@ -187,6 +187,27 @@ expect_log "paste=1"
 expect_log "[389 bytes]"
 expect_same "$F" "$WORK/expected.bin"
 
+CASE=clipboard-keys
+fresh
+run_pad "$PAD" "open $WF
+select 0 3
+key ctrl+x
+state
+goto 10
+key ctrl+v
+state
+select 0 1
+key ctrl+c
+clipboard
+save
+exit"
+{ tail -c +5 "$SAMPLE" | head -c 10; head -c 4 "$SAMPLE"; tail -c +15 "$SAMPLE"; } >"$WORK/expected.bin"
+expect_rc 0
+expect_log "[381 bytes]"   # Ctrl+X in the control cut the four bytes
+expect_log "[385 bytes]"   # and Ctrl+V put them back at the caret
+expect_log "clipboard 61 6E"
+expect_same "$F" "$WORK/expected.bin"
+
 CASE=replace-hex-and-text
 fresh
 run_pad "$PAD" "open $WF
@@ -252,7 +273,6 @@ fresh
 run_pad "$PAD" "open $(winpath "$WORK/missing.bin")
 open $WF
 find hex 4
-answer ok
 find text no such text
 replace hex 41 => 4
 exit"
@@ -260,7 +280,9 @@ expect_rc 1
 expect_log "message VeldanX Pad could not open"
 expect_log "fail open"
 expect_log "Find what: The digit at position 1 has no partner"
-expect_log "box Warning: String or Hex Data not Found -> OK"
+expect_log "notice Not found after the caret: \"no such text\""
+expect_no_log "box Warning"                             # a miss is no modal box
+expect_no_log "unexpected box"
 expect_log "Replace with:"
 expect_same "$F" "$SAMPLE"
 
@@ -353,6 +375,72 @@ expect_offsets "0x00000040 (64) 0x00000040 (64) "
 expect_log "box typed +0x3D"
 expect_log "That is beyond the end of the document (385 bytes). -> Cancel"   # the dialog stayed, saying why
 expect_no_log "unexpected box"
+
+CASE=find-next-steps-on-and-a-miss-keeps-the-caret
+fresh
+run_pad "$PAD" "open $WF
+goto 5
+find text zebra
+state
+find text he
+state
+findnext
+state
+findnext
+state
+goto 0
+replace text fox => cat
+replace text fox => cat
+state
+save
+exit"
+patch "$WORK/expected.bin" 328 63 61 74
+expect_rc 1   # the misses fail
+expect_offsets "0x00000005 (5) 0x00000139 (313) 0x00000158 (344) 0x00000158 (344) 0x00000148 (328) "
+expect_log "Selection 0x00000158-0x00000159, 2 bytes"   # the last match stays selected after the miss
+expect_log "[Not found after the caret: \"he\"]"         # said in the status bar
+expect_log "notice Not found after the caret: \"fox\""
+expect_no_log "box Warning"
+expect_no_log "unexpected box"
+expect_same "$F" "$WORK/expected.bin"
+
+# Every display scale: the system reads LogPixels when a process starts, so each value gets a
+# session of its own; the prefix's value is put back after (and by cleanup on any way out).
+# The window as a full-HD screen at 200% leaves it (960 by 540 at 96 dpi), and a Go to that
+# says why a pasted row of bytes is no offset.
+CASE=texts-fit-at-every-dpi
+DPI_KEY='HKCU\Control Panel\Desktop'
+DPI_OLD=$("$LOADER" reg query "$DPI_KEY" /v LogPixels 2>/dev/null | tr -d '\r' | awk '/LogPixels/ {print $3}')
+restore_dpi() {
+  if [ -n "$DPI_OLD" ]; then "$LOADER" reg add "$DPI_KEY" /v LogPixels /t REG_DWORD /d "$((DPI_OLD))" /f >/dev/null 2>&1
+  else "$LOADER" reg delete "$DPI_KEY" /v LogPixels /f >/dev/null 2>&1; fi
+}
+trap 'restore_dpi; cleanup' EXIT
+for dpi in 96 144 192; do
+  CASE=texts-fit-at-$dpi-dpi
+  "$LOADER" reg add "$DPI_KEY" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 || fail "cannot set LogPixels"
+  fresh
+  run_pad "$PAD" "open $WF
+size 800 540
+goto 300
+fits
+select 2 300
+type 41
+fits
+answer type 99999
+answer type 4D 5A 90 00 03 00 00 00 04 00 00 00 FF FF 00 00 B8 00 00 00 00 00 00 00 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+answer cancel
+dialog goto
+find text no such text
+fits
+answer no
+exit"
+  expect_log "ok fits"
+  expect_no_log "fail fits"
+  [ "$(grep -c '^box Go to Offset fits$' <<<"$LOG")" = 3 ] || fail "the Go to dialog clips: $(grep '^box Go to Offset clips' <<<"$LOG")"
+done
+restore_dpi
+trap cleanup EXIT
 
 CASE=data-inspector
 fresh

@@ -248,5 +248,33 @@ TEST(Win32InfoWindow, ShownTopMostCentredAndRaisedAgain) {
     EXPECT_TRUE(IsWindowVisible(info));
 }
 
+TEST(Win32InfoWindow, ItsOkButtonHoldsTheFocusAndItEnterAndEscCloseIt) {
+    THostWindow host(600, 400);
+    win32::TWin32Platform plat(host.Wnd);
+    // The keys go where the thread's focus is, as the host's message loop would send them.
+    const struct {
+        const char* way;
+        void (*close)(HWND ok);
+    } ways[] = {
+        {"click", [](HWND ok) { PostMessageA(ok, BM_CLICK, 0, 0); }},
+        {"Enter", [](HWND) { PostMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0); }},
+        {"Esc", [](HWND) { PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        plat.ShowInfoWindow("About", "VeldanX\nVersion 1.0\nA hex editor control for ActiveX hosts.", 247, 150);
+        Pump(30);
+        HWND info = FindOwnWindow("VeldanX.Info", "About");
+        ASSERT_TRUE(info);
+        HWND ok = FindWindowExA(info, nullptr, "Button", "OK");
+        ASSERT_TRUE(ok);
+        EXPECT_TRUE(IsWindowVisible(ok));
+        EXPECT_EQ(GetFocus(), ok);
+        w.close(ok);
+        Pump(30);
+        EXPECT_FALSE(IsWindowVisible(info));
+    }
+}
+
 }  // namespace
 }  // namespace veldan::test

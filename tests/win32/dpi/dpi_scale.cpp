@@ -145,5 +145,38 @@ TEST_F(DpiScale, TheDpiNotificationLaysOutAgainKeepingThePlace) {
     EXPECT_GT(c.FColumnX[5], x5);
 }
 
+TEST(DpiInfoWindow, TheAboutTextAndItsOkButtonShowWhole) {
+    THostWindow host(600, 400);
+    win32::TWin32Platform plat(host.Wnd);
+    const std::string text = "VeldanX\nVersion 1.0\nA hex editor control for ActiveX hosts.";
+    plat.ShowInfoWindow("About", text, 247, 150);
+    Pump(30);
+    HWND info = FindOwnWindow("VeldanX.Info", "About");
+    ASSERT_TRUE(info);
+    HWND ok = FindWindowExA(info, nullptr, "Button", "OK");
+    ASSERT_TRUE(ok);
+    RECT client{}, button{};
+    GetClientRect(info, &client);
+    GetWindowRect(ok, &button);
+    MapWindowPoints(nullptr, info, reinterpret_cast<POINT*>(&button), 2);
+    // Measured in the font both are drawn with: the text above the button, the button's
+    // caption within it, the button within the window.
+    HDC dc = GetDC(info);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    RECT body{0, 0, client.right, 0}, caption{0, 0, 0, 0};
+    DrawTextA(dc, text.c_str(), int(text.size()), &body, DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextA(dc, "OK", 2, &caption, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(info, dc);
+    EXPECT_GE(client.right - client.left, MulDiv(247, ExpectedDpi(), 96) / 2) << "not scaled to the resolution";
+    EXPECT_GE(button.left, 0);
+    EXPECT_LE(button.right, client.right);
+    EXPECT_LE(button.bottom, client.bottom);
+    EXPECT_GE(button.top, body.bottom) << "the text runs under the button";
+    EXPECT_GT(button.right - button.left, caption.right);
+    EXPECT_GT(button.bottom - button.top, caption.bottom);
+    SendMessageA(info, WM_CLOSE, 0, 0);
+}
+
 }  // namespace
 }  // namespace veldan::test
