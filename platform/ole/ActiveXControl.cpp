@@ -163,7 +163,44 @@ bool HasOwnMember(ITypeInfo* info, MEMBERID id) {
     return found;
 }
 
+// A by-reference argument whose pointer is null; through a VARIANT reference, the VARIANT it leads
+// to is held to the same.
+bool ReferenceUsable(const VARIANT& v) {
+    if (!(v.vt & VT_BYREF)) return true;
+    if (!v.byref) return false;
+    if (v.vt == (VT_BYREF | VT_VARIANT)) {
+        const VARIANT& inner = *v.pvarVal;
+        return !(inner.vt & VT_BYREF) || inner.byref;
+    }
+    return true;
+}
+
 }  // namespace
+
+// Whether every argument that a signature's out-parameters take is by reference; else the
+// DISPPARAMS index of the first that is not. Arguments map onto parameters as the system's
+// Invoke maps them: a named one to the parameter it names (DISPID_PROPERTYPUT to the last), the
+// positional ones, last in rgvarg first, to the parameters left in order.
+bool TActiveXControl::OutParamsByReference(const TSignature& sig, const DISPPARAMS& dp, UINT& bad) {
+    const UINT named = dp.cNamedArgs;
+    UINT positional = 0;
+    for (UINT p = 0; p < sig.ParamFlags.size(); ++p) {
+        const USHORT pf = sig.ParamFlags[p];
+        if (pf & PARAMFLAG_FLCID) continue;
+        UINT at = dp.cArgs;
+        for (UINT j = 0; j < named && at == dp.cArgs; ++j) {
+            const DISPID n = dp.rgdispidNamedArgs[j];
+            if (n == DISPID(p) || (n == DISPID_PROPERTYPUT && p + 1 == sig.ParamFlags.size())) at = j;
+        }
+        if (at == dp.cArgs && positional + named < dp.cArgs) at = dp.cArgs - 1 - positional++;
+        if (at == dp.cArgs) continue;  // not supplied: the system's Invoke answers that
+        if ((pf & PARAMFLAG_FOUT) && !(dp.rgvarg[at].vt & VT_BYREF)) {
+            bad = at;
+            return false;
+        }
+    }
+    return true;
+}
 
 void UnregisterParkingClass(HINSTANCE module) { UnregisterClassW(kParkingClass, module); }
 
@@ -388,6 +425,17 @@ HRESULT TActiveXControl::DispInvoke(DISPID id, REFIID iid, LCID, WORD flags, DIS
     return Entry([&]() -> HRESULT {
         if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
         if (!params) return E_POINTER;
+        // The arguments must be there to be read, and every reference must lead somewhere: the
+        // system's conversion follows a null one.
+        if ((params->cArgs > 0 && !params->rgvarg) || params->cNamedArgs > params->cArgs ||
+            (params->cNamedArgs > 0 && !params->rgdispidNamedArgs))
+            return E_INVALIDARG;
+        for (UINT i = 0; i < params->cArgs; ++i) {
+            if (!ReferenceUsable(params->rgvarg[i])) {
+                if (argErr) *argErr = i;
+                return DISP_E_TYPEMISMATCH;
+            }
+        }
         if (!FTypeInfo) {
             HRESULT hr = TComServer::Instance().TypeInfoOf(FDispatchIid, FTypeInfo.Put());
             if (FAILED(hr)) return hr;
@@ -397,7 +445,11 @@ HRESULT TActiveXControl::DispInvoke(DISPID id, REFIID iid, LCID, WORD flags, DIS
             ForEachFunc(FTypeInfo.Get(), [&](ITypeInfo* owner, const FUNCDESC* fd) {
                 bool takesObject = fd->invkind == INVOKE_PROPERTYPUT && fd->cParams == 1 &&
                                    IsObjectType(owner, fd->lprgelemdescParam[0].tdesc);
-                FSignatures.push_back({fd->memid, WORD(fd->invkind), UINT(fd->cParams), takesObject});
+                std::vector<USHORT> paramFlags;
+                for (SHORT i = 0; i < fd->cParams; ++i)
+                    paramFlags.push_back(fd->lprgelemdescParam[i].paramdesc.wParamFlags);
+                FSignatures.push_back({fd->memid, WORD(fd->invkind), UINT(fd->cParams), takesObject,
+                                       std::move(paramFlags)});
             });
         }
         if (flags & DISPATCH_PROPERTYPUTREF) {
@@ -417,7 +469,16 @@ HRESULT TActiveXControl::DispInvoke(DISPID id, REFIID iid, LCID, WORD flags, DIS
         for (const TSignature& sig : FSignatures) {
             if (sig.Id == id && (sig.Kind & flags)) {
                 matched = true;
-                if (sig.Params == params->cArgs) counted = true;
+                if (sig.Params == params->cArgs) {
+                    counted = true;
+                    // The system's Invoke frees and writes through what it takes for an
+                    // out-parameter: one handed over by value would be freed twice.
+                    UINT bad = 0;
+                    if (!OutParamsByReference(sig, *params, bad)) {
+                        if (argErr) *argErr = bad;
+                        return DISP_E_TYPEMISMATCH;
+                    }
+                }
             }
         }
         if (matched && !counted) return DISP_E_BADPARAMCOUNT;

@@ -316,8 +316,10 @@ private:
         DISPID Id;
         WORD Kind;
         UINT Params;
-        bool TakesObject;  // a put whose value is an interface pointer
+        bool TakesObject;               // a put whose value is an interface pointer
+        std::vector<USHORT> ParamFlags;  // PARAMFLAG_* of each parameter, in order
     };
+    static bool OutParamsByReference(const TSignature& sig, const DISPPARAMS& dp, UINT& bad);
     TComPtr<ITypeInfo> FTypeInfo;  // of the primary interface, for Invoke
     std::vector<TSignature> FSignatures;
     std::vector<TParkedTimer*> FTimers;

@@ -122,6 +122,21 @@ Check "back from the end", h.PrevHighlight(200) = 64 And h.PrevHighlight(64) = 1
 
 h.HighlightRange b, s, l
 Check "range by reference", s = 64 And l = 8 And VarType(s) = vbDouble
+' In parentheses a variable goes by value: the out-parameter is refused (a type mismatch,
+' VBScript's 13) and the text stays.
+s = "kept"
+On Error Resume Next
+h.HighlightRange b, (s), l
+errNumber = Err.Number
+On Error GoTo 0
+Check "out-parameter by value refused as a type mismatch", errNumber = 13
+Check "its value kept", s = "kept"
+On Error Resume Next
+h.HighlightRange 12345, s, l
+errNumber = Err.Number
+On Error GoTo 0
+Check "range of an unknown id refused", errNumber = &H80070057
+Check "and emptied", IsEmpty(s) And IsEmpty(l)
 
 On Error Resume Next
 h.RemoveHighlight 12345
