@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "FontAdapter.h"
 
@@ -324,7 +326,6 @@ HRESULT TActiveXControl::Initialize() {
     GetWindowRect(wnd, &r);
     FExtent = {PixelsToHimetric(r.right - r.left, true), PixelsToHimetric(r.bottom - r.top, false)};
     AttachControl();
-    ReadEnumDefaults();
     return S_OK;
 }
 
@@ -868,9 +869,8 @@ STDMETHODIMP TActiveXControl::GetClassID(CLSID* clsid) {
     return S_OK;
 }
 
-// The persisted kind of a put's value type; for an enumeration also its values.
-static bool KindOf(ITypeInfo* info, const TYPEDESC& td, TPersistKind& kind,
-                   std::vector<LONG>* members = nullptr) {
+// The persisted kind of a put's value type.
+static bool KindOf(ITypeInfo* info, const TYPEDESC& td, TPersistKind& kind) {
     switch (td.vt) {
     case VT_BOOL: kind = TPersistKind::Bool; return true;
     case VT_I4: case VT_INT: kind = TPersistKind::Int32; return true;
@@ -914,17 +914,8 @@ static bool KindOf(ITypeInfo* info, const TYPEDESC& td, TPersistKind& kind,
         if (attr->typekind == TKIND_ENUM) {
             kind = TPersistKind::Int32;
             ok = true;
-            for (WORD i = 0; members && i < attr->cVars; ++i) {
-                VARDESC* vd = nullptr;
-                if (FAILED(ref->GetVarDesc(i, &vd))) continue;
-                TVariant n;
-                if (vd->varkind == VAR_CONST && vd->lpvarValue &&
-                    SUCCEEDED(VariantChangeType(&n, vd->lpvarValue, 0, VT_I4)))
-                    members->push_back(n.lVal);
-                ref->ReleaseVarDesc(vd);
-            }
         } else if (attr->typekind == TKIND_ALIAS) {
-            ok = KindOf(ref.Get(), attr->tdescAlias, kind, members);
+            ok = KindOf(ref.Get(), attr->tdescAlias, kind);
         }
         ref->ReleaseTypeAttr(attr);
         return ok;
@@ -947,7 +938,6 @@ const std::vector<TActiveXControl::TPropDesc>& TActiveXControl::PersistedPropert
         bool Get = false, Put = false;
         TPersistKind Kind{};
         bool KindOk = false;
-        std::vector<LONG> Members;
         TComPtr<ITypeInfo> Owner;
     };
     std::vector<TSeen> seen;  // in order of first occurrence
@@ -963,7 +953,7 @@ const std::vector<TActiveXControl::TPropDesc>& TActiveXControl::PersistedPropert
         if (fd->invkind == INVOKE_PROPERTYGET) it->Get = true;
         if (fd->invkind == INVOKE_PROPERTYPUT && fd->cParams == 1) {
             it->Put = true;
-            it->KindOk = KindOf(owner, fd->lprgelemdescParam[0].tdesc, it->Kind, &it->Members);
+            it->KindOk = KindOf(owner, fd->lprgelemdescParam[0].tdesc, it->Kind);
         }
     });
     // The first version's order first, as its streams have always been written.
@@ -974,24 +964,16 @@ const std::vector<TActiveXControl::TPropDesc>& TActiveXControl::PersistedPropert
         TBstr name;
         s.Owner->GetDocumentation(s.Id, name.Put(), nullptr, nullptr, nullptr);
         const uint16_t since = HasOwnMember(primary.Get(), s.Id) ? 1 : 2;
-        FProps.push_back({s.Id, name.Str(), s.Kind, since, s.Members});
+        FProps.push_back({s.Id, name.Str(), s.Kind, since});
     }
     return FProps;
 }
 
-bool TActiveXControl::TPropDesc::Admits(LONG v) const {
-    return Members.empty() || std::find(Members.begin(), Members.end(), v) != Members.end();
-}
-
-// What a fresh object holds in its enumerated properties: the value a stored bag or stream
-// loads in place of one outside the enumeration.
-void TActiveXControl::ReadEnumDefaults() {
-    PersistedProperties();
-    for (TPropDesc& p : FProps) {
-        if (p.Members.empty()) continue;
-        TPersistRecord rec;
-        p.Default = SUCCEEDED(ReadProperty(p, rec)) ? LONG(rec.Int) : p.Members.front();
-    }
+std::vector<const TActiveXControl::TPropDesc*> TActiveXControl::LoadOrder() {
+    std::vector<const TPropDesc*> order;
+    for (const TPropDesc& p : PersistedProperties()) order.push_back(&p);
+    std::stable_partition(order.begin(), order.end(), [&](const TPropDesc* p) { return LoadedFirst(p->Id); });
+    return order;
 }
 
 HRESULT TActiveXControl::ReadProperty(const TPropDesc& p, TPersistRecord& rec) {
@@ -1100,18 +1082,15 @@ HRESULT TActiveXControl::LoadFromStream(IStream* stream) {
         if (it == props.end() || it->Kind != r.Kind || it->Since > version)
             return ReportError(E_FAIL, L"Invalid property stream: unexpected property record");
     }
-    for (const TPropDesc& p : props) {
+    std::vector<std::pair<const TPropDesc*, const TPersistRecord*>> again;
+    for (const TPropDesc* p : LoadOrder()) {
         auto it = std::find_if(records.begin(), records.end(),
-                               [&](const TPersistRecord& r) { return r.DispId == p.Id; });
+                               [&](const TPersistRecord& r) { return r.DispId == p->Id; });
         if (it == records.end()) continue;
-        if (p.Admits(LONG(it->Int))) {
-            WriteProperty(p, *it);  // a failing put is skipped
-        } else {
-            TPersistRecord fallback = *it;  // outside its enumeration: the property's default
-            fallback.Int = p.Default;
-            WriteProperty(p, fallback);
-        }
+        // A failing put is skipped; one loaded first is tried once more after the others.
+        if (FAILED(WriteProperty(*p, *it)) && LoadedFirst(p->Id)) again.emplace_back(p, &*it);
     }
+    for (const auto& [p, rec] : again) WriteProperty(*p, *rec);
     FDirty = false;
     return S_OK;
 }
@@ -1173,40 +1152,39 @@ STDMETHODIMP TActiveXControl::Save(IStorage* storage, BOOL) {
     });
 }
 
+// Tells the container's error log (when it gave one) of a property that did not load.
+static void ReportLoadError(IErrorLog* log, const std::wstring& name) {
+    if (!log) return;
+    EXCEPINFO e{};
+    e.scode = E_FAIL;
+    e.bstrDescription = SysAllocString((L"Could not load property " + name).c_str());
+    log->AddError(name.c_str(), &e);
+    SysFreeString(e.bstrDescription);
+}
+
 STDMETHODIMP TActiveXControl::Load(IPropertyBag* bag, IErrorLog* log) {
     return Entry([&]() -> HRESULT {
         if (!bag) return E_POINTER;
-        for (const TPropDesc& p : PersistedProperties()) {
-            TVariant v;
-            if (FAILED(bag->Read(p.Name.c_str(), &v, log))) continue;  // absent: keeps its value
-            if (p.Kind == TPersistKind::Font && v.vt != VT_DISPATCH) {
-                if (v.vt != VT_UNKNOWN || !v.punkVal) continue;
+        std::vector<std::pair<const TPropDesc*, std::unique_ptr<TVariant>>> again;
+        for (const TPropDesc* p : LoadOrder()) {
+            auto v = std::make_unique<TVariant>();
+            if (FAILED(bag->Read(p->Name.c_str(), v.get(), log))) continue;  // absent: keeps its value
+            if (p->Kind == TPersistKind::Font && v->vt != VT_DISPATCH) {
+                if (v->vt != VT_UNKNOWN || !v->punkVal) continue;
                 IDispatch* disp = nullptr;
-                if (FAILED(v.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&disp))))
+                if (FAILED(v->punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&disp))))
                     continue;
-                v.Clear();
-                v.vt = VT_DISPATCH;
-                v.pdispVal = disp;
+                v->Clear();
+                v->vt = VT_DISPATCH;
+                v->pdispVal = disp;
             }
-            auto report = [&](const std::wstring& what) {
-                if (!log) return;
-                EXCEPINFO e{};
-                e.scode = E_FAIL;
-                e.bstrDescription = SysAllocString(what.c_str());
-                log->AddError(p.Name.c_str(), &e);
-                SysFreeString(e.bstrDescription);
-            };
-            if (!p.Members.empty()) {
-                TVariant n;
-                if (SUCCEEDED(VariantChangeType(&n, &v, 0, VT_I4)) && !p.Admits(n.lVal)) {
-                    report(L"Property " + p.Name + L" outside its enumeration: its default loaded");
-                    v.Clear();
-                    v.vt = VT_I4;
-                    v.lVal = p.Default;
-                }
-            }
-            if (FAILED(PutVariant(p.Id, v))) report(L"Could not load property " + p.Name);
+            // A failing put is skipped and logged; one loaded first is tried once more at the end.
+            if (SUCCEEDED(PutVariant(p->Id, *v))) continue;
+            if (LoadedFirst(p->Id)) again.emplace_back(p, std::move(v));
+            else ReportLoadError(log, p->Name);
         }
+        for (auto& [p, v] : again)
+            if (FAILED(PutVariant(p->Id, *v))) ReportLoadError(log, p->Name);
         FDirty = false;
         return S_OK;
     });

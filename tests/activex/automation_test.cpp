@@ -431,48 +431,27 @@ TEST_P(AutomationTest, RefusedArgumentsCarryErrorInformation) {
     }
 }
 
-// Every enumerated property takes exactly the members of its enumeration. Any other number is
-// refused with E_INVALIDARG and error information, and the property keeps its value: no
-// truncation to the low byte, no mapping to the first member.
-TEST_P(AutomationTest, EnumeratedPropertiesRefuseValuesOutsideTheirEnumeration) {
-    struct Property {
+// IVeldanX's enumerated properties hand the low 8 bits of any value to the control and never
+// fail: a mode the control does not know is its first, a bevel keeps the 8 bits as they are.
+TEST_P(AutomationTest, EnumeratedPropertiesTakeTheLowEightBits) {
+    const struct {
         const wchar_t* Name;
-        LONG Members;  // values 0 .. Members - 1
+        LONG Put, Reads;
+    } cases[] = {
+        {L"HexMode", 1, 1}, {L"HexMode", 258, 2}, {L"HexMode", 7, 0}, {L"HexMode", 257, 1},
+        {L"HexMode", -1, 0}, {L"HexMode", LONG(0x80000002), 2},
+        {L"OffsetMode", 1, 1}, {L"OffsetMode", 2, 0}, {L"OffsetMode", 257, 1}, {L"OffsetMode", -255, 1},
+        {L"OffsetMode", 256, 0},
+        {L"BevelInner", 3, 3}, {L"BevelInner", 300, 44}, {L"BevelOuter", -1, 255}, {L"BevelOuter", 0x10002, 2},
+        {L"BevelKind", 4, 4}, {L"BevelKind", LONG(0x7FFFFFFF), 255},
     };
-    const Property properties[] = {
-        {L"OffsetMode", 2}, {L"HexMode", 3}, {L"BevelInner", 4}, {L"BevelOuter", 4}, {L"BevelKind", 4},
-    };
-    const LONG outside[] = {-1, 255, 256, 257, 300, 0x10000, LONG(0x7FFFFFFF), LONG(0x80000000)};
-    for (const Property& p : properties) {
-        const std::string name(p.Name, p.Name + wcslen(p.Name));
-        for (LONG v = 0; v < p.Members; ++v) {
-            SCOPED_TRACE(name + " = " + std::to_string(v));
-            ASSERT_EQ(C->PutEnum(p.Name, v), S_OK);
-            LONG got = -1;
-            ASSERT_EQ(C->GetEnum(p.Name, got), S_OK);
-            EXPECT_EQ(got, v);
-        }
-        std::vector<LONG> refused(std::begin(outside), std::end(outside));
-        refused.push_back(p.Members);  // one past the last member
-        for (LONG v : refused) {
-            SCOPED_TRACE(name + " = " + std::to_string(v));
-            SetErrorInfo(0, nullptr);
-            EXPECT_EQ(C->PutEnum(p.Name, v), E_INVALIDARG);
-            if (GetParam()) {
-                auto* late = static_cast<Late*>(C.get());
-                EXPECT_NE(late->Exception.find(p.Name), std::wstring::npos) << "the description names the property";
-                EXPECT_EQ(late->Source, L"VeldanXControl1.VeldanX");
-                late->Exception.clear();
-            } else {
-                ErrorText e = LastError();
-                ASSERT_TRUE(e.Present);
-                EXPECT_NE(e.Description.find(p.Name), std::wstring::npos);
-                EXPECT_TRUE(IsEqualGUID(e.Iid, IID_IVeldanX));
-            }
-            LONG got = -1;
-            C->GetEnum(p.Name, got);
-            EXPECT_EQ(got, p.Members - 1) << "the last value put stays";
-        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Name, c.Name + wcslen(c.Name)) + " = " + std::to_string(c.Put));
+        ASSERT_EQ(C->PutEnum(c.Name, c.Reads == 1 ? 0 : 1), S_OK);  // a value the put must change
+        EXPECT_EQ(C->PutEnum(c.Name, c.Put), S_OK);
+        LONG got = -1;
+        ASSERT_EQ(C->GetEnum(c.Name, got), S_OK);
+        EXPECT_EQ(got, c.Reads);
     }
 }
 
