@@ -34,16 +34,9 @@ BSTR NameToBstr(const std::string& s) {
 
 bool ValidLastOffset(int64_t last) { return last >= -1 && last + 1 <= TDocument::kDefaultLimit; }
 
-// A value of one of the type library's enumerations, whose members run from 0 to count - 1;
-// any other value is refused, so the control never holds one outside its enumeration.
-template <class E>
-uint8_t EnumValue(E value, int32_t count, const wchar_t* property, const wchar_t* members) {
-    const int32_t v = int32_t(value);
-    if (v < 0 || v >= count)
-        throw ole::EOleSysError(E_INVALIDARG, std::wstring(property) + L": " + std::to_wstring(v) +
-                                                  L" is not one of " + members);
-    return uint8_t(v);
-}
+// IVeldanX's enumerations reach the control as its 8-bit fields: the low 8 bits of the value,
+// whatever it is (the setters map what they do not know; the bevels keep it as it is).
+uint8_t EnumLow8(int32_t v) { return uint8_t(uint32_t(v) & 0xFF); }
 
 // The window control's platform, parked and with its timer on the framework's parking window:
 // the ticks then arrive as frames of the object, not through a window of their own.
@@ -132,6 +125,8 @@ HWND TVeldanX::CreateControlWindow(HWND parking) {
     FWindow->SetBounds(0, 0, r.right - r.left, r.bottom - r.top);
     return FWindow->Handle();
 }
+
+bool TVeldanX::LoadedFirst(DISPID id) { return id == DISPID_VX2_LargeDocuments; }
 
 void TVeldanX::SetControlParent(HWND parent) {
     if (!FWindow) return;
@@ -567,7 +562,7 @@ STDMETHODIMP TVeldanX::get_BevelInner(TxBevelCut* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelInner(TxBevelCut Value) {
-    return Put(DISPID_VX_BevelInner, [&] { E().SetBevelInner(EnumValue(Value, 4, L"BevelInner", L"bvNone, bvLowered, bvRaised, bvSpace")); });
+    return Put(DISPID_VX_BevelInner, [&] { E().SetBevelInner(EnumLow8(int32_t(Value))); });
 }
 
 STDMETHODIMP TVeldanX::get_BevelOuter(TxBevelCut* Value) {
@@ -575,7 +570,7 @@ STDMETHODIMP TVeldanX::get_BevelOuter(TxBevelCut* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelOuter(TxBevelCut Value) {
-    return Put(DISPID_VX_BevelOuter, [&] { E().SetBevelOuter(EnumValue(Value, 4, L"BevelOuter", L"bvNone, bvLowered, bvRaised, bvSpace")); });
+    return Put(DISPID_VX_BevelOuter, [&] { E().SetBevelOuter(EnumLow8(int32_t(Value))); });
 }
 
 STDMETHODIMP TVeldanX::get_BevelKind(TxBevelKind* Value) {
@@ -583,7 +578,7 @@ STDMETHODIMP TVeldanX::get_BevelKind(TxBevelKind* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_BevelKind(TxBevelKind Value) {
-    return Put(DISPID_VX_BevelKind, [&] { E().SetBevelKind(EnumValue(Value, 4, L"BevelKind", L"bkNone, bkTile, bkSoft, bkFlat")); });
+    return Put(DISPID_VX_BevelKind, [&] { E().SetBevelKind(EnumLow8(int32_t(Value))); });
 }
 
 STDMETHODIMP TVeldanX::get_Ctl3D(VARIANT_BOOL* Value) {
@@ -783,7 +778,7 @@ STDMETHODIMP TVeldanX::get_OffsetMode(TxOffsetMode* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_OffsetMode(TxOffsetMode Value) {
-    return Put(DISPID_VX_OffsetMode, [&] { E().SetOffsetMode(EnumValue(Value, 2, L"OffsetMode", L"omHex, omDec")); });
+    return Put(DISPID_VX_OffsetMode, [&] { E().SetOffsetMode(EnumLow8(int32_t(Value))); });
 }
 
 STDMETHODIMP TVeldanX::get_HexMode(TxHexMode* Value) {
@@ -791,7 +786,7 @@ STDMETHODIMP TVeldanX::get_HexMode(TxHexMode* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_HexMode(TxHexMode Value) {
-    return Put(DISPID_VX_HexMode, [&] { E().SetHexMode(EnumValue(Value, 3, L"HexMode", L"hmHex, hmDec, hmBin")); });
+    return Put(DISPID_VX_HexMode, [&] { E().SetHexMode(EnumLow8(int32_t(Value))); });
 }
 
 STDMETHODIMP TVeldanX::get_TextAllChars(VARIANT_BOOL* Value) {

@@ -258,6 +258,8 @@ protected:
     void SetControlBounds(const RECT& r) override;
     void PaintControl(HDC dc, const RECT& r) override;
     void AttachControl() override;
+    // LargeDocuments decides whether a restored FileName of more than 2 GiB opens.
+    bool LoadedFirst(DISPID id) override;
     // The editor holds its view's pushes to the window for the length of one entry and hands
     // them over before host code runs and when the entry ends.
     void FrameOpened() noexcept override;

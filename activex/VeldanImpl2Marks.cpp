@@ -59,6 +59,9 @@ STDMETHODIMP TVeldanX::HighlightAt(double offset, LONG* Value) {
 
 STDMETHODIMP TVeldanX::HighlightRange(LONG id, VARIANT* start, VARIANT* length) {
     if (!start || !length) return ReportError(E_POINTER, L"HighlightRange: null result pointer");
+    // An unknown id leaves both empty, not holding what the caller had in them.
+    VariantClear(start);
+    VariantClear(length);
     return Guard([&] {
         const THighlight h = Known(E(), id, L"HighlightRange");
         SetDouble(start, Double64(h.Start));

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "FontAdapter.h"
 
@@ -163,7 +165,44 @@ bool HasOwnMember(ITypeInfo* info, MEMBERID id) {
     return found;
 }
 
+// A by-reference argument whose pointer is null; through a VARIANT reference, the VARIANT it leads
+// to is held to the same.
+bool ReferenceUsable(const VARIANT& v) {
+    if (!(v.vt & VT_BYREF)) return true;
+    if (!v.byref) return false;
+    if (v.vt == (VT_BYREF | VT_VARIANT)) {
+        const VARIANT& inner = *v.pvarVal;
+        return !(inner.vt & VT_BYREF) || inner.byref;
+    }
+    return true;
+}
+
 }  // namespace
+
+// Whether every argument that a signature's out-parameters take is by reference; else the
+// DISPPARAMS index of the first that is not. Arguments map onto parameters as the system's
+// Invoke maps them: a named one to the parameter it names (DISPID_PROPERTYPUT to the last), the
+// positional ones, last in rgvarg first, to the parameters left in order.
+bool TActiveXControl::OutParamsByReference(const TSignature& sig, const DISPPARAMS& dp, UINT& bad) {
+    const UINT named = dp.cNamedArgs;
+    UINT positional = 0;
+    for (UINT p = 0; p < sig.ParamFlags.size(); ++p) {
+        const USHORT pf = sig.ParamFlags[p];
+        if (pf & PARAMFLAG_FLCID) continue;
+        UINT at = dp.cArgs;
+        for (UINT j = 0; j < named && at == dp.cArgs; ++j) {
+            const DISPID n = dp.rgdispidNamedArgs[j];
+            if (n == DISPID(p) || (n == DISPID_PROPERTYPUT && p + 1 == sig.ParamFlags.size())) at = j;
+        }
+        if (at == dp.cArgs && positional + named < dp.cArgs) at = dp.cArgs - 1 - positional++;
+        if (at == dp.cArgs) continue;  // not supplied: the system's Invoke answers that
+        if ((pf & PARAMFLAG_FOUT) && !(dp.rgvarg[at].vt & VT_BYREF)) {
+            bad = at;
+            return false;
+        }
+    }
+    return true;
+}
 
 void UnregisterParkingClass(HINSTANCE module) { UnregisterClassW(kParkingClass, module); }
 
@@ -287,7 +326,6 @@ HRESULT TActiveXControl::Initialize() {
     GetWindowRect(wnd, &r);
     FExtent = {PixelsToHimetric(r.right - r.left, true), PixelsToHimetric(r.bottom - r.top, false)};
     AttachControl();
-    ReadEnumDefaults();
     return S_OK;
 }
 
@@ -388,6 +426,17 @@ HRESULT TActiveXControl::DispInvoke(DISPID id, REFIID iid, LCID, WORD flags, DIS
     return Entry([&]() -> HRESULT {
         if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
         if (!params) return E_POINTER;
+        // The arguments must be there to be read, and every reference must lead somewhere: the
+        // system's conversion follows a null one.
+        if ((params->cArgs > 0 && !params->rgvarg) || params->cNamedArgs > params->cArgs ||
+            (params->cNamedArgs > 0 && !params->rgdispidNamedArgs))
+            return E_INVALIDARG;
+        for (UINT i = 0; i < params->cArgs; ++i) {
+            if (!ReferenceUsable(params->rgvarg[i])) {
+                if (argErr) *argErr = i;
+                return DISP_E_TYPEMISMATCH;
+            }
+        }
         if (!FTypeInfo) {
             HRESULT hr = TComServer::Instance().TypeInfoOf(FDispatchIid, FTypeInfo.Put());
             if (FAILED(hr)) return hr;
@@ -397,7 +446,11 @@ HRESULT TActiveXControl::DispInvoke(DISPID id, REFIID iid, LCID, WORD flags, DIS
             ForEachFunc(FTypeInfo.Get(), [&](ITypeInfo* owner, const FUNCDESC* fd) {
                 bool takesObject = fd->invkind == INVOKE_PROPERTYPUT && fd->cParams == 1 &&
                                    IsObjectType(owner, fd->lprgelemdescParam[0].tdesc);
-                FSignatures.push_back({fd->memid, WORD(fd->invkind), UINT(fd->cParams), takesObject});
+                std::vector<USHORT> paramFlags;
+                for (SHORT i = 0; i < fd->cParams; ++i)
+                    paramFlags.push_back(fd->lprgelemdescParam[i].paramdesc.wParamFlags);
+                FSignatures.push_back({fd->memid, WORD(fd->invkind), UINT(fd->cParams), takesObject,
+                                       std::move(paramFlags)});
             });
         }
         if (flags & DISPATCH_PROPERTYPUTREF) {
@@ -417,7 +470,16 @@ HRESULT TActiveXControl::DispInvoke(DISPID id, REFIID iid, LCID, WORD flags, DIS
         for (const TSignature& sig : FSignatures) {
             if (sig.Id == id && (sig.Kind & flags)) {
                 matched = true;
-                if (sig.Params == params->cArgs) counted = true;
+                if (sig.Params == params->cArgs) {
+                    counted = true;
+                    // The system's Invoke frees and writes through what it takes for an
+                    // out-parameter: one handed over by value would be freed twice.
+                    UINT bad = 0;
+                    if (!OutParamsByReference(sig, *params, bad)) {
+                        if (argErr) *argErr = bad;
+                        return DISP_E_TYPEMISMATCH;
+                    }
+                }
             }
         }
         if (matched && !counted) return DISP_E_BADPARAMCOUNT;
@@ -807,9 +869,8 @@ STDMETHODIMP TActiveXControl::GetClassID(CLSID* clsid) {
     return S_OK;
 }
 
-// The persisted kind of a put's value type; for an enumeration also its values.
-static bool KindOf(ITypeInfo* info, const TYPEDESC& td, TPersistKind& kind,
-                   std::vector<LONG>* members = nullptr) {
+// The persisted kind of a put's value type.
+static bool KindOf(ITypeInfo* info, const TYPEDESC& td, TPersistKind& kind) {
     switch (td.vt) {
     case VT_BOOL: kind = TPersistKind::Bool; return true;
     case VT_I4: case VT_INT: kind = TPersistKind::Int32; return true;
@@ -853,17 +914,8 @@ static bool KindOf(ITypeInfo* info, const TYPEDESC& td, TPersistKind& kind,
         if (attr->typekind == TKIND_ENUM) {
             kind = TPersistKind::Int32;
             ok = true;
-            for (WORD i = 0; members && i < attr->cVars; ++i) {
-                VARDESC* vd = nullptr;
-                if (FAILED(ref->GetVarDesc(i, &vd))) continue;
-                TVariant n;
-                if (vd->varkind == VAR_CONST && vd->lpvarValue &&
-                    SUCCEEDED(VariantChangeType(&n, vd->lpvarValue, 0, VT_I4)))
-                    members->push_back(n.lVal);
-                ref->ReleaseVarDesc(vd);
-            }
         } else if (attr->typekind == TKIND_ALIAS) {
-            ok = KindOf(ref.Get(), attr->tdescAlias, kind, members);
+            ok = KindOf(ref.Get(), attr->tdescAlias, kind);
         }
         ref->ReleaseTypeAttr(attr);
         return ok;
@@ -886,7 +938,6 @@ const std::vector<TActiveXControl::TPropDesc>& TActiveXControl::PersistedPropert
         bool Get = false, Put = false;
         TPersistKind Kind{};
         bool KindOk = false;
-        std::vector<LONG> Members;
         TComPtr<ITypeInfo> Owner;
     };
     std::vector<TSeen> seen;  // in order of first occurrence
@@ -902,7 +953,7 @@ const std::vector<TActiveXControl::TPropDesc>& TActiveXControl::PersistedPropert
         if (fd->invkind == INVOKE_PROPERTYGET) it->Get = true;
         if (fd->invkind == INVOKE_PROPERTYPUT && fd->cParams == 1) {
             it->Put = true;
-            it->KindOk = KindOf(owner, fd->lprgelemdescParam[0].tdesc, it->Kind, &it->Members);
+            it->KindOk = KindOf(owner, fd->lprgelemdescParam[0].tdesc, it->Kind);
         }
     });
     // The first version's order first, as its streams have always been written.
@@ -913,24 +964,16 @@ const std::vector<TActiveXControl::TPropDesc>& TActiveXControl::PersistedPropert
         TBstr name;
         s.Owner->GetDocumentation(s.Id, name.Put(), nullptr, nullptr, nullptr);
         const uint16_t since = HasOwnMember(primary.Get(), s.Id) ? 1 : 2;
-        FProps.push_back({s.Id, name.Str(), s.Kind, since, s.Members});
+        FProps.push_back({s.Id, name.Str(), s.Kind, since});
     }
     return FProps;
 }
 
-bool TActiveXControl::TPropDesc::Admits(LONG v) const {
-    return Members.empty() || std::find(Members.begin(), Members.end(), v) != Members.end();
-}
-
-// What a fresh object holds in its enumerated properties: the value a stored bag or stream
-// loads in place of one outside the enumeration.
-void TActiveXControl::ReadEnumDefaults() {
-    PersistedProperties();
-    for (TPropDesc& p : FProps) {
-        if (p.Members.empty()) continue;
-        TPersistRecord rec;
-        p.Default = SUCCEEDED(ReadProperty(p, rec)) ? LONG(rec.Int) : p.Members.front();
-    }
+std::vector<const TActiveXControl::TPropDesc*> TActiveXControl::LoadOrder() {
+    std::vector<const TPropDesc*> order;
+    for (const TPropDesc& p : PersistedProperties()) order.push_back(&p);
+    std::stable_partition(order.begin(), order.end(), [&](const TPropDesc* p) { return LoadedFirst(p->Id); });
+    return order;
 }
 
 HRESULT TActiveXControl::ReadProperty(const TPropDesc& p, TPersistRecord& rec) {
@@ -1039,18 +1082,15 @@ HRESULT TActiveXControl::LoadFromStream(IStream* stream) {
         if (it == props.end() || it->Kind != r.Kind || it->Since > version)
             return ReportError(E_FAIL, L"Invalid property stream: unexpected property record");
     }
-    for (const TPropDesc& p : props) {
+    std::vector<std::pair<const TPropDesc*, const TPersistRecord*>> again;
+    for (const TPropDesc* p : LoadOrder()) {
         auto it = std::find_if(records.begin(), records.end(),
-                               [&](const TPersistRecord& r) { return r.DispId == p.Id; });
+                               [&](const TPersistRecord& r) { return r.DispId == p->Id; });
         if (it == records.end()) continue;
-        if (p.Admits(LONG(it->Int))) {
-            WriteProperty(p, *it);  // a failing put is skipped
-        } else {
-            TPersistRecord fallback = *it;  // outside its enumeration: the property's default
-            fallback.Int = p.Default;
-            WriteProperty(p, fallback);
-        }
+        // A failing put is skipped; one loaded first is tried once more after the others.
+        if (FAILED(WriteProperty(*p, *it)) && LoadedFirst(p->Id)) again.emplace_back(p, &*it);
     }
+    for (const auto& [p, rec] : again) WriteProperty(*p, *rec);
     FDirty = false;
     return S_OK;
 }
@@ -1112,40 +1152,39 @@ STDMETHODIMP TActiveXControl::Save(IStorage* storage, BOOL) {
     });
 }
 
+// Tells the container's error log (when it gave one) of a property that did not load.
+static void ReportLoadError(IErrorLog* log, const std::wstring& name) {
+    if (!log) return;
+    EXCEPINFO e{};
+    e.scode = E_FAIL;
+    e.bstrDescription = SysAllocString((L"Could not load property " + name).c_str());
+    log->AddError(name.c_str(), &e);
+    SysFreeString(e.bstrDescription);
+}
+
 STDMETHODIMP TActiveXControl::Load(IPropertyBag* bag, IErrorLog* log) {
     return Entry([&]() -> HRESULT {
         if (!bag) return E_POINTER;
-        for (const TPropDesc& p : PersistedProperties()) {
-            TVariant v;
-            if (FAILED(bag->Read(p.Name.c_str(), &v, log))) continue;  // absent: keeps its value
-            if (p.Kind == TPersistKind::Font && v.vt != VT_DISPATCH) {
-                if (v.vt != VT_UNKNOWN || !v.punkVal) continue;
+        std::vector<std::pair<const TPropDesc*, std::unique_ptr<TVariant>>> again;
+        for (const TPropDesc* p : LoadOrder()) {
+            auto v = std::make_unique<TVariant>();
+            if (FAILED(bag->Read(p->Name.c_str(), v.get(), log))) continue;  // absent: keeps its value
+            if (p->Kind == TPersistKind::Font && v->vt != VT_DISPATCH) {
+                if (v->vt != VT_UNKNOWN || !v->punkVal) continue;
                 IDispatch* disp = nullptr;
-                if (FAILED(v.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&disp))))
+                if (FAILED(v->punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&disp))))
                     continue;
-                v.Clear();
-                v.vt = VT_DISPATCH;
-                v.pdispVal = disp;
+                v->Clear();
+                v->vt = VT_DISPATCH;
+                v->pdispVal = disp;
             }
-            auto report = [&](const std::wstring& what) {
-                if (!log) return;
-                EXCEPINFO e{};
-                e.scode = E_FAIL;
-                e.bstrDescription = SysAllocString(what.c_str());
-                log->AddError(p.Name.c_str(), &e);
-                SysFreeString(e.bstrDescription);
-            };
-            if (!p.Members.empty()) {
-                TVariant n;
-                if (SUCCEEDED(VariantChangeType(&n, &v, 0, VT_I4)) && !p.Admits(n.lVal)) {
-                    report(L"Property " + p.Name + L" outside its enumeration: its default loaded");
-                    v.Clear();
-                    v.vt = VT_I4;
-                    v.lVal = p.Default;
-                }
-            }
-            if (FAILED(PutVariant(p.Id, v))) report(L"Could not load property " + p.Name);
+            // A failing put is skipped and logged; one loaded first is tried once more at the end.
+            if (SUCCEEDED(PutVariant(p->Id, *v))) continue;
+            if (LoadedFirst(p->Id)) again.emplace_back(p, std::move(v));
+            else ReportLoadError(log, p->Name);
         }
+        for (auto& [p, v] : again)
+            if (FAILED(PutVariant(p->Id, *v))) ReportLoadError(log, p->Name);
         FDirty = false;
         return S_OK;
     });

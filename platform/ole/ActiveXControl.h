@@ -235,6 +235,10 @@ protected:
     virtual void AttachControl() = 0;                          // hooks the control's events
     virtual void SetEventSink(IDispatch* sink) = 0;            // a silenced sink, or null
     virtual void SetEventSink2(IDispatch* sink) {}             // the same for the second events
+    // A persisted property that a load applies before all others, because it decides what a
+    // later one does (which files a restored file name may open). One that fails then is put
+    // again at the end, when what it depends on has been loaded too.
+    virtual bool LoadedFirst(DISPID) { return false; }
     // Frames of control flow from outside: the outermost one opens and closes, and one opens
     // inside it when host code is about to run (an event) or the host calls in again.
     virtual void FrameOpened() noexcept {}
@@ -261,16 +265,15 @@ private:
         DISPID Id;
         std::wstring Name;
         TPersistKind Kind;
-        uint16_t Since = 1;         // the stream version that first stores it
-        std::vector<LONG> Members;  // of an enumerated property: its values
-        LONG Default = 0;           // of an enumerated property: its value at creation
-        bool Admits(LONG v) const;
+        uint16_t Since = 1;  // the stream version that first stores it
     };
     const std::vector<TPropDesc>& PersistedProperties();
     HRESULT ReadProperty(const TPropDesc& p, TPersistRecord& rec);
     HRESULT WriteProperty(const TPropDesc& p, const TPersistRecord& rec);
     HRESULT PutVariant(DISPID id, VARIANT& value);
-    void ReadEnumDefaults();
+    // The persisted properties in the order a load applies them: those LoadedFirst names, then
+    // the rest in interface order.
+    std::vector<const TPropDesc*> LoadOrder();
     HRESULT SaveToStream(IStream* stream);
     HRESULT LoadFromStream(IStream* stream);
 
@@ -316,8 +319,10 @@ private:
         DISPID Id;
         WORD Kind;
         UINT Params;
-        bool TakesObject;  // a put whose value is an interface pointer
+        bool TakesObject;               // a put whose value is an interface pointer
+        std::vector<USHORT> ParamFlags;  // PARAMFLAG_* of each parameter, in order
     };
+    static bool OutParamsByReference(const TSignature& sig, const DISPPARAMS& dp, UINT& bad);
     TComPtr<ITypeInfo> FTypeInfo;  // of the primary interface, for Invoke
     std::vector<TSignature> FSignatures;
     std::vector<TParkedTimer*> FTimers;

@@ -3,8 +3,11 @@
 // carry error information; Invoke refuses malformed calls with the standard errors.
 #include "Common.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+
+#include "activex/VeldanXDispids.h"
 
 using namespace vxtest;
 
@@ -428,48 +431,27 @@ TEST_P(AutomationTest, RefusedArgumentsCarryErrorInformation) {
     }
 }
 
-// Every enumerated property takes exactly the members of its enumeration. Any other number is
-// refused with E_INVALIDARG and error information, and the property keeps its value: no
-// truncation to the low byte, no mapping to the first member.
-TEST_P(AutomationTest, EnumeratedPropertiesRefuseValuesOutsideTheirEnumeration) {
-    struct Property {
+// IVeldanX's enumerated properties hand the low 8 bits of any value to the control and never
+// fail: a mode the control does not know is its first, a bevel keeps the 8 bits as they are.
+TEST_P(AutomationTest, EnumeratedPropertiesTakeTheLowEightBits) {
+    const struct {
         const wchar_t* Name;
-        LONG Members;  // values 0 .. Members - 1
+        LONG Put, Reads;
+    } cases[] = {
+        {L"HexMode", 1, 1}, {L"HexMode", 258, 2}, {L"HexMode", 7, 0}, {L"HexMode", 257, 1},
+        {L"HexMode", -1, 0}, {L"HexMode", LONG(0x80000002), 2},
+        {L"OffsetMode", 1, 1}, {L"OffsetMode", 2, 0}, {L"OffsetMode", 257, 1}, {L"OffsetMode", -255, 1},
+        {L"OffsetMode", 256, 0},
+        {L"BevelInner", 3, 3}, {L"BevelInner", 300, 44}, {L"BevelOuter", -1, 255}, {L"BevelOuter", 0x10002, 2},
+        {L"BevelKind", 4, 4}, {L"BevelKind", LONG(0x7FFFFFFF), 255},
     };
-    const Property properties[] = {
-        {L"OffsetMode", 2}, {L"HexMode", 3}, {L"BevelInner", 4}, {L"BevelOuter", 4}, {L"BevelKind", 4},
-    };
-    const LONG outside[] = {-1, 255, 256, 257, 300, 0x10000, LONG(0x7FFFFFFF), LONG(0x80000000)};
-    for (const Property& p : properties) {
-        const std::string name(p.Name, p.Name + wcslen(p.Name));
-        for (LONG v = 0; v < p.Members; ++v) {
-            SCOPED_TRACE(name + " = " + std::to_string(v));
-            ASSERT_EQ(C->PutEnum(p.Name, v), S_OK);
-            LONG got = -1;
-            ASSERT_EQ(C->GetEnum(p.Name, got), S_OK);
-            EXPECT_EQ(got, v);
-        }
-        std::vector<LONG> refused(std::begin(outside), std::end(outside));
-        refused.push_back(p.Members);  // one past the last member
-        for (LONG v : refused) {
-            SCOPED_TRACE(name + " = " + std::to_string(v));
-            SetErrorInfo(0, nullptr);
-            EXPECT_EQ(C->PutEnum(p.Name, v), E_INVALIDARG);
-            if (GetParam()) {
-                auto* late = static_cast<Late*>(C.get());
-                EXPECT_NE(late->Exception.find(p.Name), std::wstring::npos) << "the description names the property";
-                EXPECT_EQ(late->Source, L"VeldanXControl1.VeldanX");
-                late->Exception.clear();
-            } else {
-                ErrorText e = LastError();
-                ASSERT_TRUE(e.Present);
-                EXPECT_NE(e.Description.find(p.Name), std::wstring::npos);
-                EXPECT_TRUE(IsEqualGUID(e.Iid, IID_IVeldanX));
-            }
-            LONG got = -1;
-            C->GetEnum(p.Name, got);
-            EXPECT_EQ(got, p.Members - 1) << "the last value put stays";
-        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Name, c.Name + wcslen(c.Name)) + " = " + std::to_string(c.Put));
+        ASSERT_EQ(C->PutEnum(c.Name, c.Reads == 1 ? 0 : 1), S_OK);  // a value the put must change
+        EXPECT_EQ(C->PutEnum(c.Name, c.Put), S_OK);
+        LONG got = -1;
+        ASSERT_EQ(C->GetEnum(c.Name, got), S_OK);
+        EXPECT_EQ(got, c.Reads);
     }
 }
 
@@ -603,6 +585,175 @@ TEST_F(DispatchTest, FontPropertiesTakeAssignmentByReference) {
     EXPECT_EQ(Invoke(75, DISPATCH_PROPERTYPUTREF, {n}, nullptr, true), DISP_E_MEMBERNOTFOUND);
     VARIANT s = Late::S(L"x");
     EXPECT_EQ(Invoke(87, DISPATCH_PROPERTYPUTREF, {s}, nullptr, true), DISP_E_MEMBERNOTFOUND);
+}
+
+// Every member with an out-parameter (one that is not its result), from the type library:
+// the parameters' flags and types, in order.
+struct OutMember {
+    DISPID Id;
+    WORD Kind;
+    std::string Name;
+    std::vector<USHORT> Flags;
+    std::vector<VARTYPE> Types;
+};
+
+std::vector<OutMember> MembersWithOutParameters(IDispatch* d) {
+    std::vector<OutMember> r;
+    Ptr<ITypeInfo> ti;
+    if (FAILED(d->GetTypeInfo(0, 0, ti.Put()))) return r;
+    TYPEATTR* ta = nullptr;
+    if (FAILED(ti->GetTypeAttr(&ta))) return r;
+    for (UINT i = 0; i < ta->cFuncs; ++i) {
+        FUNCDESC* fd = nullptr;
+        if (FAILED(ti->GetFuncDesc(i, &fd))) continue;
+        OutMember m{fd->memid, WORD(fd->invkind), {}, {}, {}};
+        bool out = false;
+        for (SHORT p = 0; p < fd->cParams; ++p) {
+            const USHORT f = fd->lprgelemdescParam[p].paramdesc.wParamFlags;
+            out = out || ((f & PARAMFLAG_FOUT) && !(f & PARAMFLAG_FRETVAL));
+            m.Flags.push_back(f);
+            m.Types.push_back(fd->lprgelemdescParam[p].tdesc.vt);
+        }
+        if (out && !(fd->wFuncFlags & FUNCFLAG_FRESTRICTED)) {
+            Bstr name;
+            ti->GetDocumentation(fd->memid, name.Put(), nullptr, nullptr, nullptr);
+            const std::wstring w = name.Str();
+            m.Name.assign(w.begin(), w.end());
+            r.push_back(std::move(m));
+        }
+        ti->ReleaseFuncDesc(fd);
+    }
+    ti->ReleaseTypeAttr(ta);
+    return r;
+}
+
+// The system's Invoke frees what an out-parameter held and writes through it: handed a value
+// instead of a reference it freed the caller's string twice. Such a call is refused before it
+// goes on, naming the argument, and the caller's value is left exactly as it was given; for
+// every out-parameter of every member.
+TEST_F(DispatchTest, OutParametersGivenByValueAreRefusedUntouched) {
+    Ptr<IVeldanX2> x2;
+    ASSERT_EQ(X->QueryInterface(IID_IVeldanX2, x2.PutVoid()), S_OK);
+    LONG id = 0;
+    ASSERT_EQ(X->SetDataSize(9), S_OK);
+    ASSERT_EQ(x2->AddHighlight(2, 3, 0, 0, nullptr, &id), S_OK);
+    const std::vector<OutMember> members = MembersWithOutParameters(X.p);
+    std::vector<std::string> names;
+    for (const OutMember& m : members) names.push_back(m.Name);
+    for (const char* known : {"GetSelection64", "HighlightRange"})
+        EXPECT_NE(std::find(names.begin(), names.end(), known), names.end()) << known;
+    for (const OutMember& m : members) {
+        const UINT n = UINT(m.Flags.size());
+        for (UINT target = 0; target < n; ++target) {
+            if (!(m.Flags[target] & PARAMFLAG_FOUT)) continue;
+            SCOPED_TRACE(m.Name + " parameter " + std::to_string(target));
+            Bstr keep(L"the caller's own text");
+            std::vector<Var> outs(n);  // where the other out-parameters' references lead
+            std::vector<VARIANT> args(n);
+            for (UINT p = 0; p < n; ++p) {
+                VARIANT& a = args[n - 1 - p];  // in reverse order
+                if (p == target) {
+                    a.vt = VT_BSTR;
+                    a.bstrVal = keep.s;
+                } else if (m.Flags[p] & PARAMFLAG_FOUT) {
+                    a.vt = VT_BYREF | VT_VARIANT;
+                    a.pvarVal = &outs[p];
+                } else if (m.Types[p] == VT_BSTR) {
+                    a.vt = VT_BSTR;
+                    a.bstrVal = nullptr;
+                } else {
+                    a.vt = VT_I4;
+                    a.lVal = p == 0 ? id : 0;  // an id where one is asked for
+                }
+            }
+            DISPPARAMS dp{args.data(), nullptr, n, 0};
+            Var result;
+            UINT argErr = 0xFFFF;
+            EXPECT_EQ(X->Invoke(m.Id, IID_NULL, LOCALE_USER_DEFAULT, m.Kind, &dp, &result, nullptr, &argErr),
+                      DISP_E_TYPEMISMATCH);
+            EXPECT_EQ(argErr, n - 1 - target);
+            const VARIANT& given = args[n - 1 - target];
+            EXPECT_EQ(given.vt, VT_BSTR);
+            EXPECT_EQ(given.bstrVal, keep.s);
+            EXPECT_EQ(std::wstring(keep.s), L"the caller's own text");
+            for (const Var& o : outs) EXPECT_EQ(o.vt, VT_EMPTY);
+            EXPECT_EQ(result.vt, VT_EMPTY);
+        }
+    }
+    // Given references, the same calls go through.
+    Var s, l;
+    VARIANT args[3];
+    args[0].vt = VT_BYREF | VT_VARIANT, args[0].pvarVal = &l;
+    args[1].vt = VT_BYREF | VT_VARIANT, args[1].pvarVal = &s;
+    args[2].vt = VT_I4, args[2].lVal = id;
+    DISPPARAMS dp{args, nullptr, 3, 0};
+    ASSERT_EQ(X->Invoke(DISPID_VX2_HighlightRange, IID_NULL, 0, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(s.vt, VT_R8);
+    EXPECT_EQ(s.dblVal, 2);
+    EXPECT_EQ(l.dblVal, 3);
+}
+
+// References that lead nowhere, and argument lists that do not hold what they claim, are
+// refused before the system's Invoke reads them; named arguments are checked as the
+// parameters they name.
+TEST_F(DispatchTest, ArgumentsThatLeadNowhereAreRefused) {
+    Bstr keep(L"kept");
+    Var inner;  // a VARIANT reference leading to a null reference
+    inner.vt = VT_BYREF | VT_BSTR;
+    inner.pbstrVal = nullptr;
+    Var out;
+    auto byRef = [](VARTYPE vt, void* p) {
+        VARIANT v;
+        v.vt = VT_BYREF | vt;
+        v.byref = p;
+        return v;
+    };
+    auto i4 = [](LONG n) {
+        VARIANT v;
+        v.vt = VT_I4;
+        v.lVal = n;
+        return v;
+    };
+    VARIANT byValue;
+    byValue.vt = VT_BSTR;
+    byValue.bstrVal = keep.s;
+    struct Case {
+        const char* What;
+        DISPID Id;
+        std::vector<VARIANT> Args;  // as in DISPPARAMS: the last parameter first
+        std::vector<DISPID> Named;
+        bool NullArgs;
+        HRESULT Want;
+        UINT ArgErr;
+    };
+    const DISPID kRange = DISPID_VX2_HighlightRange;
+    std::vector<Case> cases = {
+        {"a null reference to a number", 9, {byRef(VT_I4, nullptr)}, {}, false, DISP_E_TYPEMISMATCH, 0},
+        {"a null reference to a string", 13, {byRef(VT_BSTR, nullptr)}, {}, false, DISP_E_TYPEMISMATCH, 0},
+        {"a null VARIANT reference for a result", kRange,
+         {byRef(VT_VARIANT, &out), byRef(VT_VARIANT, nullptr), i4(1)}, {}, false, DISP_E_TYPEMISMATCH, 1},
+        {"a VARIANT reference to a null reference", kRange,
+         {byRef(VT_VARIANT, &inner), byRef(VT_VARIANT, &out), i4(1)}, {}, false, DISP_E_TYPEMISMATCH, 0},
+        {"a named out-parameter by value", kRange,
+         {byRef(VT_VARIANT, &out), byValue, i4(1)}, {2, 1}, false, DISP_E_TYPEMISMATCH, 1},
+        {"no argument list behind a count", 9, {i4(1)}, {}, true, E_INVALIDARG, 0xFFFF},
+        {"more named arguments than arguments", 9, {i4(1)}, {0, 1}, false, E_INVALIDARG, 0xFFFF},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        DISPPARAMS dp{c.NullArgs ? nullptr : c.Args.data(), c.Named.empty() ? nullptr : c.Named.data(),
+                      UINT(c.Args.size()), UINT(c.Named.size())};
+        UINT argErr = 0xFFFF;
+        Var result;
+        EXPECT_EQ(X->Invoke(c.Id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp, &result, nullptr, &argErr),
+                  c.Want);
+        EXPECT_EQ(argErr, c.ArgErr);
+    }
+    EXPECT_EQ(byValue.vt, VT_BSTR);
+    EXPECT_EQ(std::wstring(keep.s), L"kept");
+    EXPECT_EQ(out.vt, VT_EMPTY);
+    EXPECT_EQ(inner.vt, VT_BYREF | VT_BSTR);
+    EXPECT_EQ(X->SetDataSize(3), S_OK);  // still fine
 }
 
 }  // namespace

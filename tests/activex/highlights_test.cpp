@@ -266,6 +266,37 @@ TEST_F(HighlightsTest, BadArgumentsFailWithErrorInformation) {
     EXPECT_EQ(n, 1);
 }
 
+// An unknown id empties both results, whatever they held (a string is freed, not kept), early
+// and late bound.
+TEST_F(HighlightsTest, RangeOfAnUnknownIdEmptiesBothResults) {
+    const LONG h = Add(5, 2);
+    auto fill = [](Var& s, Var& l) {
+        VariantClear(&s);
+        VariantClear(&l);
+        s.vt = VT_BSTR;
+        s.bstrVal = SysAllocString(L"held before");
+        l.vt = VT_R8;
+        l.dblVal = 42;
+    };
+    Var s, l;
+    fill(s, l);
+    EXPECT_EQ(X->HighlightRange(h + 1, &s, &l), E_INVALIDARG);
+    EXPECT_EQ(s.vt, VT_EMPTY);
+    EXPECT_EQ(l.vt, VT_EMPTY);
+    fill(s, l);
+    VARIANT rs, rl;
+    rs.vt = VT_BYREF | VT_VARIANT, rs.pvarVal = &s;
+    rl.vt = VT_BYREF | VT_VARIANT, rl.pvarVal = &l;
+    EXPECT_EQ(ByName(L"HighlightRange", DISPATCH_METHOD, {I4(h + 1), rs, rl}, nullptr), DISP_E_EXCEPTION);
+    EXPECT_EQ(s.vt, VT_EMPTY);
+    EXPECT_EQ(l.vt, VT_EMPTY);
+    // A known id fills them again.
+    ASSERT_EQ(X->HighlightRange(h, &s, &l), S_OK);
+    EXPECT_EQ(s.vt, VT_R8);
+    EXPECT_EQ(s.dblVal, 5);
+    EXPECT_EQ(l.dblVal, 2);
+}
+
 TEST_F(HighlightsTest, EditsRaiseRemovedAfterTheChangeOnTheSecondEventsInterface) {
     const LONG a = Add(10, 5), b = Add(12, 2), c = Add(40, 5);
     LONG sizeSeen = -1;

@@ -1,6 +1,7 @@
 // Persistence: property bag, stream and storage round trips restore every property; a bag
 // value that fails is skipped; damaged streams fail with an error and leave the control usable.
 #include "Common.h"
+#include "SparseFile.h"
 
 #include <algorithm>
 #include <iterator>
@@ -13,17 +14,14 @@ using namespace vxtest;
 
 namespace {
 
-// An in-memory property bag, as a container keeps one.
-class Bag : public IPropertyBag {
+// A container's object of one interface that lives on the test's stack: not counted.
+template <class I>
+class OnStack : public I {
 public:
-    std::map<std::wstring, VARIANT> Values;
-    std::vector<std::wstring> ReadOrder;
-    ~Bag() {
-        for (auto& [k, v] : Values) VariantClear(&v);
-    }
+    explicit OnStack(REFIID iid) : FIid(iid) {}
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPropertyBag)) {
-            *out = this;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, FIid)) {
+            *out = static_cast<I*>(this);
             return S_OK;
         }
         *out = nullptr;
@@ -31,6 +29,20 @@ public:
     }
     STDMETHODIMP_(ULONG) AddRef() override { return 2; }
     STDMETHODIMP_(ULONG) Release() override { return 1; }
+
+private:
+    IID FIid;
+};
+
+// An in-memory property bag, as a container keeps one.
+class Bag : public OnStack<IPropertyBag> {
+public:
+    Bag() : OnStack(IID_IPropertyBag) {}
+    std::map<std::wstring, VARIANT> Values;
+    std::vector<std::wstring> ReadOrder;
+    ~Bag() {
+        for (auto& [k, v] : Values) VariantClear(&v);
+    }
     STDMETHODIMP Read(LPCOLESTR name, VARIANT* v, IErrorLog*) override {
         auto it = Values.find(name);
         if (it == Values.end()) return E_INVALIDARG;
@@ -188,7 +200,10 @@ TEST_F(PersistTest, PropertiesInBagInInterfaceOrder) {
     ASSERT_EQ(B->QueryInterface(IID_IPersistPropertyBag, load.PutVoid()), S_OK);
     A->put_MaxUndo(SavedMaxUndo);
     ASSERT_EQ(load->Load(&bag, nullptr), S_OK);
-    EXPECT_EQ(bag.ReadOrder, names);
+    // LargeDocuments comes first: it decides whether FileName may open a large file.
+    std::vector<std::wstring> loadOrder = names;
+    std::stable_partition(loadOrder.begin(), loadOrder.end(), [](const std::wstring& n) { return n == L"LargeDocuments"; });
+    EXPECT_EQ(bag.ReadOrder, loadOrder);
     ExpectSameProperties();
     LONG undo = 0;
     B->get_MaxUndo(&undo);
@@ -222,16 +237,17 @@ TEST_F(PersistTest, FailingBagValueIsSkipped) {
     EXPECT_EQ(ro, VARIANT_TRUE);
 }
 
-// The enumerated properties with a value outside their enumeration in a stored bag or
-// stream: each loads its default (what a new control has), the other properties still load.
-struct Refused {
+// IVeldanX's enumerated properties with a value outside their enumeration in a stored bag or
+// stream: each loads as its put takes it, the low 8 bits (a mode the setter does not know is
+// its first), with no error; the other properties still load.
+struct Outside {
     const wchar_t* Name;
     DISPID Id;
-    LONG Stored;
+    LONG Stored, Reads;
 };
-const Refused kOutsideEnumerations[] = {
-    {L"BevelInner", 47, 300}, {L"BevelOuter", 48, -1}, {L"BevelKind", 49, 4},
-    {L"OffsetMode", 74, 2}, {L"HexMode", 75, 257},
+const Outside kOutsideEnumerations[] = {
+    {L"BevelInner", 47, 300, 44}, {L"BevelOuter", 48, -1, 255}, {L"BevelKind", 49, 4, 4},
+    {L"OffsetMode", 74, 257, 1}, {L"HexMode", 75, 258, 2},
 };
 
 LONG EnumValue(IVeldanX* x, DISPID id) {
@@ -241,24 +257,24 @@ LONG EnumValue(IVeldanX* x, DISPID id) {
     return v.vt == VT_I4 ? v.lVal : -98;
 }
 
-// Every enumerated property away from its default, through the ordinary puts.
-void AwayFromDefaults(IVeldanX* x) {
-    x->put_BevelInner(bvSpace);
-    x->put_BevelOuter(bvRaised);
-    x->put_BevelKind(bkSoft);
-    x->put_OffsetMode(omDec);
-    x->put_HexMode(hmBin);
-}
+// Counts what a load reports to the container's error log.
+class ErrorLog : public OnStack<IErrorLog> {
+public:
+    ErrorLog() : OnStack(IID_IErrorLog) {}
+    std::vector<std::wstring> Names;
+    STDMETHODIMP AddError(LPCOLESTR name, EXCEPINFO*) override {
+        Names.push_back(name ? name : L"");
+        return S_OK;
+    }
+};
 
-TEST_F(PersistTest, BagValueOutsideItsEnumerationLoadsTheDefault) {
-    Ptr<IVeldanX> fresh;
-    Create(fresh);
+TEST_F(PersistTest, BagValueOutsideItsEnumerationLoadsItsLowEightBits) {
     Bag bag;
-    for (const Refused& r : kOutsideEnumerations) {
+    for (const Outside& o : kOutsideEnumerations) {
         VARIANT v;
         v.vt = VT_I4;
-        v.lVal = r.Stored;
-        bag.Write(r.Name, &v);
+        v.lVal = o.Stored;
+        bag.Write(o.Name, &v);
     }
     VARIANT v;
     v.vt = VT_UI1;
@@ -267,12 +283,13 @@ TEST_F(PersistTest, BagValueOutsideItsEnumerationLoadsTheDefault) {
     v.vt = VT_BOOL;
     v.boolVal = VARIANT_TRUE;
     bag.Write(L"ReadOnly", &v);
-    AwayFromDefaults(B.p);
     Ptr<IPersistPropertyBag> load;
     ASSERT_EQ(B->QueryInterface(IID_IPersistPropertyBag, load.PutVoid()), S_OK);
-    ASSERT_EQ(load->Load(&bag, nullptr), S_OK);
-    for (const Refused& r : kOutsideEnumerations)
-        EXPECT_EQ(EnumValue(B.p, r.Id), EnumValue(fresh.p, r.Id)) << std::string(r.Name, r.Name + wcslen(r.Name));
+    ErrorLog log;
+    ASSERT_EQ(load->Load(&bag, &log), S_OK);
+    EXPECT_TRUE(log.Names.empty());
+    for (const Outside& o : kOutsideEnumerations)
+        EXPECT_EQ(EnumValue(B.p, o.Id), o.Reads) << std::string(o.Name, o.Name + wcslen(o.Name));
     BYTE bpl = 0;
     B->get_BytesPerLine(&bpl);
     EXPECT_EQ(bpl, 4);
@@ -405,34 +422,101 @@ TEST_F(PersistTest, FirstVersionStreamsLoadAndCarryOnlyTheirProperties) {
     EXPECT_EQ(Text(c.p, DISPID_VX2_CharCodePage), L"437");
 }
 
-TEST_F(PersistTest, StreamValueOutsideItsEnumerationLoadsTheDefault) {
-    Ptr<IVeldanX> fresh;
-    Create(fresh);
+TEST_F(PersistTest, StreamValueOutsideItsEnumerationLoadsItsLowEightBits) {
     Customise();
-    // The stream a writer that let such values through would have stored.
+    // The stream of a writer that stored such values as they were given.
     std::vector<BYTE> bytes = SaveStream(A.p);
     std::vector<veldan::ole::TPersistRecord> records;
     std::string why;
     ASSERT_TRUE(veldan::ole::DecodePersist(bytes.data(), bytes.size(), records, why)) << why;
     size_t patched = 0;
     for (veldan::ole::TPersistRecord& rec : records)
-        for (const Refused& r : kOutsideEnumerations)
-            if (rec.DispId == r.Id) {
-                rec.Int = r.Stored;
+        for (const Outside& o : kOutsideEnumerations)
+            if (rec.DispId == o.Id) {
+                rec.Int = o.Stored;
                 ++patched;
             }
     ASSERT_EQ(patched, std::size(kOutsideEnumerations));
     bytes = veldan::ole::EncodePersist(records);
-    AwayFromDefaults(B.p);
     ASSERT_EQ(LoadStream(B.p, bytes), S_OK);
-    for (const Refused& r : kOutsideEnumerations)
-        EXPECT_EQ(EnumValue(B.p, r.Id), EnumValue(fresh.p, r.Id)) << std::string(r.Name, r.Name + wcslen(r.Name));
+    for (const Outside& o : kOutsideEnumerations)
+        EXPECT_EQ(EnumValue(B.p, o.Id), o.Reads) << std::string(o.Name, o.Name + wcslen(o.Name));
     // The rest came from the stream.
     for (const Prop& p : Properties()) {
         bool enumerated = std::any_of(std::begin(kOutsideEnumerations), std::end(kOutsideEnumerations),
-                                      [&](const Refused& r) { return r.Id == p.Id; });
+                                      [&](const Outside& o) { return o.Id == p.Id; });
         if (enumerated || p.Name == L"FileName" || p.Name == L"MaxUndo") continue;
         EXPECT_EQ(Text(B.p, p.Id), Text(A.p, p.Id)) << std::string(p.Name.begin(), p.Name.end());
+    }
+}
+
+// A restored FileName of more than 2 GiB opens only under LargeDocuments, which a load applies
+// first, from a stream, a storage's stream and a bag alike. Loaded into a control that holds such
+// a document, a small file with LargeDocuments False ends with both as stored.
+TEST_F(PersistTest, LargeDocumentsComeBackWithTheirFile) {
+    const int64_t kSize = 5LL << 30;
+    TSparseFile big(L"vx-persist-5g", kSize, {{kSize - 1, "z"}});
+    TSparseFile small(L"vx-persist-small", 3, {{0, "abc"}});
+    ASSERT_FALSE(big.Path.empty() || small.Path.empty()) << "no room for a sparse file";
+    auto second = [&](IVeldanX* x) {
+        Ptr<IVeldanX2> x2;
+        EXPECT_EQ(x->QueryInterface(IID_IVeldanX2, x2.PutVoid()), S_OK);
+        return x2;
+    };
+    auto size = [&](IVeldanX* x) {
+        double n = -1;
+        second(x)->get_DataSize64(&n);
+        return n;
+    };
+    auto large = [&](IVeldanX* x) {
+        VARIANT_BOOL b = 0;
+        second(x)->get_LargeDocuments(&b);
+        return b;
+    };
+    // Saved from a control that holds the given file, under the given LargeDocuments.
+    auto saved = [&](const std::wstring& path, bool largeDocuments, std::vector<BYTE>& stream, Bag& bag) {
+        Ptr<IVeldanX> x;
+        Create(x);
+        ASSERT_EQ(second(x.p)->put_LargeDocuments(largeDocuments ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+        Bstr name(path.c_str());
+        ASSERT_EQ(x->put_FileName(name.s), S_OK);
+        stream = SaveStream(x.p);
+        Ptr<IPersistPropertyBag> pb;
+        ASSERT_EQ(x->QueryInterface(IID_IPersistPropertyBag, pb.PutVoid()), S_OK);
+        ASSERT_EQ(pb->Save(&bag, TRUE, TRUE), S_OK);
+    };
+    std::vector<BYTE> bigStream, smallStream;
+    Bag bigBag, smallBag;
+    saved(big.Path, true, bigStream, bigBag);
+    saved(small.Path, false, smallStream, smallBag);
+    if (HasFatalFailure()) return;
+    auto loadBag = [&](IVeldanX* x, Bag& bag) {
+        Ptr<IPersistPropertyBag> pb;
+        if (FAILED(x->QueryInterface(IID_IPersistPropertyBag, pb.PutVoid()))) return E_NOINTERFACE;
+        return pb->Load(&bag, nullptr);
+    };
+    struct Case {
+        const char* What;
+        std::function<HRESULT(IVeldanX*, bool)> Load;  // the big document's save, or the small one's
+    };
+    const Case cases[] = {
+        {"stream", [&](IVeldanX* x, bool toBig) { return LoadStream(x, toBig ? bigStream : smallStream); }},
+        {"bag", [&](IVeldanX* x, bool toBig) { return loadBag(x, toBig ? bigBag : smallBag); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Ptr<IVeldanX> x;
+        Create(x);
+        ASSERT_EQ(c.Load(x.p, true), S_OK);
+        EXPECT_EQ(large(x.p), VARIANT_TRUE);
+        EXPECT_EQ(size(x.p), double(kSize));
+        BYTE last = 0;
+        EXPECT_EQ(second(x.p)->GetByteData64(double(kSize - 1), &last), S_OK);
+        EXPECT_EQ(last, 'z');
+        // And back to the small document, whose save has LargeDocuments False.
+        ASSERT_EQ(c.Load(x.p, false), S_OK);
+        EXPECT_EQ(size(x.p), 3.0);
+        EXPECT_EQ(large(x.p), VARIANT_FALSE);
     }
 }
 

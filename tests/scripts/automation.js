@@ -35,13 +35,13 @@ check("DataSize has no put", error(function () { o.DataSize = 3; }) != null);
 check("wrong argument count", error(function () { o.GotoAdr(1, 2); }) != null);
 check("still usable", o.DataSize == 100);
 
-// Enumerated properties take only their members.
-o.HexMode = 2;
-e = error(function () { o.HexMode = 257; });
-check("HexMode 257 refused", e != null && (e.number >>> 0) == 0x80070057);
-check("HexMode kept", o.HexMode == 2);
+// Enumerated properties take the low 8 bits of any number, without an error.
+e = error(function () { o.HexMode = 258; });
+check("HexMode 258 taken", e == null && o.HexMode == 2);
+e = error(function () { o.HexMode = 7; });
+check("HexMode 7 is hexadecimal", e == null && o.HexMode == 0);
 e = error(function () { o.BevelKind = -1; });
-check("BevelKind -1 refused", e != null && (e.number >>> 0) == 0x80070057);
+check("BevelKind -1 reads 255", e == null && o.BevelKind == 255);
 
 // An object assigned to a font property binds it.
 var p = new ActiveXObject("VeldanXControl1.VeldanX");

@@ -67,35 +67,25 @@ Err.Clear
 o.GotoAdr "abc"
 Check "wrong argument type", Err.Number <> 0
 Err.Clear
-' Enumerated properties take only their members; a refused put changes nothing.
-o.HexMode = 2
+' Enumerated properties take the low 8 bits of any number, without an error: a mode the
+' control does not know is its first, a bevel keeps the 8 bits.
+o.HexMode = 258
+Check "HexMode 258 taken", Err.Number = 0
+Check "HexMode 258 is binary", o.HexMode = 2
 o.HexMode = 257
-Check "HexMode 257 refused", Err.Number = &H80070057
-Check "HexMode refusal names it", InStr(Err.Description, "HexMode") > 0
-Check "HexMode kept", o.HexMode = 2
-Err.Clear
+Check "HexMode 257 is decimal", Err.Number = 0 And o.HexMode = 1
 o.HexMode = 7
-Check "HexMode 7 refused", Err.Number = &H80070057
-Err.Clear
-o.OffsetMode = 1
+Check "HexMode 7 is hexadecimal", Err.Number = 0 And o.HexMode = 0
+o.OffsetMode = 257
+Check "OffsetMode 257 is decimal", Err.Number = 0 And o.OffsetMode = 1
 o.OffsetMode = 2
-Check "OffsetMode 2 refused", Err.Number = &H80070057
-Check "OffsetMode kept", o.OffsetMode = 1
-Err.Clear
-o.BevelInner = 3
+Check "OffsetMode 2 is hexadecimal", Err.Number = 0 And o.OffsetMode = 0
 o.BevelInner = 300
-Check "BevelInner 300 refused", Err.Number = &H80070057
-Check "BevelInner kept", o.BevelInner = 3
-Err.Clear
-o.BevelOuter = 2
+Check "BevelInner 300 reads 44", Err.Number = 0 And o.BevelInner = 44
 o.BevelOuter = -1
-Check "BevelOuter -1 refused", Err.Number = &H80070057
-Check "BevelOuter kept", o.BevelOuter = 2
-Err.Clear
-o.BevelKind = 1
+Check "BevelOuter -1 reads 255", Err.Number = 0 And o.BevelOuter = 255
 o.BevelKind = 4
-Check "BevelKind 4 refused", Err.Number = &H80070057
-Check "BevelKind kept", o.BevelKind = 1
+Check "BevelKind 4 kept", Err.Number = 0 And o.BevelKind = 4
 Err.Clear
 On Error GoTo 0
 Check "still usable", o.DataSize = 100
@@ -122,6 +112,21 @@ Check "back from the end", h.PrevHighlight(200) = 64 And h.PrevHighlight(64) = 1
 
 h.HighlightRange b, s, l
 Check "range by reference", s = 64 And l = 8 And VarType(s) = vbDouble
+' In parentheses a variable goes by value: the out-parameter is refused (a type mismatch,
+' VBScript's 13) and the text stays.
+s = "kept"
+On Error Resume Next
+h.HighlightRange b, (s), l
+errNumber = Err.Number
+On Error GoTo 0
+Check "out-parameter by value refused as a type mismatch", errNumber = 13
+Check "its value kept", s = "kept"
+On Error Resume Next
+h.HighlightRange 12345, s, l
+errNumber = Err.Number
+On Error GoTo 0
+Check "range of an unknown id refused", errNumber = &H80070057
+Check "and emptied", IsEmpty(s) And IsEmpty(l)
 
 On Error Resume Next
 h.RemoveHighlight 12345
