@@ -334,12 +334,16 @@ TEST_F(OffsetColumnTest, TheColumnFollowsTheSizeAcrossADigitBoundary) {
     ASSERT_TRUE(v.SetDataSize(16 * MiB - 2));
     EXPECT_EQ(Columns(), small);
     v.GotoAdr(v.DataSize());
-    headless::TUser(*Win).Type("7");
+    // The layout between the two digits leaves the half-typed byte alone.
+    headless::TUser(*Win).Type("7F");
     ASSERT_EQ(v.DataSize(), 16 * MiB);
+    EXPECT_EQ(v.GetByteData(16 * MiB - 1), 0x7F);
     const TColumns wide = Columns();
     EXPECT_GT(wide.Width, small.Width);
     ExpectLabelClearAtTheEnd();
     v.Undo();
+    v.Undo();
+    ASSERT_EQ(v.DataSize(), 16 * MiB - 1);
     EXPECT_EQ(Columns(), small);
     v.Redo();
     EXPECT_EQ(Columns(), wide);
