@@ -614,15 +614,20 @@ TEST_F(FilesTest, UndoAndRedoAfterASaveMarkTheDocumentModified) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         TVeldan& v = Make(24);
-        if (c.Edit) ASSERT_TRUE(v.Document().Overwrite(20, 0xAA));
+        if (c.Edit) {
+            ASSERT_TRUE(v.Document().Overwrite(20, 0xAA));
+        }
         if (c.ShrinkTo >= 0) v.SetDataSize(c.ShrinkTo);
         ASSERT_TRUE(v.SaveFile(PathOf("doc.bin")));
         ASSERT_FALSE(v.Modified());
         std::vector<bool> reported;
         v.OnUndoRedo = [&](bool, bool) { reported.push_back(v.Modified()); };
         for (const char* op = c.Ops; *op; ++op) {
-            if (*op == 'S') ASSERT_TRUE(v.SaveFile(""));
-            else *op == 'U' ? v.Undo() : v.Redo();
+            if (*op == 'S') {
+                ASSERT_TRUE(v.SaveFile(""));
+            } else {
+                *op == 'U' ? v.Undo() : v.Redo();
+            }
         }
         EXPECT_EQ(v.Modified(), c.Modified);
         ASSERT_FALSE(reported.empty());
