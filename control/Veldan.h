@@ -129,6 +129,8 @@ public:
 
     // --- layout (layout.cpp) ------------------------------------------------------------
     void UpdateLayout();
+    // Lays out again when the document's size crossed a digit boundary of its offset labels.
+    void FitOffsetColumn();
     int64_t AlignToLine(int64_t offset) const;
     int64_t ClampTopOffset(int64_t offset) const;
     uint8_t ToggleBytesPerLine();
@@ -523,6 +525,7 @@ public:
     int32_t FTextCellWidth = 0, FTextCellHeight = 0;
     int32_t FHexCellWidth = 0, FHexCellHeight = 0;
     int32_t FOffsetCellWidth = 0, FLineHeight = 0;
+    size_t FOffsetLabelLength = 0;  // the label length the offset column was measured for
     int32_t FPrintTextCellWidth = 0, FPrintTextCellHeight = 0;
     int32_t FPrintHexCellWidth = 0, FPrintHexCellHeight = 0;
     int32_t FPrintOffsetCellWidth = 0, FPrintOffsetCellHeight = 0;

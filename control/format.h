@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace veldan {
 
@@ -79,6 +80,14 @@ inline size_t OffsetLabelLength(int64_t offset, bool hex) {
     }
     const size_t least = hex ? kHexLabelDigits : kDecLabelDigits;
     return (digits > least ? digits : least) + 1;
+}
+
+// What the offset column is measured with: a label as long as the largest offset's (at least
+// six or eight digits, as every document up to 16 MiB shows), in the digit the column has
+// always been measured with, so that every label up to that offset fits.
+inline std::string OffsetLabelSample(int64_t largest, bool hex) {
+    const size_t digits = OffsetLabelLength(largest < 0 ? 0 : largest, hex) - 1;
+    return std::string(digits, hex ? 'A' : '0') + ':';
 }
 
 }  // namespace veldan

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "Veldan.h"
+#include "format.h"
 #include "numeric.h"
 #include "scopes.h"
 
@@ -20,7 +21,10 @@ int32_t ClampPixels(int64_t v) {
 // Measures the three cells in the current fonts and modes.
 void Measure(TVeldan& v, ICanvas& c) {
     c.SelectFont(v.FOffsetFont);
-    TSize s = c.TextExtent(v.FOffsetMode == omDec ? "00000000:" : "AAAAAA:");
+    // Wide enough for the label of every offset the caret can reach, the append position too.
+    const std::string label = OffsetLabelSample(v.DataSize(), v.FOffsetMode != omDec);
+    TSize s = c.TextExtent(label);
+    v.FOffsetLabelLength = label.size();
     v.FOffsetCellWidth = s.cx;
     v.FLineHeight = s.cy;
 
@@ -118,6 +122,12 @@ void TVeldan::UpdateLayout() {
         GotoCurrent();
         FWindow->Invalidate();
     }
+}
+
+void TVeldan::FitOffsetColumn() {
+    // A control not laid out yet measures the column at its first layout.
+    if (FOffsetLabelLength == 0) return;
+    if (OffsetLabelLength(DataSize(), FOffsetMode != omDec) != FOffsetLabelLength) UpdateLayout();
 }
 
 void TVeldan::HandleResize() {

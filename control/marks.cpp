@@ -37,6 +37,8 @@ void TVeldan::DocumentEdited(int64_t first, int64_t removed, int64_t inserted) {
 }
 
 void TVeldan::EditSettled() {
+    // Not in DocumentResized: a layout places the caret, and that reaches host code.
+    FitOffsetColumn();
     if (FHighlightsGone.empty()) return;
     // Taken first: a handler may edit again, and what that removes is told by its own settling.
     std::vector<int32_t> gone;

@@ -114,7 +114,8 @@ void TVeldan::UpdatePrintLayout(IPrinter& printer) {
     canvas.SelectFont(FHexFont);
     TSize text = canvas.TextExtent("M");
     TSize hex = canvas.TextExtent("AA");
-    TSize offset = canvas.TextExtent("AAAAAA:");
+    // Measured as the screen's column is, for the largest offset; the printout's labels are hexadecimal.
+    TSize offset = canvas.TextExtent(OffsetLabelSample(DataSize(), true));
     FPrintTextCellWidth = text.cx;
     FPrintTextCellHeight = text.cy;
     FPrintHexCellWidth = hex.cx;

@@ -129,7 +129,12 @@ void TVeldan::HandleHistoryChange(bool bEnableUndo, bool bEnableRedo) {
 
 void TVeldan::HistoryChanged(bool canUndo, bool canRedo) { HandleHistoryChange(canUndo, canRedo); }
 
-void TVeldan::HistoryApplied(int64_t adr) { GotoAdr(adr); }
+// An undone or redone change leaves bytes that may differ from the file, even right after a
+// save: marked before the caret event and the report, so the host already sees it there.
+void TVeldan::HistoryApplied(int64_t adr) {
+    FModified = true;
+    GotoAdr(adr);
+}
 
 // --- published properties ----------------------------------------------------------------
 

@@ -169,6 +169,44 @@ TEST_F(EventsTest, OpenedDocumentTakesTheSharedUndoDepth) {
     DeleteFileW(path.c_str());
 }
 
+// A save clears Modified; an Undo or Redo after it that changes bytes sets it again (and reports
+// the history as ever); one with nothing to do leaves it clear.
+TEST_F(EventsTest, UndoAndRedoAfterASaveSetModified) {
+    const std::wstring path = TenByteFile();
+    ASSERT_FALSE(path.empty());
+    Bstr name(path.c_str());
+    VARIANT_BOOL ok = 0;
+    ASSERT_EQ(X->OpenFile(name.s, &ok), S_OK);
+    ASSERT_TRUE(ok);
+    X->GotoBegin();
+    Char(L'4');
+    const struct {
+        const char* What;
+        std::function<HRESULT()> Step;
+        bool Modified;
+    } steps[] = {
+        {"undo", [&] { return X->Undo(); }, true},
+        {"redo", [&] { return X->Redo(); }, true},
+        {"redo of nothing", [&] { return X->Redo(); }, false},
+    };
+    for (const auto& c : steps) {
+        SCOPED_TRACE(c.What);
+        VARIANT_BOOL saved = 0;
+        ASSERT_EQ(X->SaveFile(name.s, &saved), S_OK);
+        ASSERT_TRUE(saved);
+        VARIANT_BOOL m = VARIANT_TRUE;
+        ASSERT_EQ(X->get_Modified(&m), S_OK);
+        ASSERT_EQ(m, VARIANT_FALSE);
+        Take();
+        ASSERT_EQ(c.Step(), S_OK);
+        const std::vector<Event> e = Take();
+        EXPECT_TRUE(std::any_of(e.begin(), e.end(), [](const Event& x) { return x.Id == 1; }));
+        ASSERT_EQ(X->get_Modified(&m), S_OK);
+        EXPECT_EQ(m, c.Modified ? VARIANT_TRUE : VARIANT_FALSE);
+    }
+    DeleteFileW(path.c_str());
+}
+
 TEST_F(EventsTest, FailingSinkDoesNotStopTheOperation) {
     S.Fail = true;
     X->SetDataSize(63);

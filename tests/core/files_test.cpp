@@ -594,6 +594,53 @@ TEST_F(FilesTest, CanCloseAnswers) {
     }
 }
 
+// A save clears the modified mark; an undo or redo after it that changes bytes sets it again,
+// already for the report's handler, so the prompt asks before the change is lost. One that
+// changes nothing leaves the mark clear.
+TEST_F(FilesTest, UndoAndRedoAfterASaveMarkTheDocumentModified) {
+    const struct {
+        const char* What;
+        bool Edit;         // an overwrite recorded before the first save
+        int32_t ShrinkTo;  // a host resize without record before the save (DataSize), or -1
+        const char* Ops;   // after the save: U undo, R redo, S save again
+        bool Modified;
+    } cases[] = {
+        {"undo", true, -1, "U", true},
+        {"undo, save, redo", true, -1, "USR", true},
+        {"undo of nothing", false, -1, "U", false},
+        {"redo of nothing", true, -1, "R", false},
+        {"undo of a record beyond the end", true, 3, "U", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TVeldan& v = Make(24);
+        if (c.Edit) {
+            ASSERT_TRUE(v.Document().Overwrite(20, 0xAA));
+        }
+        if (c.ShrinkTo >= 0) v.SetDataSize(c.ShrinkTo);
+        ASSERT_TRUE(v.SaveFile(PathOf("doc.bin")));
+        ASSERT_FALSE(v.Modified());
+        std::vector<bool> reported;
+        v.OnUndoRedo = [&](bool, bool) { reported.push_back(v.Modified()); };
+        for (const char* op = c.Ops; *op; ++op) {
+            if (*op == 'S') {
+                ASSERT_TRUE(v.SaveFile(""));
+            } else {
+                *op == 'U' ? v.Undo() : v.Redo();
+            }
+        }
+        EXPECT_EQ(v.Modified(), c.Modified);
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.back(), c.Modified) << "as the report's handler sees it";
+        EXPECT_EQ(ReadBytes(Dir / "doc.bin") != Bytes(), c.Modified) << "modified exactly when the file differs";
+
+        Plat.Messages.clear();
+        Plat.MessageAnswers = {veldan::mrNo};
+        EXPECT_TRUE(v.CanClose());
+        EXPECT_EQ(Plat.Messages.size(), c.Modified ? 1u : 0u) << "the close prompt";
+    }
+}
+
 TEST_F(FilesTest, GetFileNameKeepsTheBaseName) {
     const struct {
         const char* FileName;

@@ -1,5 +1,9 @@
 // Layout metrics: column slots, row pitch, visible rows, scroll pages, top-offset rules, toggles.
+#include <array>
 #include <climits>
+#include <string>
+
+#include "control/format.h"
 
 #include "Fixture.h"
 
@@ -255,6 +259,97 @@ TEST_F(LayoutTest, ClampTopOffset) {
             << c.dataSize << " B=" << int(c.bpl) << " V=" << c.visible << " offset " << c.offset;
     }
     v.SetDataSize(-1);
+}
+
+// The offset column is measured for the largest offset the caret can reach (the append
+// position): from 16 MiB in hexadecimal, from 10^8 in decimal, the labels take more digits and the
+// column widens with them, keeping the gap before the first value cell and clear of the caret's
+// cell. Below that it lays out exactly as a small document does.
+class OffsetColumnTest : public LayoutTest {
+protected:
+    static constexpr int64_t MiB = int64_t(1) << 20;
+    struct TColumns {
+        int32_t Width;
+        std::array<int32_t, 513> X;
+        bool operator==(const TColumns&) const = default;
+    };
+    TColumns Columns() const { return {Ctl->FOffsetCellWidth, Ctl->FColumnX}; }
+
+    // The caret goes to the append position; its row's label must end a gap before the first
+    // value cell and not reach the caret's cell.
+    void ExpectLabelClearAtTheEnd() {
+        TVeldan& v = *Ctl;
+        const int64_t size = v.DataSize();
+        v.GotoAdr(size);
+        v.DrawGrid();
+        ASSERT_EQ(v.GetHorzScrollPos(), 0);
+        const auto* label = CellAt(0, v.FCaretRow);
+        ASSERT_NE(label, nullptr);
+        char expected[kOffsetLabelCapacity];
+        EXPECT_EQ(label->Text, std::string(expected, WriteOffsetLabel(expected, v.AlignToLine(size), v.OffsetMode() != omDec)));
+        const int end = label->X + headless::DefaultMetric(label->Text, label->Font).cx;
+        EXPECT_LE(end + v.FHexGap, v.FColumnX[1]) << label->Text;
+        EXPECT_LE(end, v.FColumnX[size_t(v.FCaretCol)]) << "the caret's cell";
+    }
+};
+
+TEST_F(OffsetColumnTest, TheColumnFitsTheLargestLabel) {
+    const struct {
+        int64_t Size;
+        TOffsetMode Mode;
+        bool Wider;
+    } cases[] = {
+        {16 * MiB - 1, omHex, false},  // the append position 0xFFFFFF: six digits
+        {16 * MiB, omHex, true},       // 0x1000000, a row of its own
+        {16 * MiB + 1, omHex, true},
+        {256 * MiB + 1, omHex, true},  // eight digits, wider than the gap
+        {16 * MiB + 1, omDec, false},
+        {99999999, omDec, false},
+        {100000000, omDec, true},
+        {256 * MiB + 1, omDec, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Size) + (c.Mode == omDec ? " decimal" : " hexadecimal"));
+        TVeldan& v = Make(16, 700, 400);
+        v.SetOffsetMode(c.Mode);
+        const TColumns small = Columns();
+        ASSERT_TRUE(v.SetDataSize(c.Size - 1));
+        if (c.Wider) {
+            EXPECT_GT(v.FOffsetCellWidth, small.Width);
+        } else {
+            EXPECT_EQ(Columns(), small);
+        }
+        ExpectLabelClearAtTheEnd();
+        // And back as it was once the document is small again.
+        ASSERT_TRUE(v.SetDataSize(15));
+        EXPECT_EQ(Columns(), small);
+    }
+}
+
+// Every change of the size lays the column out again when it crosses a digit boundary: typing at
+// the append position, undo and redo of it, and a new document.
+TEST_F(OffsetColumnTest, TheColumnFollowsTheSizeAcrossADigitBoundary) {
+    TVeldan& v = Make(16, 700, 400);
+    const TColumns small = Columns();
+    ASSERT_TRUE(v.SetDataSize(16 * MiB - 2));
+    EXPECT_EQ(Columns(), small);
+    v.GotoAdr(v.DataSize());
+    // The layout between the two digits leaves the half-typed byte alone.
+    headless::TUser(*Win).Type("7F");
+    ASSERT_EQ(v.DataSize(), 16 * MiB);
+    EXPECT_EQ(v.GetByteData(16 * MiB - 1), 0x7F);
+    const TColumns wide = Columns();
+    EXPECT_GT(wide.Width, small.Width);
+    ExpectLabelClearAtTheEnd();
+    v.Undo();
+    v.Undo();
+    ASSERT_EQ(v.DataSize(), 16 * MiB - 1);
+    EXPECT_EQ(Columns(), small);
+    v.Redo();
+    EXPECT_EQ(Columns(), wide);
+    ExpectLabelClearAtTheEnd();
+    ASSERT_TRUE(v.NewFile("x", 16));
+    EXPECT_EQ(Columns(), small);
 }
 
 TEST_F(LayoutTest, Toggles) {

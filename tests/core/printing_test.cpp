@@ -1,4 +1,6 @@
 // The printed hex dump: its lines, cells, page breaks, ranges and failing print jobs.
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -6,6 +8,7 @@
 #include <vector>
 
 #include "Fixture.h"
+#include "control/format.h"
 
 using veldan::EPrintError;
 using veldan::TPrintRange;
@@ -195,6 +198,44 @@ TEST_F(PrintingTest, LongOffsetsUseMoreDigits) {
     v.SetSelection(true, 0x1000000, 0x1000000);
     Print(TPrintRange::Selection);
     EXPECT_EQ(LabelsOf(Printer().Pages.at(0)), std::vector<std::string>{"1000000:"});
+}
+
+// The printed offset column is measured as the screen's is, for the largest offset: from 16 MiB
+// on its labels keep the gap before the first value cell; below that it prints as it always did.
+TEST_F(PrintingTest, TheOffsetColumnFitsTheLargestLabel) {
+    constexpr int64_t MiB = int64_t(1) << 20;
+    const struct {
+        int64_t Size;
+        bool Wider;
+    } cases[] = {{16 * MiB - 1, false}, {16 * MiB + 1, true}, {256 * MiB + 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Size);
+        TVeldan& v = Make(16);
+        Print(TPrintRange::All);
+        const auto small = v.FPrintColumnX;
+        const int32_t smallWidth = v.FPrintOffsetCellWidth;
+        Printer().Pages.clear();
+
+        ASSERT_TRUE(v.SetDataSize(c.Size - 1));
+        v.SetSelection(true, c.Size - 1, c.Size - 1);
+        Print(TPrintRange::Selection);
+        if (c.Wider) {
+            EXPECT_GT(v.FPrintOffsetCellWidth, smallWidth);
+        } else {
+            EXPECT_EQ(v.FPrintOffsetCellWidth, smallWidth);
+            EXPECT_EQ(v.FPrintColumnX, small);
+        }
+        const auto& page = Printer().Pages.at(0);
+        ASSERT_FALSE(page.Outputs.empty());
+        const auto& label = page.Outputs[0];
+        char expected[veldan::kOffsetLabelCapacity];
+        EXPECT_EQ(label.Text, std::string(expected, veldan::WriteOffsetLabel(expected, v.AlignToLine(c.Size - 1), true)));
+        int firstCell = INT32_MAX;
+        for (const auto& o : page.Outputs)
+            if (o.Rect.Top == label.Rect.Top && o.Rect.Left > label.Rect.Left) firstCell = std::min(firstCell, o.Rect.Left);
+        ASSERT_NE(firstCell, INT32_MAX);
+        EXPECT_LE(label.X + Printer().Canvas().TextExtent(label.Text).cx + v.FPrintGap, firstCell) << label.Text;
+    }
 }
 
 TEST_F(PrintingTest, CancelledDialogAndEmptyDocument) {

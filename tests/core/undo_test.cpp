@@ -49,7 +49,7 @@ TEST_F(UndoTest, UndoAndRedoTakeTheCaretToTheChange) {
     ExpectInvariants();
 }
 
-TEST_F(UndoTest, UndoLeavesSelectionDigitPosAndModifiedAlone) {
+TEST_F(UndoTest, UndoLeavesSelectionAndDigitPosAloneAndTheModifiedMarkSet) {
     Make(16);
     Ctl->FModified = true;
     Ctl->FDigitPos = 1;
