@@ -411,6 +411,10 @@ public:
     virtual bool WriteAt(int64_t offset, const uint8_t* src, size_t count) = 0;
     // Makes what WriteAt wrote durable (flushed to the disk). False on error.
     virtual bool Flush() = 0;
+    // Whether the name it was opened by still leads to this very file: false once another
+    // program has renamed it away, deleted it or put another file in its place (and when that
+    // cannot be told), so that a save goes to the name rather than into this file.
+    virtual bool AtItsName() = 0;
 };
 
 // Where a streamed save writes its bytes, in order.
