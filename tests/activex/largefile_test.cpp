@@ -3,7 +3,8 @@
 // Beyond it, with LargeDocuments: a 5 GiB sparse file read, written, searched, selected and
 // scrolled by the second interface's 64-bit offsets; the first interface's results that cannot
 // hold them fail with DISP_E_OVERFLOW; the events reach the first interface's sinks with -1 and
-// the second's with the offsets.
+// the second's with the offsets. And a file kept open that another program renames, deletes,
+// replaces or cuts short: saved to its name, its backup gone, its lost bytes never read as 0.
 #include "Common.h"
 #include "SparseFile.h"
 #include "TypedSink.h"
@@ -77,6 +78,36 @@ std::string FileBytes(const std::wstring& path, int64_t offset, size_t count, in
     if (length) *length = size.QuadPart;
     CloseHandle(h);
     return b;
+}
+
+// Cuts the file at path to size as another program of the host system does (a Unix program run
+// through Wine, which no sharing mode of a Windows handle stops); false where there is no such
+// program, or the file did not change within a few seconds.
+bool CutByTheHostSystem(const std::wstring& path, int64_t size) {
+    using TUnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<TUnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixName ? unixName(path.c_str()) : nullptr;
+    if (!name) return false;
+    std::wstring command = L"/usr/bin/truncate -s " + std::to_wstring(size) + L" \"";
+    for (const char* c = name; *c; ++c) command += wchar_t(static_cast<unsigned char>(*c));
+    command += L"\"";
+    HeapFree(GetProcessHeap(), 0, name);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(L"/usr/bin/truncate", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    // A Unix program gives no handle to wait on: the file's length tells when it has run.
+    for (int i = 0; i < 100; ++i) {
+        int64_t length = -1;
+        FileBytes(path, 0, 0, &length);
+        if (length == size) return true;
+        Sleep(50);
+    }
+    return false;
 }
 
 void PutFile(const std::wstring& path, const std::string& bytes) {
@@ -422,6 +453,28 @@ TEST_F(LargeDocumentTest, AFiveGigabyteFileIsOpenedReadWrittenAndSearchedByItsOf
     }
     EXPECT_EQ(Caret64(), double(kSize - 3));
     EXPECT_EQ(Selection().Any, VARIANT_FALSE);
+}
+
+// Another program cuts the open large file short: a byte past the cut fails to read through
+// both interfaces with E_FAIL and error information, never 0 with S_OK; bytes before it read.
+TEST_F(LargeDocumentTest, ABytePastACutFailsToReadAndNothingIsMadeUp) {
+    TSparseFile file(L"vx-cut", kKeptOpen, {{0, "first"}, {kKeptOpen - 4, "last"}});
+    ASSERT_FALSE(file.Path.empty()) << "no room for a sparse file";
+    ASSERT_EQ(Open(file.Path), VARIANT_TRUE);
+    if (!CutByTheHostSystem(file.Path, 1 << 20)) GTEST_SKIP() << "no other program here can cut an open file";
+    BYTE b = 0x77;
+    EXPECT_EQ(X->GetByteData(LONG(kKeptOpen - 4), &b), E_FAIL);
+    ExpectErrorNames(L"GetByteData");
+    b = 0x77;
+    EXPECT_EQ(X2->GetByteData64(double(kKeptOpen - 3), &b), E_FAIL);
+    ExpectErrorNames(L"GetByteData64");
+    Var value;
+    EXPECT_EQ(X2->ValueAt(double(kKeptOpen - 4), vkUInt32, VARIANT_FALSE, &value), E_FAIL);
+    EXPECT_EQ(Bytes(0, 5), "first");
+    EXPECT_EQ(Bytes((1 << 20) - 2, 2), std::string(2, '\0'));
+    // Outside the document the first interface still answers 0.
+    ASSERT_EQ(X->GetByteData(LONG(kKeptOpen), &b), S_OK);
+    EXPECT_EQ(b, 0);
 }
 
 TEST_F(LargeDocumentTest, SelectionsAndTheViewTakeOffsetsBeyondThirtyTwoBits) {
