@@ -80,34 +80,47 @@ std::string FileBytes(const std::wstring& path, int64_t offset, size_t count, in
     return b;
 }
 
-// Cuts the file at path to size as another program of the host system does (a Unix program run
-// through Wine, which no sharing mode of a Windows handle stops); false where there is no such
-// program, or the file did not change within a few seconds.
-bool CutByTheHostSystem(const std::wstring& path, int64_t size) {
+// Runs a program of the host system on the file at path, as another program does (a Unix
+// program run through Wine, which no sharing mode of a Windows handle stops), and waits until
+// done says that it has run; false where there is no such program, or it did not finish within
+// a few seconds.
+bool RunOnTheHostSystem(const std::wstring& program, const std::wstring& arguments, const std::wstring& path,
+                        const std::function<bool()>& done) {
     using TUnixName = char*(CDECL*)(LPCWSTR);
     const auto unixName = reinterpret_cast<TUnixName>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     char* name = unixName ? unixName(path.c_str()) : nullptr;
     if (!name) return false;
-    std::wstring command = L"/usr/bin/truncate -s " + std::to_wstring(size) + L" \"";
+    std::wstring command = program + L" " + arguments + L" \"";
     for (const char* c = name; *c; ++c) command += wchar_t(static_cast<unsigned char>(*c));
     command += L"\"";
     HeapFree(GetProcessHeap(), 0, name);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(L"/usr/bin/truncate", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return false;
     if (pi.hThread) CloseHandle(pi.hThread);
     if (pi.hProcess) CloseHandle(pi.hProcess);
-    // A Unix program gives no handle to wait on: the file's length tells when it has run.
+    // A Unix program gives no handle to wait on: what it does to the file tells when it has run.
     for (int i = 0; i < 100; ++i) {
-        int64_t length = -1;
-        FileBytes(path, 0, 0, &length);
-        if (length == size) return true;
+        if (done()) return true;
         Sleep(50);
     }
     return false;
+}
+
+bool CutByTheHostSystem(const std::wstring& path, int64_t size) {
+    return RunOnTheHostSystem(L"/usr/bin/truncate", L"-s " + std::to_wstring(size), path, [&] {
+        int64_t length = -1;
+        FileBytes(path, 0, 0, &length);
+        return length == size;
+    });
+}
+
+bool DeletedByTheHostSystem(const std::wstring& path) {
+    return RunOnTheHostSystem(L"/bin/rm", L"-f", path,
+                              [&] { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
 void PutFile(const std::wstring& path, const std::string& bytes) {
@@ -216,31 +229,34 @@ TEST_F(LargeFileTest, TheLargestDocumentIsReadSearchedEditedAndUndone) {
 // first SaveFile("") saves to the name, its bytes read from the file held, and writes nothing into
 // that file; what it saved stays once the control lets go.
 TEST_F(LargeFileTest, ASaveAfterAnotherProgramTookTheNameGoesToTheName) {
+    // A Windows program's delete of an open file is seen only where the system tells it; where it
+    // does not (Wine), the host system's own delete takes the name at once.
+    enum class TWhere { Anywhere, DeletesTold, DeletesNotTold };
     const struct {
         const char* what;
         std::function<void(const std::wstring& path, const std::wstring& aside)> take;
         bool asideKept;
+        TWhere where;
     } cases[] = {
         {"renamed", [](const std::wstring& path, const std::wstring& aside) {
              ASSERT_TRUE(MoveFileExW(path.c_str(), aside.c_str(), 0)) << GetLastError();
-         }, true},
+         }, true, TWhere::Anywhere},
         {"deleted", [](const std::wstring& path, const std::wstring&) {
              ASSERT_TRUE(DeleteFileW(path.c_str())) << GetLastError();
-         }, false},
+         }, false, TWhere::DeletesTold},
+        {"deleted by the host system", [](const std::wstring& path, const std::wstring&) {
+             ASSERT_TRUE(DeletedByTheHostSystem(path));
+         }, false, TWhere::DeletesNotTold},
         {"replaced by another file", [](const std::wstring& path, const std::wstring& aside) {
              ASSERT_TRUE(MoveFileExW(path.c_str(), aside.c_str(), 0)) << GetLastError();
              PutFile(path, "another program's file");
-         }, true},
+         }, true, TWhere::Anywhere},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TFolder dir(L"vx-taken");
-        if (!c.asideKept && !veldan::test::DeletesOfOpenFilesAreTold(dir.Path)) {
-            // Nothing tells the control that the file it holds is gone; the in-place save's
-            // limits there are the maintainers' notes' (Wine).
-            std::printf("[ NOTE ] %s: this system does not tell a deleted open file from one still there\n", c.what);
-            continue;
-        }
+        const bool told = veldan::test::DeletesOfOpenFilesAreTold(dir.Path);
+        if (c.where == (told ? TWhere::DeletesNotTold : TWhere::DeletesTold)) continue;
         TSparseFile file((dir.Leaf + L"\\doc").c_str(), kKeptOpen, {{0, "first"}, {kKeptOpen - 4, "last"}});
         ASSERT_FALSE(file.Path.empty()) << "no room for a sparse file";
         const std::wstring aside = dir.Path + L"\\aside.bin";
