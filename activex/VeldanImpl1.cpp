@@ -419,7 +419,7 @@ STDMETHODIMP TVeldanX::SetByteData(LONG offset, unsigned char Value) {
 }
 
 STDMETHODIMP TVeldanX::GetByteData(LONG offset, unsigned char* Value) {
-    return Result(Value, [&] { return E().GetByteData(offset); });
+    return Result(Value, [&] { return ReadByteArg(E(), offset, L"GetByteData"); });
 }
 
 STDMETHODIMP TVeldanX::CanClose(VARIANT_BOOL* Value) {

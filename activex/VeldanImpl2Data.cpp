@@ -133,7 +133,7 @@ void Check(copyformat::TResult r, const wchar_t* member) {
         case copyformat::TResult::TooLarge:
             Fail(E_INVALIDARG, member, L"the selection is larger than 64 MiB (67108864 bytes)");
         case copyformat::TResult::ReadFailed:
-            Fail(E_FAIL, member, L"the bytes could not be read (the file was cut short or is unreadable)");
+            Fail(E_FAIL, member, kUnreadable);
         case copyformat::TResult::ClipboardFailed: Fail(E_FAIL, member, L"the clipboard could not be opened");
         case copyformat::TResult::NoMemory: throw std::bad_alloc();
     }
@@ -148,7 +148,7 @@ STDMETHODIMP TVeldanX::ValueAt(double offset, TxValueKind kind, VARIANT_BOOL big
         const int64_t at = OffsetArg(offset, L"ValueAt", L"offset");
         TValue value;
         if (datavalue::ReadValue(E(), at, k, bigEndian != VARIANT_FALSE, value) == datavalue::TAccess::ReadFailed)
-            Fail(E_FAIL, L"ValueAt", L"the bytes could not be read (the file was cut short or is unreadable)");
+            Fail(E_FAIL, L"ValueAt", kUnreadable);
         return VariantOf(k, value);
     });
 }

@@ -99,7 +99,7 @@ STDMETHODIMP TVeldanX::get_SelEnd64(double* Value) {
 }
 
 STDMETHODIMP TVeldanX::GetByteData64(double offset, unsigned char* Value) {
-    return Result(Value, [&] { return E().GetByteData(ByteOffsetArg(E(), offset, L"GetByteData64")); });
+    return Result(Value, [&] { return ReadByteArg(E(), ByteOffsetArg(E(), offset, L"GetByteData64"), L"GetByteData64"); });
 }
 
 STDMETHODIMP TVeldanX::SetByteData64(double offset, unsigned char Value) {

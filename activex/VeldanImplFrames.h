@@ -53,6 +53,17 @@ inline int64_t OffsetArg(double v, const wchar_t* member, const wchar_t* argumen
     return int64_t(v);
 }
 
+// Why a member that reads bytes failed when its file would not give them.
+inline constexpr const wchar_t* kUnreadable = L"the bytes could not be read (the file was cut short or is unreadable)";
+
+// The byte at offset, for GetByteData and GetByteData64: a byte that cannot be read fails with
+// E_FAIL naming the member, never a made-up 0.
+inline uint8_t ReadByteArg(TVeldan& e, int64_t offset, const wchar_t* member) {
+    uint8_t b = 0;
+    if (!e.ReadByteData(offset, b)) throw ole::EOleSysError(E_FAIL, std::wstring(member) + L": " + kUnreadable);
+    return b;
+}
+
 // An offset or size for a double result; the document never reaches 2^53 bytes.
 inline double Double64(int64_t v) { return double(v); }
 

@@ -79,6 +79,7 @@ public:
         return ::pwrite(FFd, src, count, off_t(offset)) == ssize_t(count);
     }
     bool Flush() override { return ::fsync(FFd) == 0; }
+    bool AtItsName() override { return true; }  // the benchmark keeps its file where it is
 
 private:
     int FFd;

@@ -120,6 +120,10 @@ public:
     bool OpenGap(int64_t pos) { return pos == DataSize() ? FDocument->Grow() : OpenGapInside(pos); }
     void SetByteData(int64_t offset, uint8_t value) { FDocument->SetByte(offset, value); }
     uint8_t GetByteData(int64_t offset) const;
+    // The byte at offset as a host reads it, 0 outside the document; false, with the beep that
+    // tells of it, for a byte of the document that cannot be read (its file was cut short or a
+    // read failed), where GetByteData's 0 would pass for the file's byte.
+    bool ReadByteData(int64_t offset, uint8_t& value);
     // Copies the bytes from first, up to count of them and the document's end, into dest; the
     // number copied, which stops short at the first byte that cannot be read.
     int64_t ReadShown(int64_t first, int64_t count, uint8_t* dest) const;

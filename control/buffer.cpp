@@ -34,6 +34,13 @@ bool TVeldan::OpenGapInside(int64_t pos) {
 
 uint8_t TVeldan::GetByteData(int64_t offset) const { return FDocument->ByteAt(offset); }
 
+bool TVeldan::ReadByteData(int64_t offset, uint8_t& value) {
+    value = 0;
+    if (offset < 0 || offset >= DataSize() || FDocument->Read(offset, &value, 1)) return true;
+    NoteReadFailure();
+    return false;
+}
+
 int64_t TVeldan::ReadShown(int64_t first, int64_t count, uint8_t* dest) const {
     count = std::min(count, DataSize() - first);
     if (first < 0 || count <= 0) return 0;

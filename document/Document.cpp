@@ -569,9 +569,11 @@ bool TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile, 
         d.Fold();
         int64_t onDisk = -1;
         // In place only over the very file the document was opened from, when that file still
-        // has the document's length (nobody cut it meanwhile).
+        // has the document's length (nobody cut it meanwhile) and its name still leads to it:
+        // once another program has renamed, deleted or replaced it, the save goes to the name,
+        // with the bytes still read from the file held.
         if (ownFile && d.File && path == d.FilePath && d.File->Size() == d.Size_ &&
-            d.File->File().Size(onDisk) && onDisk == d.Size_) {
+            d.File->File().Size(onDisk) && onDisk == d.Size_ && d.File->File().AtItsName()) {
             // The length is the file's: what changed may be written over it, when that is little.
             bool tried = false;
             if (d.SaveInPlace(tried, progress)) return true;

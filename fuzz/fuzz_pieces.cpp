@@ -61,6 +61,7 @@ struct TFile : ISourceFile {
         return true;
     }
     bool Flush() override { return true; }
+    bool AtItsName() override { return true; }
 };
 
 struct TModel {

@@ -411,6 +411,11 @@ public:
     virtual bool WriteAt(int64_t offset, const uint8_t* src, size_t count) = 0;
     // Makes what WriteAt wrote durable (flushed to the disk). False on error.
     virtual bool Flush() = 0;
+    // Whether the name it was opened by still leads to this very file: false once another
+    // program has renamed it away, put another file in its place or deleted it, and when the
+    // name opens nothing, so that a save goes to the name rather than into this file. (A delete
+    // that the system keeps pending under the name without saying so, as Wine does, goes unseen.)
+    virtual bool AtItsName() = 0;
 };
 
 // Where a streamed save writes its bytes, in order.

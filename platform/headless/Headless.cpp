@@ -521,6 +521,11 @@ public:
 
     bool Flush() override { return !FWritable || SyncToDisk(FFile.get()); }
 
+    bool AtItsName() override {
+        TStdFile now = OpenStd(FPath, "rb");
+        return now && SameFile(now.get(), FFile.get());
+    }
+
     void Detach() { FFiles = nullptr; }
 
 private:

@@ -233,17 +233,36 @@ public:
     // A handle that never wrote has nothing to flush (and no right to).
     bool Flush() override { return FFile && (!FWritable || FlushFileBuffers(FFile.Get())); }
 
+    bool AtItsName() override { return LeadsHere(Probe()); }
+
 private:
+    // The file the name leads to now, opened for no access so that it disturbs nobody.
+    TKernelHandle Probe() const {
+        return TKernelHandle(CreateFileW(FName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+
+    // Whether now (what the name opens) is this source's own file, and not one on its way out.
+    bool LeadsHere(const TKernelHandle& now) const {
+        TFileId id;
+        if (!FFile || !IdOf(now.Get(), id) || !(id == FId)) return false;
+        // Deleted by another program while we hold it, the file may keep its name until our
+        // handle closes: the name then leads to a file that goes with it.
+        FILE_STANDARD_INFO info{};
+        return !GetFileInformationByHandleEx(FFile.Get(), FileStandardInfo, &info, sizeof info) || !info.DeletePending;
+    }
+
     // Our own handle shares no write access, so no second handle could get it: the handle is
     // closed and the file opened again for reading and writing, with the same sharing. The name
     // must still lead to the file this source opened; when it leads elsewhere nothing is opened
     // through it, and a source that cannot have its file back reads nothing from then on.
     bool GainWrite() {
+        // Held across the swap of handles (it asks for no access, so it stands in nobody's
+        // way): closing ours must not be the last close of the file, which would let a delete
+        // that another program left pending take the file and its bytes with it.
+        TKernelHandle keeper = Probe();
+        if (!LeadsHere(keeper)) return false;
         TFileId id;
-        TKernelHandle probe(CreateFileW(FName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr));
-        if (!IdOf(probe.Get(), id) || !(id == FId)) return false;
-        probe.Reset();
         FFile.Reset();
         FFile = OpenSourceHandle(FName, GENERIC_READ | GENERIC_WRITE);
         if (IdOf(FFile.Get(), id) && id == FId) {
@@ -281,20 +300,42 @@ private:
     bool FFailed = false;
 };
 
+// The documented values of the POSIX-style delete (Windows 10 1607 on), which the headers
+// declare only for builds aimed at that version.
+constexpr auto kFileDispositionInfoEx = FILE_INFO_BY_HANDLE_CLASS(21);
+constexpr DWORD kDispositionDelete = 0x1, kDispositionPosix = 0x2;
+struct TDispositionInfoEx {
+    DWORD Flags;
+};
+
+// Deletes a file that may still be open (a backup our own source holds). Where the system can,
+// the name goes at once and the bytes when the last handle closes; elsewhere (older systems,
+// file systems without it, Wine) the delete waits for the last handle, under the file's name.
+void RemoveName(const wchar_t* path) {
+    TKernelHandle h(CreateFileW(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    if (h) {
+        TDispositionInfoEx posix{kDispositionDelete | kDispositionPosix};
+        if (SetFileInformationByHandle(h.Get(), kFileDispositionInfoEx, &posix, sizeof posix)) return;
+        FILE_DISPOSITION_INFO pending{TRUE};
+        if (SetFileInformationByHandle(h.Get(), FileDispositionInfo, &pending, sizeof pending)) return;
+    }
+    DeleteFileW(path);
+}
+
 // A temporary file of ours, deleted when it goes unless it was moved into place.
 struct TTempFile {
     wchar_t Path[MAX_PATH + 16] = {};
     bool Placed = false;
     ~TTempFile() {
-        if (Path[0] && !Placed) DeleteFileW(Path);
+        if (Path[0] && !Placed) RemoveName(Path);
     }
 };
 
 // Moves the finished temporary file over the target. A target held open as a document's source
 // (shared for deletion, not for writing) may refuse to be replaced where it is, but it can be
 // renamed: it steps aside under a backup name, the new file takes its place, and the backup is
-// deleted, which the system completes when the last handle on it closes. The open handles go on
-// reading the old bytes.
+// deleted (RemoveName). The open handles go on reading the old bytes.
 bool PutInPlace(const wchar_t* tmp, const std::wstring& target, const std::wstring& folder) {
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     if (MoveFileExW(tmp, target.c_str(), flags)) return true;

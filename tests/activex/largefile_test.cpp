@@ -3,15 +3,20 @@
 // Beyond it, with LargeDocuments: a 5 GiB sparse file read, written, searched, selected and
 // scrolled by the second interface's 64-bit offsets; the first interface's results that cannot
 // hold them fail with DISP_E_OVERFLOW; the events reach the first interface's sinks with -1 and
-// the second's with the offsets.
+// the second's with the offsets. And a file kept open that another program renames, deletes,
+// replaces or cuts short: saved to its name, its backup gone, its lost bytes never read as 0.
 #include "Common.h"
 #include "SparseFile.h"
 #include "TypedSink.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "activex/VeldanXDispids.h"
+#include "tests/win32/FileProbes.h"
 
 using namespace vxtest;
 
@@ -20,6 +25,111 @@ namespace {
 constexpr int64_t kLargest = 0x7FFFFFFF;
 constexpr int64_t kSize = int64_t(5) << 30;
 constexpr int64_t kPastFour = (int64_t(1) << 32) + 3;
+// Past the most the control reads whole: the file stays open and is read in blocks.
+constexpr int64_t kKeptOpen = (int64_t(65) << 20) + 5;
+
+// A folder of the test's own in the temporary folder, removed with whatever is left in it.
+struct TFolder {
+    std::wstring Leaf, Path;
+    explicit TFolder(const wchar_t* stem) {
+        wchar_t tmp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, tmp);
+        static int counter = 0;
+        Leaf = std::wstring(stem) + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+        Path = std::wstring(tmp) + Leaf;
+        CreateDirectoryW(Path.c_str(), nullptr);
+    }
+    ~TFolder() {
+        for (const std::wstring& n : Names()) DeleteFileW((Path + L"\\" + n).c_str());
+        RemoveDirectoryW(Path.c_str());
+    }
+    TFolder(const TFolder&) = delete;
+    TFolder& operator=(const TFolder&) = delete;
+    // The names of the files in it, sorted.
+    std::vector<std::wstring> Names() const {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW((Path + L"\\*").c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) return names;
+        do {
+            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// count bytes at offset of the file at path as another program reads them, and its length;
+// "<none>" when it cannot be opened.
+std::string FileBytes(const std::wstring& path, int64_t offset, size_t count, int64_t* length = nullptr) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "<none>";
+    std::string b(count, '\0');
+    OVERLAPPED at{};
+    at.Offset = DWORD(uint64_t(offset));
+    at.OffsetHigh = DWORD(uint64_t(offset) >> 32);
+    DWORD got = 0;
+    if (!ReadFile(h, b.data(), DWORD(count), &got, &at)) got = 0;
+    b.resize(got);
+    LARGE_INTEGER size{};
+    GetFileSizeEx(h, &size);
+    if (length) *length = size.QuadPart;
+    CloseHandle(h);
+    return b;
+}
+
+// Runs a program of the host system on the file at path, as another program does (a Unix
+// program run through Wine, which no sharing mode of a Windows handle stops), and waits until
+// done says that it has run; false where there is no such program, or it did not finish within
+// a few seconds.
+bool RunOnTheHostSystem(const std::wstring& program, const std::wstring& arguments, const std::wstring& path,
+                        const std::function<bool()>& done) {
+    using TUnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<TUnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixName ? unixName(path.c_str()) : nullptr;
+    if (!name) return false;
+    std::wstring command = program + L" " + arguments + L" \"";
+    for (const char* c = name; *c; ++c) command += wchar_t(static_cast<unsigned char>(*c));
+    command += L"\"";
+    HeapFree(GetProcessHeap(), 0, name);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    // A Unix program gives no handle to wait on: what it does to the file tells when it has run.
+    for (int i = 0; i < 100; ++i) {
+        if (done()) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+bool CutByTheHostSystem(const std::wstring& path, int64_t size) {
+    return RunOnTheHostSystem(L"/usr/bin/truncate", L"-s " + std::to_wstring(size), path, [&] {
+        int64_t length = -1;
+        FileBytes(path, 0, 0, &length);
+        return length == size;
+    });
+}
+
+bool DeletedByTheHostSystem(const std::wstring& path) {
+    return RunOnTheHostSystem(L"/bin/rm", L"-f", path,
+                              [&] { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+
+void PutFile(const std::wstring& path, const std::string& bytes) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD put = 0;
+    WriteFile(h, bytes.data(), DWORD(bytes.size()), &put, nullptr);
+    CloseHandle(h);
+}
 
 class LargeFileTest : public ComTest {
 protected:
@@ -113,6 +223,103 @@ TEST_F(LargeFileTest, TheLargestDocumentIsReadSearchedEditedAndUndone) {
     ASSERT_EQ(X->Redo(), S_OK);
     EXPECT_EQ(Size(), kLargest - 7);
     EXPECT_EQ(Bytes(start.Offset, 5), "start");
+}
+
+// Another program takes the name from the open large file after edits that only overwrote: the
+// first SaveFile("") saves to the name, its bytes read from the file held, and writes nothing into
+// that file; what it saved stays once the control lets go.
+TEST_F(LargeFileTest, ASaveAfterAnotherProgramTookTheNameGoesToTheName) {
+    // A Windows program's delete of an open file is seen only where the system tells it; where it
+    // does not (Wine), the host system's own delete takes the name at once.
+    enum class TWhere { Anywhere, DeletesTold, DeletesNotTold };
+    const struct {
+        const char* what;
+        std::function<void(const std::wstring& path, const std::wstring& aside)> take;
+        bool asideKept;
+        TWhere where;
+    } cases[] = {
+        {"renamed", [](const std::wstring& path, const std::wstring& aside) {
+             ASSERT_TRUE(MoveFileExW(path.c_str(), aside.c_str(), 0)) << GetLastError();
+         }, true, TWhere::Anywhere},
+        {"deleted", [](const std::wstring& path, const std::wstring&) {
+             ASSERT_TRUE(DeleteFileW(path.c_str())) << GetLastError();
+         }, false, TWhere::DeletesTold},
+        {"deleted by the host system", [](const std::wstring& path, const std::wstring&) {
+             ASSERT_TRUE(DeletedByTheHostSystem(path));
+         }, false, TWhere::DeletesNotTold},
+        {"replaced by another file", [](const std::wstring& path, const std::wstring& aside) {
+             ASSERT_TRUE(MoveFileExW(path.c_str(), aside.c_str(), 0)) << GetLastError();
+             PutFile(path, "another program's file");
+         }, true, TWhere::Anywhere},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFolder dir(L"vx-taken");
+        const bool told = veldan::test::DeletesOfOpenFilesAreTold(dir.Path);
+        if (c.where == (told ? TWhere::DeletesNotTold : TWhere::DeletesTold)) continue;
+        TSparseFile file((dir.Leaf + L"\\doc").c_str(), kKeptOpen, {{0, "first"}, {kKeptOpen - 4, "last"}});
+        ASSERT_FALSE(file.Path.empty()) << "no room for a sparse file";
+        const std::wstring aside = dir.Path + L"\\aside.bin";
+        ASSERT_EQ(Open(file.Path), VARIANT_TRUE);
+        ASSERT_EQ(X->SetByteData(0, 'F'), S_OK);
+        c.take(file.Path, aside);
+        Bstr current(L"");
+        VARIANT_BOOL saved = 7;
+        ASSERT_EQ(X->SaveFile(current.s, &saved), S_OK);
+        EXPECT_EQ(saved, VARIANT_TRUE) << "at the first attempt";
+        int64_t length = -1;
+        EXPECT_EQ(FileBytes(file.Path, 0, 5, &length), "First");
+        EXPECT_EQ(length, kKeptOpen);
+        EXPECT_EQ(FileBytes(file.Path, kKeptOpen - 4, 4), "last");
+        if (c.asideKept) {
+            EXPECT_EQ(FileBytes(aside, 0, 5), "first") << "nothing written into the file held";
+        }
+        EXPECT_EQ(Bytes(0, 5), "First");
+        X.Reset();
+        EXPECT_EQ(FileBytes(file.Path, 0, 5), "First") << "what was saved stays once the control lets go";
+        Create(X);
+    }
+}
+
+// A save that replaces the file held open (the edit changed its length) moves it aside under a
+// vxb….tmp name and deletes it there, while Undo still reads the bytes it needs from it. Where
+// the system removes the name of an open file at once, nothing of it shows in the folder;
+// elsewhere it shows until the control lets the file go. Nothing is left after.
+TEST_F(LargeFileTest, TheReplacedFileLeavesNoBackupBehind) {
+    TFolder dir(L"vx-backup");
+    const bool namesGo = veldan::test::NamesOfOpenFilesGoAtOnce(dir.Path);
+    TSparseFile file((dir.Leaf + L"\\doc").c_str(), kKeptOpen, {{0, "first"}, {1000, "middle"}, {kKeptOpen - 4, "last"}});
+    ASSERT_FALSE(file.Path.empty()) << "no room for a sparse file";
+    const std::wstring leaf = file.Path.substr(dir.Path.size() + 1);
+    ASSERT_EQ(Open(file.Path), VARIANT_TRUE);
+    ASSERT_EQ(X->SetSelection(VARIANT_TRUE, 1000, 1005), S_OK);
+    ASSERT_EQ(X->Delete(), S_OK);
+    Bstr current(L"");
+    VARIANT_BOOL saved = 7;
+    ASSERT_EQ(X->SaveFile(current.s, &saved), S_OK);
+    ASSERT_EQ(saved, VARIANT_TRUE);
+    int64_t length = -1;
+    EXPECT_EQ(FileBytes(file.Path, 996, 8, &length), std::string(8, '\0')) << "saved without the bytes deleted";
+    EXPECT_EQ(length, kKeptOpen - 6);
+    EXPECT_EQ(FileBytes(file.Path, kKeptOpen - 10, 4), "last");
+
+    const std::vector<std::wstring> names = dir.Names();
+    if (namesGo) {
+        EXPECT_EQ(names, std::vector<std::wstring>{leaf}) << "no backup to be seen";
+    } else {
+        ASSERT_EQ(names.size(), 2u);
+        const std::wstring& backup = names[0] == leaf ? names[1] : names[0];
+        EXPECT_EQ(backup.rfind(L"vxb", 0), 0u);
+        int64_t backupLength = -1;
+        FileBytes(dir.Path + L"\\" + backup, 0, 1, &backupLength);
+        EXPECT_EQ(backupLength, kKeptOpen) << "the old file, whole";
+    }
+    // Undo reads the deleted bytes from the old file.
+    ASSERT_EQ(X->Undo(), S_OK);
+    EXPECT_EQ(Bytes(1000, 6), "middle");
+    X.Reset();
+    EXPECT_EQ(dir.Names(), std::vector<std::wstring>{leaf}) << "nothing left once the control lets go";
+    Create(X);
 }
 
 // A file beyond what a 32-bit offset reaches is refused whole, however its length looks in
@@ -262,6 +469,28 @@ TEST_F(LargeDocumentTest, AFiveGigabyteFileIsOpenedReadWrittenAndSearchedByItsOf
     }
     EXPECT_EQ(Caret64(), double(kSize - 3));
     EXPECT_EQ(Selection().Any, VARIANT_FALSE);
+}
+
+// Another program cuts the open large file short: a byte past the cut fails to read through
+// both interfaces with E_FAIL and error information, never 0 with S_OK; bytes before it read.
+TEST_F(LargeDocumentTest, ABytePastACutFailsToReadAndNothingIsMadeUp) {
+    TSparseFile file(L"vx-cut", kKeptOpen, {{0, "first"}, {kKeptOpen - 4, "last"}});
+    ASSERT_FALSE(file.Path.empty()) << "no room for a sparse file";
+    ASSERT_EQ(Open(file.Path), VARIANT_TRUE);
+    if (!CutByTheHostSystem(file.Path, 1 << 20)) GTEST_SKIP() << "no other program here can cut an open file";
+    BYTE b = 0x77;
+    EXPECT_EQ(X->GetByteData(LONG(kKeptOpen - 4), &b), E_FAIL);
+    ExpectErrorNames(L"GetByteData");
+    b = 0x77;
+    EXPECT_EQ(X2->GetByteData64(double(kKeptOpen - 3), &b), E_FAIL);
+    ExpectErrorNames(L"GetByteData64");
+    Var value;
+    EXPECT_EQ(X2->ValueAt(double(kKeptOpen - 4), vkUInt32, VARIANT_FALSE, &value), E_FAIL);
+    EXPECT_EQ(Bytes(0, 5), "first");
+    EXPECT_EQ(Bytes((1 << 20) - 2, 2), std::string(2, '\0'));
+    // Outside the document the first interface still answers 0.
+    ASSERT_EQ(X->GetByteData(LONG(kKeptOpen), &b), S_OK);
+    EXPECT_EQ(b, 0);
 }
 
 TEST_F(LargeDocumentTest, SelectionsAndTheViewTakeOffsetsBeyondThirtyTwoBits) {

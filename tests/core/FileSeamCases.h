@@ -44,6 +44,7 @@ public:
     virtual TBytes Get(const std::string& path) const = 0;
     virtual std::vector<std::string> Listing() const = 0;  // the files' names, sorted
     virtual void Remove(const std::string& path) const = 0;
+    virtual void Rename(const std::string& from, const std::string& to) const = 0;  // as another program would
 };
 
 inline void ExpectReadsAtAnyOffset(IFileSystem& fs, const TFileFolder& dir) {
@@ -165,8 +166,12 @@ inline void ExpectSavesReplaceOnlyWhenComplete(IFileSystem& fs, const TFileFolde
 }
 
 // The save reads its bytes from the source it replaces, as a document's save does; the source
-// goes on reading the bytes it opened. Leaves open.bin with the first 10 bytes of Pattern(200, 1).
-inline void ExpectASaveOverAnOpenSourceLeavesItReadingTheOldBytes(IFileSystem& fs, const TFileFolder& dir) {
+// goes on reading the bytes it opened. The replaced file leaves no name behind, unless the
+// platform cannot remove the name of a file still open (backupShows): then one backup shows
+// beside it while the source is open, and nothing once it is closed. Leaves open.bin with the
+// first 10 bytes of Pattern(200, 1).
+inline void ExpectASaveOverAnOpenSourceLeavesItReadingTheOldBytes(IFileSystem& fs, const TFileFolder& dir,
+                                                                 bool backupShows = false) {
     const TBytes old = Pattern(200, 1);
     const std::string path = dir.Put("open.bin", old);
     auto src = fs.OpenSource(path);
@@ -180,6 +185,15 @@ inline void ExpectASaveOverAnOpenSourceLeavesItReadingTheOldBytes(IFileSystem& f
     for (auto& x : flipped) x = uint8_t(x ^ 0x5A);
     EXPECT_EQ(dir.Get(path), flipped);
     EXPECT_EQ(ReadAt(*src, 0, 300), old);
+    std::vector<std::string> listed = dir.Listing();
+    if (backupShows) {
+        ASSERT_EQ(listed.size(), 2u);
+        const size_t own = listed[0] == "open.bin" ? 0 : 1;
+        EXPECT_EQ(listed[own], "open.bin");
+        EXPECT_EQ(listed[1 - own].rfind("vxb", 0), 0u) << listed[1 - own];
+    } else {
+        EXPECT_EQ(listed, std::vector<std::string>{"open.bin"}) << "the old file's name is gone while it is read";
+    }
     int64_t size = -1;
     ASSERT_TRUE(src->Size(size));
     EXPECT_EQ(size, 200);
@@ -198,6 +212,44 @@ inline void ExpectASaveOverAnOpenSourceLeavesItReadingTheOldBytes(IFileSystem& f
     auto again = fs.OpenSource(path);
     ASSERT_TRUE(again);
     EXPECT_EQ(ReadAt(*again, 0, 100), Slice(old, 0, 10));
+}
+
+// Another program renames the file of an open source away, puts it back, puts another file in
+// its place, deletes it: the source tells each time whether its name still leads to it, refuses
+// to write in place once it does not, and reads its own bytes throughout. A system that keeps a
+// deleted open file at its name without telling anyone (deletesTold false) leaves the source
+// nothing to go by after the delete. Leaves held.bin (the other file's bytes) and aside.bin.
+inline void ExpectASourceTellsWhetherItsNameLeadsToIt(IFileSystem& fs, const TFileFolder& dir, bool deletesTold = true) {
+    const TBytes content = Pattern(100, 4), other = Pattern(60, 5);
+    const std::string path = dir.Put("held.bin", content), aside = dir.PathOf("aside.bin");
+    auto src = fs.OpenSource(path);
+    ASSERT_TRUE(src);
+    EXPECT_TRUE(src->AtItsName());
+    dir.Rename(path, aside);
+    EXPECT_FALSE(src->AtItsName()) << "renamed away";
+    dir.Rename(aside, path);
+    EXPECT_TRUE(src->AtItsName()) << "back under its name";
+    dir.Rename(path, aside);
+    dir.Put("held.bin", other);
+    EXPECT_FALSE(src->AtItsName()) << "another file in its place";
+    const uint8_t x[] = {'x'};
+    EXPECT_FALSE(src->WriteAt(0, x, 1));
+    EXPECT_EQ(dir.Get(path), other);
+    EXPECT_EQ(dir.Get(aside), content);
+    EXPECT_EQ(ReadAt(*src, 0, 200), content);
+    src.reset();
+
+    const std::string gone = dir.Put("gone.bin", content);
+    auto held = fs.OpenSource(gone);
+    ASSERT_TRUE(held);
+    dir.Remove(gone);
+    if (deletesTold) {
+        EXPECT_FALSE(held->AtItsName()) << "deleted";
+        EXPECT_FALSE(held->WriteAt(0, x, 1));
+    }
+    EXPECT_EQ(ReadAt(*held, 0, 200), content);
+    held.reset();
+    EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"aside.bin", "held.bin"}));
 }
 
 // Each leaf is created by a save, opened, written in place and (when the platform lets an open

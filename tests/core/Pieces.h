@@ -54,6 +54,7 @@ public:
         return true;
     }
     bool Flush() override { return true; }
+    bool AtItsName() override { return true; }  // nobody renames a fake
 
 private:
     int64_t Length() const {

@@ -569,6 +569,55 @@ TEST_F(DocumentFileTest, SavingInPlaceOrReplacingKeepsTheHistoryRight) {
     }
 }
 
+// Another program takes the name away from the file kept open (renames it, deletes it, or puts
+// another file there) after edits that only overwrote: the save goes to the name at the first
+// attempt, with the bytes read from the file kept open, and writes nothing into that file.
+TEST_F(DocumentFileTest, ASaveAfterAnotherProgramTookTheNameGoesToTheName) {
+    if (!kReplacesOpenFiles) GTEST_SKIP() << "an open file cannot be renamed or deleted here";
+    const struct {
+        const char* what;
+        std::function<void(const std::string& path, const std::string& aside)> take;
+        bool asideKept;  // the opened file is still to be found under the other name
+    } cases[] = {
+        {"renamed", [](const std::string& path, const std::string& aside) { fs::rename(path, aside); }, true},
+        {"deleted", [](const std::string& path, const std::string&) { fs::remove(path); }, false},
+        {"replaced by another file",
+         [this](const std::string& path, const std::string& aside) {
+             fs::rename(path, aside);
+             Scratch.Write("doc", Pattern(300, 99));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make();
+        SmallFilesKeptOpen();
+        const TBytes original = Pattern(300);
+        const std::string path = Scratch.Write("doc", original), aside = Scratch.Path("aside");
+        ASSERT_TRUE(Doc->Open(Files, path));
+        ASSERT_TRUE(Doc->Overwrite(3, 'x'));
+        ASSERT_TRUE(Doc->Overwrite(250, 'y'));
+        const TBytes edited = Bytes();
+        c.take(path, aside);
+        const int64_t writtenBefore = Files.BytesWrittenInPlace;
+        ASSERT_TRUE(Doc->Save(Files, path, true));
+        EXPECT_EQ(Files.BytesWrittenInPlace, writtenBefore) << "nothing written into the file kept open";
+        EXPECT_EQ(FileBytes(path), edited);
+        if (c.asideKept) {
+            EXPECT_EQ(FileBytes(aside), original);
+        }
+        // The document rests on the saved file from now on: the next save writes in place.
+        ASSERT_TRUE(Doc->Overwrite(4, 'z'));
+        ASSERT_TRUE(Doc->Save(Files, path, true));
+        EXPECT_EQ(Files.BytesWrittenInPlace, writtenBefore + 1);
+        EXPECT_EQ(FileBytes(path), Bytes());
+        while (Doc->CanUndo()) ASSERT_TRUE(Doc->Undo());
+        EXPECT_EQ(Bytes(), original) << "undo reaches back past both saves";
+        std::error_code ec;
+        fs::remove(aside, ec);
+    }
+}
+
 TEST_F(DocumentFileTest, SavingElsewhereLeavesTheOpenedFile) {
     SmallFilesKeptOpen();
     const TBytes original = Pattern(100);

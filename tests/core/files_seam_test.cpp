@@ -63,6 +63,7 @@ protected:
         return names;
     }
     void Remove(const std::string& path) const override { fs::remove(Native(path)); }
+    void Rename(const std::string& from, const std::string& to) const override { fs::rename(Native(from), Native(to)); }
 
     std::unique_ptr<THeadlessFiles> Files = std::make_unique<THeadlessFiles>();
     fs::path Dir;
@@ -164,6 +165,14 @@ TEST_F(FilesSeamTest, ASaveOverAnOpenSourceLeavesItReadingTheOldBytes) {
 #endif
     ExpectASaveOverAnOpenSourceLeavesItReadingTheOldBytes(*Files, *this);
     EXPECT_EQ(Files->SourcesOpen, 0);
+}
+
+TEST_F(FilesSeamTest, ASourceTellsWhetherItsNameLeadsToIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the C library's streams let nobody rename or delete an open file; the Win32 platform's own "
+                    "sources do, and its tests cover them";
+#endif
+    ExpectASourceTellsWhetherItsNameLeadsToIt(*Files, *this);
 }
 
 TEST_F(FilesSeamTest, OpenSourcesAreCounted) {

@@ -121,6 +121,22 @@ TEST_F(ReadFailTest, WhatCannotBeReadIsNeitherShownNorCopiedNorFound) {
              EXPECT_EQ(v.Type, datavalue::TValue::TType::Empty);
          },
          [] {}},
+        {"a host reading a byte past the cut",
+         [this] {
+             uint8_t b = 0x77;
+             EXPECT_FALSE(Ctl->ReadByteData(kFailFrom + 5, b));
+             EXPECT_EQ(b, 0);
+         },
+         [this] {
+             // Bytes before the cut read, and outside the document the answer stays 0.
+             for (const auto& [at, want] : {std::pair<int64_t, uint8_t>{kFailFrom - 1, uint8_t(kFailFrom - 1)},
+                                            {kFileSize, 0}, {-1, 0}}) {
+                 uint8_t b = 0x77;
+                 EXPECT_TRUE(Ctl->ReadByteData(at, b)) << at;
+                 EXPECT_EQ(b, want) << at;
+             }
+             EXPECT_EQ(Plat.Beeps, 1) << "only the failed read beeps";
+         }},
         {"searching for bytes that lie past the cut",
          [this] {
              Ctl->GotoAdr(0);

@@ -5,6 +5,7 @@
 #include <winioctl.h>
 
 #include "tests/core/FileSeamCases.h"
+#include "tests/win32/FileProbes.h"
 
 namespace veldan::test {
 namespace {
@@ -59,6 +60,9 @@ protected:
         return names;
     }
     void Remove(const std::string& path) const override { EXPECT_TRUE(DeleteFileW(W(path).c_str())) << path; }
+    void Rename(const std::string& from, const std::string& to) const override {
+        EXPECT_TRUE(MoveFileExW(W(from).c_str(), W(to).c_str(), 0)) << from << " " << GetLastError();
+    }
     // What another program gets when it opens the file for access, sharing everything it can.
     static DWORD OpenError(const std::string& path, DWORD access) {
         HANDLE h = CreateFileW(W(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -107,9 +111,13 @@ TEST_F(Win32SourceTest, StreamedSavesReplaceTheTargetOnlyWhenComplete) {
 }
 
 TEST_F(Win32SourceTest, ASaveOverAnOpenSourceLeavesItReadingTheOldBytes) {
-    ExpectASaveOverAnOpenSourceLeavesItReadingTheOldBytes(Files, *this);
+    ExpectASaveOverAnOpenSourceLeavesItReadingTheOldBytes(Files, *this, !NamesOfOpenFilesGoAtOnce(W(Dir)));
     // The new file is nobody's source: others may write it.
     EXPECT_EQ(OpenError(PathOf("open.bin"), GENERIC_WRITE), DWORD(ERROR_SUCCESS));
+}
+
+TEST_F(Win32SourceTest, ASourceTellsWhetherItsNameLeadsToIt) {
+    ExpectASourceTellsWhetherItsNameLeadsToIt(Files, *this, DeletesOfOpenFilesAreTold(W(Dir)));
 }
 
 TEST_F(Win32SourceTest, OffsetsBeyondFourGiB) {
