@@ -151,6 +151,15 @@ static HRESULT UnRegisterTypeLibUser(const TLIBATTR& a) {
     return fn ? fn(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind) : E_NOTIMPL;
 }
 
+// The key under which the registry lists a library of this version at the neutral locale:
+// TypeLib\{libid}\major.minor\0\win32 (or win64), the major and minor in hexadecimal.
+static std::wstring NeutralLocaleKey(const TLIBATTR& a) {
+    wchar_t version[16];
+    swprintf(version, 16, L"%x.%x", a.wMajorVerNum, a.wMinorVerNum);
+    return L"TypeLib\\" + GuidToString(a.guid) + L"\\" + version + L"\\0\\" +
+           (a.syskind == SYS_WIN64 ? L"win64" : L"win32");
+}
+
 static HKEY ClassesRoot(bool perUser, HKEY& opened) {
     opened = nullptr;
     if (!perUser) return HKEY_CLASSES_ROOT;
@@ -163,18 +172,33 @@ static HKEY ClassesRoot(bool perUser, HKEY& opened) {
 HRESULT TComServer::RegisterServer(bool perUser) {
     // Both versions of the library; the newest last, so that the interface keys they share
     // name the version that describes every interface.
-    for (int resource : {kPublishedTypeLib, kNewestTypeLib}) {
-        ITypeLib* lib = TypeLib(resource);
-        if (!lib) return TYPE_E_CANTLOADLIBRARY;
-        std::wstring path = TypeLibPath(resource);
-        HRESULT hr = perUser ? RegisterTypeLibUser(lib, path)
-                             : RegisterTypeLib(lib, path.data(), nullptr);
-        if (FAILED(hr)) return hr;
-    }
     HKEY opened;
     HKEY root = ClassesRoot(perUser, opened);
     if (!root) return SELFREG_E_CLASS;
     HRESULT hr = S_OK;
+    for (int resource : {kPublishedTypeLib, kNewestTypeLib}) {
+        ITypeLib* lib = TypeLib(resource);
+        if (!lib) {
+            hr = TYPE_E_CANTLOADLIBRARY;
+            break;
+        }
+        std::wstring path = TypeLibPath(resource);
+        hr = perUser ? RegisterTypeLibUser(lib, path) : RegisterTypeLib(lib, path.data(), nullptr);
+        // The registration lists the library under its own locale, 0x409. The system's
+        // marshaler, which a host in the multithreaded apartment needs for this apartment-
+        // threaded control, asks for the neutral locale, and a lookup falls back from a
+        // language to neutral but not the other way: the library is listed there as well.
+        TLIBATTR* attr = nullptr;
+        if (SUCCEEDED(hr) && SUCCEEDED(hr = lib->GetLibAttr(&attr))) {
+            hr = RegisterTable(root, {{NeutralLocaleKey(*attr), L"", path}});
+            lib->ReleaseTLibAttr(attr);
+        }
+        if (FAILED(hr)) break;
+    }
+    if (FAILED(hr)) {
+        if (opened) RegCloseKey(opened);
+        return hr;
+    }
     for (TActiveXControlFactory* f : FFactories) {
         std::vector<TRegEntry> table = f->RegistryTable();
         if (table.empty()) hr = SELFREG_E_CLASS;
@@ -218,6 +242,16 @@ HRESULT TComServer::UnregisterServer(bool perUser) {
         ITypeLib* lib = TypeLib(resource);
         TLIBATTR* attr = nullptr;
         if (!lib || FAILED(lib->GetLibAttr(&attr))) continue;
+        // The neutral locale's entry first, so that the version's key holds nothing of ours
+        // when the system removes it; each key above it, up to the library's, goes once it
+        // is empty (a key with subkeys, another architecture's or the system's, stays).
+        if (HKEY opened; HKEY root = ClassesRoot(perUser, opened)) {
+            std::wstring key = NeutralLocaleKey(*attr);
+            const size_t libKey = key.find(L'\\', key.find(L'\\') + 1);
+            while (key.size() >= libKey && RegDeleteKeyW(root, key.c_str()) == ERROR_SUCCESS)
+                key.resize(key.rfind(L'\\'));
+            if (opened) RegCloseKey(opened);
+        }
         if (perUser)
             UnRegisterTypeLibUser(*attr);
         else

@@ -1,12 +1,15 @@
 // Registration with the system's regsvr32, machine-wide and per user: every key of the class
-// table is read back, the type library is found, and after unregistering nothing is left.
-// These tests change the prefix's registry; CTest runs them one at a time.
+// table is read back, both versions of the type library are found, and after unregistering
+// nothing is left; both architectures registered side by side; the control used from a
+// multithreaded apartment through the system's marshaler. These tests change the prefix's
+// registry; CTest runs them one at a time.
 #include <windows.h>
 #include <ole2.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VeldanXControl1_TLB.h"
@@ -93,11 +96,32 @@ std::vector<Entry> Expected(const std::wstring& module) {
     };
 }
 
-bool TypeLibRegistered() {
-    BSTR path = nullptr;
-    HRESULT hr = QueryPathOfRegTypeLib(LIBID_VeldanXControl1, 1, 0, 0x409, &path);
-    SysFreeString(path);
-    return hr == S_OK;
+const wchar_t kLibKey[] = L"TypeLib\\{A4712C80-B06A-11D5-998C-F7B5E6530A5C}";
+
+// The two versions of the library, each registered where its resource lies: the module's path
+// names resource 1, "\\2" after it the newest. The interfaces name the newest, which holds them all.
+void ExpectTypeLibsRegistered(HKEY root, const std::wstring& module) {
+    const struct {
+        WORD Minor;
+        std::wstring Path;
+    } versions[] = {{0, module}, {1, module + L"\\2"}};
+    for (const auto& v : versions) {
+        SCOPED_TRACE(v.Minor);
+        EXPECT_TRUE(KeyExists(root, std::wstring(kLibKey) + L"\\1." + std::to_wstring(v.Minor)));
+        BSTR path = nullptr;
+        ASSERT_EQ(QueryPathOfRegTypeLib(LIBID_VeldanXControl1, 1, v.Minor, 0x409, &path), S_OK);
+        std::wstring got(path ? path : L"");
+        SysFreeString(path);
+        // The registered path may be the short form of a long one.
+        wchar_t full[MAX_PATH];
+        DWORD n = GetLongPathNameW(got.substr(0, got.size() - (v.Minor ? 2 : 0)).c_str(), full, MAX_PATH);
+        EXPECT_EQ(std::wstring(full, n) + (v.Minor ? L"\\2" : L""), v.Path);
+    }
+    for (const wchar_t* iid : {L"{A4712C81-B06A-11D5-998C-F7B5E6530A5C}", L"{A4712C93-B06A-11D5-998C-F7B5E6530A5C}"}) {
+        std::wstring version;
+        EXPECT_TRUE(ReadValue(root, L"Interface\\" + std::wstring(iid) + L"\\TypeLib", L"Version", version));
+        EXPECT_EQ(version, L"1.1");
+    }
 }
 
 struct Mode {
@@ -137,13 +161,19 @@ TEST_P(RegistrationTest, RegisterReadBackUnregister) {
             << std::string(e.Key.begin(), e.Key.end()) << " missing";
         EXPECT_EQ(got, e.Data) << std::string(e.Key.begin(), e.Key.end());
     }
-    EXPECT_TRUE(TypeLibRegistered());
+    // Where the per-user calls put the library is the system's business (Wine's write the
+    // machine's keys): the merged classes root sees it either way.
+    ExpectTypeLibsRegistered(HKEY_CLASSES_ROOT, module);
 
     ASSERT_EQ(RunProgram(L"regsvr32.exe /s /u" + flags + L" \"" + module + L"\""), 0u);
     for (const Entry& e : Expected(module))
         EXPECT_FALSE(KeyExists(root, e.Key)) << std::string(e.Key.begin(), e.Key.end()) << " left behind";
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"CLSID\\{A4712C85-B06A-11D5-998C-F7B5E6530A5C}"));
-    EXPECT_FALSE(TypeLibRegistered());
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kLibKey));
+    EXPECT_FALSE(KeyExists(root, kLibKey));
+    BSTR path = nullptr;
+    EXPECT_EQ(QueryPathOfRegTypeLib(LIBID_VeldanXControl1, 1, 0, 0x409, &path), TYPE_E_LIBNOTREGISTERED);
+    SysFreeString(path);
     if (userClasses) RegCloseKey(userClasses);
     if (!copyDir.empty()) {
         DeleteFileW((copyDir + L"\\VeldanXControl1.ocx").c_str());
@@ -199,6 +229,70 @@ TEST(RegistrationFreeTest, ManifestBesideTheModuleIsEnough) {
     DeactivateActCtx(0, cookie);
     ReleaseActCtx(act);
     OleUninitialize();
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring OwnModule() { return FullPath(ExeDir() + L"..\\..\\activex\\VeldanXControl1.ocx"); }
+
+// Registers a module for the length of a test.
+struct Registered {
+    explicit Registered(std::wstring module, std::wstring regsvr32 = L"regsvr32.exe")
+        : Module(std::move(module)), Regsvr32(std::move(regsvr32)) {
+        Code = RunProgram(Regsvr32 + L" /s \"" + Module + L"\"");
+    }
+    ~Registered() { Unregister(); }
+    DWORD Unregister() {
+        if (Code != 0) return Code;
+        Code = DWORD(-1);
+        return RunProgram(Regsvr32 + L" /s /u \"" + Module + L"\"");
+    }
+    std::wstring Module, Regsvr32;
+    DWORD Code;
+};
+
+// A thread of the multithreaded apartment gets the apartment-threaded control through the
+// system's marshaler, as from any such control: the proxies of IVeldanX and IVeldanX2 come
+// from the registered type library, and calls, early and late bound, reach the object.
+TEST(MultithreadedApartmentTest, CreatesAndCallsTheControlThroughTheMarshaler) {
+    Registered reg(OwnModule());
+    ASSERT_EQ(reg.Code, 0u);
+    std::thread([] {
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+        IVeldanX* x = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_VeldanX, nullptr, CLSCTX_INPROC_SERVER, IID_IVeldanX,
+                                   reinterpret_cast<void**>(&x)),
+                  S_OK);
+        EXPECT_EQ(x->SetDataSize(9), S_OK);
+        LONG size = 0;
+        EXPECT_EQ(x->get_DataSize(&size), S_OK);
+        EXPECT_EQ(size, 10);
+        BSTR bin = nullptr;
+        EXPECT_EQ(x->IntToBin(5, &bin), S_OK);
+        EXPECT_STREQ(bin, L"00000101");
+        SysFreeString(bin);
+
+        DISPID id = 0;
+        LPOLESTR name = const_cast<LPOLESTR>(L"DataSize64");  // a member of the newest interface
+        ASSERT_EQ(x->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
+        DISPPARAMS none{};
+        VARIANT v;
+        VariantInit(&v);
+        ASSERT_EQ(x->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr), S_OK);
+        EXPECT_EQ(v.vt, VT_R8);
+        EXPECT_EQ(v.dblVal, 10.0);
+
+        IVeldanX2* x2 = nullptr;
+        ASSERT_EQ(x->QueryInterface(IID_IVeldanX2, reinterpret_cast<void**>(&x2)), S_OK);
+        double top = -1;
+        EXPECT_EQ(x2->get_DataSize64(&top), S_OK);
+        EXPECT_EQ(top, 10.0);
+        x2->Release();
+        x->Release();
+        CoUninitialize();
+    }).join();
 }
 
 }  // namespace
