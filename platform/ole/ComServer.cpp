@@ -215,6 +215,7 @@ HRESULT TComServer::RegisterServer(bool perUser) {
 // with one view the flag names the only view, whose class entries are already gone.
 static bool OtherViewRegistersClass(bool perUser, REFCLSID clsid) {
     const REGSAM otherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    // The whole path from the hive: a view flag chooses the view as the path is resolved.
     std::wstring key = L"Software\\Classes\\CLSID\\" + GuidToString(clsid) + L"\\InprocServer32";
     HKEY found = nullptr;
     if (RegOpenKeyExW(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, key.c_str(), 0,

@@ -237,7 +237,7 @@ namespace {
 
 std::wstring OwnModule() { return FullPath(ExeDir() + L"..\\..\\activex\\VeldanXControl1.ocx"); }
 
-// Registers a module for the length of a test.
+// Registers a module machine-wide for the length of a test, with a given regsvr32.
 struct Registered {
     explicit Registered(std::wstring module, std::wstring regsvr32 = L"regsvr32.exe")
         : Module(std::move(module)), Regsvr32(std::move(regsvr32)) {
@@ -293,6 +293,76 @@ TEST(MultithreadedApartmentTest, CreatesAndCallsTheControlThroughTheMarshaler) {
         x->Release();
         CoUninitialize();
     }).join();
+}
+
+}  // namespace
+
+namespace {
+
+// The other architecture's build of the module (./dev builds both trees side by side) and the
+// system folder of the other architecture's programs.
+const bool k64 = sizeof(void*) == 8;
+std::wstring OtherModule() {
+    return FullPath(ExeDir() + (k64 ? L"..\\..\\..\\mingw-x86" : L"..\\..\\..\\mingw-x64") +
+                    L"\\activex\\VeldanXControl1.ocx");
+}
+std::wstring OtherSystemDir() { return k64 ? L"C:\\windows\\syswow64\\" : L"C:\\windows\\sysnative\\"; }
+
+bool ClassKeyInView(HKEY root, REGSAM view) {
+    HKEY k;
+    if (RegOpenKeyExW(root, L"CLSID\\{A4712C85-B06A-11D5-998C-F7B5E6530A5C}\\InprocServer32", 0,
+                      KEY_READ | view, &k) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(k);
+    return true;
+}
+
+// Both modules registered in one prefix: the ProgID key is shared by the two registry views,
+// so unregistering this one leaves it while the other still serves the class, and the other
+// architecture's script host still creates the control by name; once both are unregistered,
+// nothing is left in either view. Machine-wide only: Wine keeps one view of the user's classes
+// (both modules write the same CLSID key there), so the per-user case cannot be set up here.
+TEST(BothArchitecturesTest, UnregisteringOneLeavesTheOtherCreatableByName) {
+    const std::wstring other = OtherModule();
+    if (GetFileAttributesW(other.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the other architecture's module is not built";
+    const HKEY root = HKEY_CLASSES_ROOT;
+    Registered own(OwnModule());
+    Registered theirs(other, OtherSystemDir() + L"regsvr32.exe");
+    ASSERT_EQ(own.Code, 0u);
+    ASSERT_EQ(theirs.Code, 0u);
+    ASSERT_TRUE(ClassKeyInView(root, KEY_WOW64_32KEY));
+    ASSERT_TRUE(ClassKeyInView(root, KEY_WOW64_64KEY));
+
+    ASSERT_EQ(own.Unregister(), 0u);
+    EXPECT_FALSE(ClassKeyInView(root, k64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY));
+    std::wstring clsid;
+    EXPECT_TRUE(ReadValue(root, L"VeldanXControl1.VeldanX\\Clsid", nullptr, clsid));
+    EXPECT_EQ(clsid, L"{A4712C85-B06A-11D5-998C-F7B5E6530A5C}");
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    const std::wstring script = std::wstring(tmp) + L"veldan_other_" + std::to_wstring(GetCurrentProcessId()) + L".vbs";
+    {
+        HANDLE f = CreateFileW(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        const char text[] = "On Error Resume Next\r\n"
+                            "Set x = CreateObject(\"VeldanXControl1.VeldanX\")\r\n"
+                            "If Err.Number <> 0 Then WScript.Quit 1\r\n"
+                            "If x.IntToBin(7) = \"00000111\" Then WScript.Quit 7\r\n"
+                            "WScript.Quit 2\r\n";
+        DWORD written = 0;
+        WriteFile(f, text, DWORD(sizeof(text) - 1), &written, nullptr);
+        CloseHandle(f);
+    }
+    EXPECT_EQ(RunProgram(OtherSystemDir() + L"cscript.exe //nologo \"" + script + L"\""), 7u)
+        << "the other architecture cannot create the control by its ProgID";
+    DeleteFileW(script.c_str());
+
+    ASSERT_EQ(theirs.Unregister(), 0u);
+    EXPECT_FALSE(ClassKeyInView(root, KEY_WOW64_32KEY));
+    EXPECT_FALSE(ClassKeyInView(root, KEY_WOW64_64KEY));
+    EXPECT_FALSE(KeyExists(root, L"VeldanXControl1.VeldanX"));
+    EXPECT_FALSE(KeyExists(root, kLibKey));
 }
 
 }  // namespace
