@@ -5,6 +5,7 @@
 // registry; CTest runs them one at a time.
 #include <windows.h>
 #include <ole2.h>
+#include <ocidl.h>
 
 #include <gtest/gtest.h>
 
@@ -253,10 +254,46 @@ struct Registered {
     DWORD Code;
 };
 
+// An events sink that keeps the selection events it hears (dispid 2 of IVeldanXEvents).
+class SelectionSink : public IDispatch {
+public:
+    std::vector<std::vector<LONG>> Selections;
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, DIID_IVeldanXEvents)) {
+            *out = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(InterlockedIncrement(&Refs)); }
+    STDMETHODIMP_(ULONG) Release() override { return ULONG(InterlockedDecrement(&Refs)); }  // on the stack
+    STDMETHODIMP GetTypeInfoCount(UINT* n) override {
+        *n = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) override {
+        if (id != 2) return S_OK;
+        std::vector<LONG> args;
+        for (UINT i = p->cArgs; i-- > 0;) {
+            VARIANT v;
+            VariantInit(&v);
+            if (SUCCEEDED(VariantChangeType(&v, &p->rgvarg[i], 0, VT_I4))) args.push_back(v.lVal);
+        }
+        Selections.push_back(args);
+        return S_OK;
+    }
+    LONG Refs = 0;
+};
+
 // A thread of the multithreaded apartment gets the apartment-threaded control through the
 // system's marshaler, as from any such control: the proxies of IVeldanX and IVeldanX2 come
-// from the registered type library, and calls, early and late bound, reach the object.
-TEST(MultithreadedApartmentTest, CreatesAndCallsTheControlThroughTheMarshaler) {
+// from the registered type library, calls, early and late bound, reach the object, and its
+// events come back to a sink of the thread.
+TEST(MultithreadedApartmentTest, CallsTheControlAndHearsItsEventsThroughTheMarshaler) {
     Registered reg(OwnModule());
     ASSERT_EQ(reg.Code, 0u);
     std::thread([] {
@@ -290,6 +327,19 @@ TEST(MultithreadedApartmentTest, CreatesAndCallsTheControlThroughTheMarshaler) {
         EXPECT_EQ(x2->get_DataSize64(&top), S_OK);
         EXPECT_EQ(top, 10.0);
         x2->Release();
+
+        SelectionSink sink;
+        IConnectionPointContainer* cpc = nullptr;
+        ASSERT_EQ(x->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc)), S_OK);
+        IConnectionPoint* cp = nullptr;
+        ASSERT_EQ(cpc->FindConnectionPoint(DIID_IVeldanXEvents, &cp), S_OK);
+        cpc->Release();
+        DWORD cookie = 0;
+        ASSERT_EQ(cp->Advise(&sink, &cookie), S_OK);
+        EXPECT_EQ(x->SetSelection(VARIANT_TRUE, 2, 5), S_OK);
+        EXPECT_EQ(sink.Selections, (std::vector<std::vector<LONG>>{{-1, 2, 5}}));
+        EXPECT_EQ(cp->Unadvise(cookie), S_OK);
+        cp->Release();
         x->Release();
         CoUninitialize();
     }).join();
