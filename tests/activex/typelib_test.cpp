@@ -208,6 +208,52 @@ const std::vector<Member> kIVeldanX2 = {
     {DISPID_VX2_LastOperationCancelled, L"LastOperationCancelled", INVOKE_PROPERTYGET, false, {}, "VARIANT_BOOL"},
 };
 
+// Each type description with its identifier, kind and help string: the published seven in
+// their order, then the extension's.
+struct TypeRow {
+    const wchar_t* Name;
+    GUID Guid;
+    TYPEKIND Kind;
+    const wchar_t* Help;
+};
+// The enumerations' identifiers differ from the library's only in their first field.
+GUID EnumGuid(unsigned long first) { return {first, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}}; }
+const std::vector<TypeRow>& TypeRows() {
+    static const std::vector<TypeRow> rows = {
+        {L"IVeldanX", IID_IVeldanX, TKIND_DISPATCH, L"Dispatch interface for VeldanX Control"},
+        {L"IVeldanXEvents", DIID_IVeldanXEvents, TKIND_DISPATCH, L"Events interface for VeldanX Control"},
+        {L"VeldanX", CLSID_VeldanX, TKIND_COCLASS, L"VeldanX Control"},
+        {L"TxOffsetMode", EnumGuid(0xA4712C87), TKIND_ENUM, L""},
+        {L"TxHexMode", EnumGuid(0xA4712C88), TKIND_ENUM, L""},
+        {L"TxBevelCut", EnumGuid(0xA4712C89), TKIND_ENUM, L""},
+        {L"TxBevelKind", EnumGuid(0xA4712C8A), TKIND_ENUM, L""},
+        {L"IVeldanX2", IID_IVeldanX2, TKIND_DISPATCH, L"Dispatch interface for VeldanX Control, second version"},
+        {L"IVeldanXEvents2", DIID_IVeldanXEvents2, TKIND_DISPATCH, L"Events interface for VeldanX Control, with 64-bit offsets"},
+        {L"TxValueKind", EnumGuid(0xA4712C90), TKIND_ENUM, L""},
+        {L"TxCopyFormat", EnumGuid(0xA4712C91), TKIND_ENUM, L""},
+        {L"TxOperation", EnumGuid(0xA4712C94), TKIND_ENUM, L""},
+    };
+    return rows;
+}
+
+void ExpectType(ITypeInfo* ti, const TypeRow& row) {
+    SCOPED_TRACE(::testing::Message() << "type " << std::string(row.Name, row.Name + wcslen(row.Name)));
+    TYPEATTR* ta = nullptr;
+    ASSERT_EQ(ti->GetTypeAttr(&ta), S_OK);
+    EXPECT_TRUE(IsEqualGUID(ta->guid, row.Guid));
+    EXPECT_EQ(ta->typekind, row.Kind);
+    // widl takes no version on a dispinterface; every other type is at 1.0.
+    if (row.Kind != TKIND_DISPATCH || (ta->wTypeFlags & TYPEFLAG_FDUAL)) {
+        EXPECT_EQ(ta->wMajorVerNum, 1);
+        EXPECT_EQ(ta->wMinorVerNum, 0);
+    }
+    ti->ReleaseTypeAttr(ta);
+    Bstr name, doc;
+    ti->GetDocumentation(MEMBERID_NIL, name.Put(), doc.Put(), nullptr, nullptr);
+    EXPECT_EQ(name.Str(), row.Name);
+    EXPECT_EQ(doc.Str(), row.Help);
+}
+
 class TypeLibTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -261,17 +307,13 @@ protected:
         EXPECT_EQ(help.Str(), L"");
     }
     // The interface, its events, the class and the enumerations of the published library, in
-    // its order: the first seven of both versions.
-    static constexpr const wchar_t* kPublishedOrder[] = {
-        L"IVeldanX", L"IVeldanXEvents", L"VeldanX", L"TxOffsetMode", L"TxHexMode", L"TxBevelCut", L"TxBevelKind"};
+    // its order: the first seven types of both versions.
     static void ExpectPublishedOrder(ITypeLib* lib) {
         ASSERT_GE(lib->GetTypeInfoCount(), 7u);
         for (UINT i = 0; i < 7; ++i) {
             Ptr<ITypeInfo> ti;
             ASSERT_EQ(lib->GetTypeInfo(i, ti.Put()), S_OK);
-            Bstr name;
-            ti->GetDocumentation(MEMBERID_NIL, name.Put(), nullptr, nullptr, nullptr);
-            EXPECT_EQ(name.Str(), kPublishedOrder[i]) << "type " << i;
+            ExpectType(ti.p, TypeRows()[i]);
         }
     }
     // The class in a library: creatable, a control, with these interfaces in this order.
@@ -308,36 +350,6 @@ TEST_F(TypeLibTest, PublishedLibraryHoldsExactlyItsSevenTypesInOrder) {
     ExpectLibrary(Published.p, 0);
     ASSERT_EQ(Published->GetTypeInfoCount(), 7u);
     ExpectPublishedOrder(Published.p);
-    const struct {
-        const GUID* Guid;
-        TYPEKIND Kind;
-        const wchar_t* Help;
-    } types[] = {
-        {&IID_IVeldanX, TKIND_DISPATCH, L"Dispatch interface for VeldanX Control"},
-        {&DIID_IVeldanXEvents, TKIND_DISPATCH, L"Events interface for VeldanX Control"},
-        {&CLSID_VeldanX, TKIND_COCLASS, L"VeldanX Control"},
-        {nullptr, TKIND_ENUM, L""}, {nullptr, TKIND_ENUM, L""}, {nullptr, TKIND_ENUM, L""}, {nullptr, TKIND_ENUM, L""},
-    };
-    const DWORD enumGuids[] = {0xA4712C87, 0xA4712C88, 0xA4712C89, 0xA4712C8A};
-    for (UINT i = 0; i < 7; ++i) {
-        SCOPED_TRACE(i);
-        Ptr<ITypeInfo> ti;
-        ASSERT_EQ(Published->GetTypeInfo(i, ti.Put()), S_OK);
-        TYPEATTR* ta = nullptr;
-        ASSERT_EQ(ti->GetTypeAttr(&ta), S_OK);
-        GUID want = types[i].Guid ? *types[i].Guid
-                                  : GUID{enumGuids[i - 3], 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-        EXPECT_TRUE(IsEqualGUID(ta->guid, want));
-        EXPECT_EQ(ta->typekind, types[i].Kind);
-        if (i != 1) {  // widl takes no version on a dispinterface
-            EXPECT_EQ(ta->wMajorVerNum, 1);
-            EXPECT_EQ(ta->wMinorVerNum, 0);
-        }
-        ti->ReleaseTypeAttr(ta);
-        Bstr doc;
-        ti->GetDocumentation(MEMBERID_NIL, nullptr, doc.Put(), nullptr, nullptr);
-        EXPECT_EQ(doc.Str(), types[i].Help);
-    }
     // The class: the published interface and events, both default.
     ExpectClass(Published.p, {{&IID_IVeldanX, IMPLTYPEFLAG_FDEFAULT},
                               {&DIID_IVeldanXEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}});
@@ -360,50 +372,10 @@ TEST_F(TypeLibTest, NewestLibraryHoldsEveryType) {
     ExpectPublishedOrder(Lib.p);
     EXPECT_EQ(Lib->GetTypeInfoCount(), 12u);
 
-    // Each type description with its identifier, kind, version and help string.
-    struct Expect {
-        const wchar_t* Name;
-        const GUID* Guid;
-        TYPEKIND Kind;
-        const wchar_t* Help;
-    };
-    static const GUID kOffsetMode = {0xA4712C87, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-    static const GUID kHexMode = {0xA4712C88, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-    static const GUID kBevelCut = {0xA4712C89, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-    static const GUID kBevelKind = {0xA4712C8A, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-    static const GUID kValueKind = {0xA4712C90, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-    static const GUID kCopyFormat = {0xA4712C91, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-    static const GUID kOperation = {0xA4712C94, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-    const Expect types[] = {
-        {L"IVeldanX", &IID_IVeldanX, TKIND_DISPATCH, L"Dispatch interface for VeldanX Control"},
-        {L"IVeldanXEvents", &DIID_IVeldanXEvents, TKIND_DISPATCH, L"Events interface for VeldanX Control"},
-        {L"VeldanX", &CLSID_VeldanX, TKIND_COCLASS, L"VeldanX Control"},
-        {L"TxOffsetMode", &kOffsetMode, TKIND_ENUM, L""},
-        {L"TxHexMode", &kHexMode, TKIND_ENUM, L""},
-        {L"TxBevelCut", &kBevelCut, TKIND_ENUM, L""},
-        {L"TxBevelKind", &kBevelKind, TKIND_ENUM, L""},
-        {L"IVeldanX2", &IID_IVeldanX2, TKIND_DISPATCH, L"Dispatch interface for VeldanX Control, second version"},
-        {L"IVeldanXEvents2", &DIID_IVeldanXEvents2, TKIND_DISPATCH, L"Events interface for VeldanX Control, with 64-bit offsets"},
-        {L"TxValueKind", &kValueKind, TKIND_ENUM, L""},
-        {L"TxCopyFormat", &kCopyFormat, TKIND_ENUM, L""},
-        {L"TxOperation", &kOperation, TKIND_ENUM, L""},
-    };
-    for (const Expect& e : types) {
-        SCOPED_TRACE(::testing::Message() << "type " << std::string(e.Name, e.Name + wcslen(e.Name)));
-        Ptr<ITypeInfo> ti = Info(*e.Guid);
+    for (const TypeRow& row : TypeRows()) {
+        Ptr<ITypeInfo> ti = Info(row.Guid);
         ASSERT_TRUE(ti);
-        TYPEATTR* ta = nullptr;
-        ASSERT_EQ(ti->GetTypeAttr(&ta), S_OK);
-        EXPECT_EQ(ta->typekind, e.Kind);
-        if (e.Kind != TKIND_DISPATCH || IsEqualGUID(*e.Guid, IID_IVeldanX) || IsEqualGUID(*e.Guid, IID_IVeldanX2)) {
-            EXPECT_EQ(ta->wMajorVerNum, 1);
-            EXPECT_EQ(ta->wMinorVerNum, 0);
-        }
-        ti->ReleaseTypeAttr(ta);
-        Bstr tn, td;
-        ti->GetDocumentation(MEMBERID_NIL, tn.Put(), td.Put(), nullptr, nullptr);
-        EXPECT_EQ(tn.Str(), e.Name);
-        EXPECT_EQ(td.Str(), e.Help);
+        ExpectType(ti.p, row);
     }
 }
 
