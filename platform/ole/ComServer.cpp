@@ -2,6 +2,7 @@
 #include "ComServer.h"
 
 #include <cwchar>
+#include <iterator>
 
 namespace veldan::ole {
 
@@ -96,9 +97,17 @@ std::wstring TComServer::ModulePath() const {
     }
 }
 
-ITypeLib* TComServer::TypeLib() {
-    if (!FTypeLib) LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, FTypeLib.Put());
-    return FTypeLib.Get();
+ITypeLib* TComServer::TypeLib(int resource) {
+    if (resource < 1 || resource > int(std::size(FTypeLibs))) return nullptr;
+    TComPtr<ITypeLib>& lib = FTypeLibs[resource - 1];
+    if (!lib) LoadTypeLibEx(TypeLibPath(resource).c_str(), REGKIND_NONE, lib.Put());
+    return lib.Get();
+}
+
+std::wstring TComServer::TypeLibPath(int resource) const {
+    // A module path alone names its first TYPELIB resource; "\\N" after it names resource N.
+    std::wstring path = ModulePath();
+    return resource == kPublishedTypeLib ? path : path + L"\\" + std::to_wstring(resource);
 }
 
 std::wstring TComServer::LibraryName() {
@@ -142,6 +151,15 @@ static HRESULT UnRegisterTypeLibUser(const TLIBATTR& a) {
     return fn ? fn(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind) : E_NOTIMPL;
 }
 
+// The key under which the registry lists a library of this version at the neutral locale:
+// TypeLib\{libid}\major.minor\0\win32 (or win64), the major and minor in hexadecimal.
+static std::wstring NeutralLocaleKey(const TLIBATTR& a) {
+    wchar_t version[16];
+    swprintf(version, 16, L"%x.%x", a.wMajorVerNum, a.wMinorVerNum);
+    return L"TypeLib\\" + GuidToString(a.guid) + L"\\" + version + L"\\0\\" +
+           (a.syskind == SYS_WIN64 ? L"win64" : L"win32");
+}
+
 static HKEY ClassesRoot(bool perUser, HKEY& opened) {
     opened = nullptr;
     if (!perUser) return HKEY_CLASSES_ROOT;
@@ -152,15 +170,35 @@ static HKEY ClassesRoot(bool perUser, HKEY& opened) {
 }
 
 HRESULT TComServer::RegisterServer(bool perUser) {
-    ITypeLib* lib = TypeLib();
-    if (!lib) return TYPE_E_CANTLOADLIBRARY;
-    std::wstring path = ModulePath();
-    HRESULT hr = perUser ? RegisterTypeLibUser(lib, path)
-                         : RegisterTypeLib(lib, path.data(), nullptr);
-    if (FAILED(hr)) return hr;
+    // Both versions of the library; the newest last, so that the interface keys they share
+    // name the version that describes every interface.
     HKEY opened;
     HKEY root = ClassesRoot(perUser, opened);
     if (!root) return SELFREG_E_CLASS;
+    HRESULT hr = S_OK;
+    for (int resource : {kPublishedTypeLib, kNewestTypeLib}) {
+        ITypeLib* lib = TypeLib(resource);
+        if (!lib) {
+            hr = TYPE_E_CANTLOADLIBRARY;
+            break;
+        }
+        std::wstring path = TypeLibPath(resource);
+        hr = perUser ? RegisterTypeLibUser(lib, path) : RegisterTypeLib(lib, path.data(), nullptr);
+        // The registration lists the library under its own locale, 0x409. The system's
+        // marshaler, which a host in the multithreaded apartment needs for this apartment-
+        // threaded control, asks for the neutral locale, and a lookup falls back from a
+        // language to neutral but not the other way: the library is listed there as well.
+        TLIBATTR* attr = nullptr;
+        if (SUCCEEDED(hr) && SUCCEEDED(hr = lib->GetLibAttr(&attr))) {
+            hr = RegisterTable(root, {{NeutralLocaleKey(*attr), L"", path}});
+            lib->ReleaseTLibAttr(attr);
+        }
+        if (FAILED(hr)) break;
+    }
+    if (FAILED(hr)) {
+        if (opened) RegCloseKey(opened);
+        return hr;
+    }
     for (TActiveXControlFactory* f : FFactories) {
         std::vector<TRegEntry> table = f->RegistryTable();
         if (table.empty()) hr = SELFREG_E_CLASS;
@@ -171,23 +209,56 @@ HRESULT TComServer::RegisterServer(bool perUser) {
     return FAILED(hr) ? SELFREG_E_CLASS : S_OK;
 }
 
+// Whether the other registry view (the 32-bit one seen from a 64-bit module, and the other
+// way round) still registers the class, in the same hive: the ProgID key is shared by both
+// views, so it stays while the other module still serves the class under it. On a system
+// with one view the flag names the only view, whose class entries are already gone.
+static bool OtherViewRegistersClass(bool perUser, REFCLSID clsid) {
+    const REGSAM otherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    // The whole path from the hive: a view flag chooses the view as the path is resolved.
+    std::wstring key = L"Software\\Classes\\CLSID\\" + GuidToString(clsid) + L"\\InprocServer32";
+    HKEY found = nullptr;
+    if (RegOpenKeyExW(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, key.c_str(), 0,
+                      KEY_QUERY_VALUE | otherView, &found) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(found);
+    return true;
+}
+
 HRESULT TComServer::UnregisterServer(bool perUser) {
     HKEY opened;
     HKEY root = ClassesRoot(perUser, opened);
     if (root) {
-        for (TActiveXControlFactory* f : FFactories) UnregisterTable(root, f->RegistryTable());
+        for (TActiveXControlFactory* f : FFactories) {
+            // The class's own keys first, then the ProgID's unless the other view needs it.
+            std::vector<TRegEntry> own, progId;
+            for (TRegEntry& e : f->RegistryTable())
+                (e.Key.rfind(L"CLSID\\", 0) == 0 ? own : progId).push_back(std::move(e));
+            UnregisterTable(root, own);
+            if (!OtherViewRegistersClass(perUser, f->ClassID())) UnregisterTable(root, progId);
+        }
         if (opened) RegCloseKey(opened);
     }
-    if (ITypeLib* lib = TypeLib()) {
+    for (int resource : {kNewestTypeLib, kPublishedTypeLib}) {
+        ITypeLib* lib = TypeLib(resource);
         TLIBATTR* attr = nullptr;
-        if (SUCCEEDED(lib->GetLibAttr(&attr))) {
-            if (perUser)
-                UnRegisterTypeLibUser(*attr);
-            else
-                UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid,
-                                  attr->syskind);
-            lib->ReleaseTLibAttr(attr);
+        if (!lib || FAILED(lib->GetLibAttr(&attr))) continue;
+        // The neutral locale's entry first, so that the version's key holds nothing of ours
+        // when the system removes it; each key above it, up to the library's, goes once it
+        // is empty (a key with subkeys, another architecture's or the system's, stays).
+        if (HKEY opened; HKEY root = ClassesRoot(perUser, opened)) {
+            std::wstring key = NeutralLocaleKey(*attr);
+            const size_t libKey = key.find(L'\\', key.find(L'\\') + 1);
+            while (key.size() >= libKey && RegDeleteKeyW(root, key.c_str()) == ERROR_SUCCESS)
+                key.resize(key.rfind(L'\\'));
+            if (opened) RegCloseKey(opened);
         }
+        if (perUser)
+            UnRegisterTypeLibUser(*attr);
+        else
+            UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid,
+                              attr->syskind);
+        lib->ReleaseTLibAttr(attr);
     }
     return S_OK;
 }
@@ -225,7 +296,8 @@ std::wstring TActiveXControlFactory::ProgID() {
 std::vector<TRegEntry> TActiveXControlFactory::RegistryTable() {
     std::wstring name, desc;
     if (FAILED(ClassInfo(name, desc))) return {};
-    ITypeLib* lib = FServer.TypeLib();
+    // The class's Version names the published library.
+    ITypeLib* lib = FServer.TypeLib(TComServer::kPublishedTypeLib);
     TLIBATTR* attr = nullptr;
     if (!lib || FAILED(lib->GetLibAttr(&attr))) return {};
     std::wstring libid = GuidToString(attr->guid);

@@ -36,8 +36,14 @@ public:
     HINSTANCE Module() const { return FModule; }
     std::wstring ModulePath() const;
 
-    // The module's own type library (resource TYPELIB 1), loaded on first use.
-    ITypeLib* TypeLib();
+    // The module carries two versions of its type library under one identifier: resource
+    // TYPELIB 1 is the published version, 2 the newest, which holds every type. The objects
+    // describe themselves from the newest; registration writes both. Loaded on first use.
+    static constexpr int kPublishedTypeLib = 1;
+    static constexpr int kNewestTypeLib = 2;
+    ITypeLib* TypeLib() { return TypeLib(kNewestTypeLib); }
+    ITypeLib* TypeLib(int resource);
+    std::wstring TypeLibPath(int resource) const;  // what LoadTypeLib takes for a resource
     std::wstring LibraryName();                 // e.g. "VeldanXControl1"
     HRESULT TypeInfoOf(REFGUID guid, ITypeInfo** info);
 
@@ -55,7 +61,7 @@ public:
 
 private:
     HINSTANCE FModule = nullptr;
-    TComPtr<ITypeLib> FTypeLib;
+    TComPtr<ITypeLib> FTypeLibs[2];  // by resource number, from 1
     std::vector<TActiveXControlFactory*> FFactories;
     LONG FObjects = 0;
     LONG FLocks = 0;

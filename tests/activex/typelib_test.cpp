@@ -1,6 +1,7 @@
-// The type library carried by the module, checked member by member against the interface
+// The type libraries carried by the module, checked member by member against the interface
 // tables: names, dispids, slot order, flags, parameter names and types; events, enumerations,
-// the class and the library attributes.
+// the class and the library attributes. Resource 1 is the published version 1.0, exactly as
+// it was; resource 2 the newest, 1.1, with every type.
 #include "Common.h"
 #include "../../activex/VeldanXDispids.h"
 
@@ -207,10 +208,58 @@ const std::vector<Member> kIVeldanX2 = {
     {DISPID_VX2_LastOperationCancelled, L"LastOperationCancelled", INVOKE_PROPERTYGET, false, {}, "VARIANT_BOOL"},
 };
 
+// Each type description with its identifier, kind and help string: the published seven in
+// their order, then the extension's.
+struct TypeRow {
+    const wchar_t* Name;
+    GUID Guid;
+    TYPEKIND Kind;
+    const wchar_t* Help;
+};
+// The enumerations' identifiers differ from the library's only in their first field.
+GUID EnumGuid(unsigned long first) { return {first, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}}; }
+const std::vector<TypeRow>& TypeRows() {
+    static const std::vector<TypeRow> rows = {
+        {L"IVeldanX", IID_IVeldanX, TKIND_DISPATCH, L"Dispatch interface for VeldanX Control"},
+        {L"IVeldanXEvents", DIID_IVeldanXEvents, TKIND_DISPATCH, L"Events interface for VeldanX Control"},
+        {L"VeldanX", CLSID_VeldanX, TKIND_COCLASS, L"VeldanX Control"},
+        {L"TxOffsetMode", EnumGuid(0xA4712C87), TKIND_ENUM, L""},
+        {L"TxHexMode", EnumGuid(0xA4712C88), TKIND_ENUM, L""},
+        {L"TxBevelCut", EnumGuid(0xA4712C89), TKIND_ENUM, L""},
+        {L"TxBevelKind", EnumGuid(0xA4712C8A), TKIND_ENUM, L""},
+        {L"IVeldanX2", IID_IVeldanX2, TKIND_DISPATCH, L"Dispatch interface for VeldanX Control, second version"},
+        {L"IVeldanXEvents2", DIID_IVeldanXEvents2, TKIND_DISPATCH, L"Events interface for VeldanX Control, with 64-bit offsets"},
+        {L"TxValueKind", EnumGuid(0xA4712C90), TKIND_ENUM, L""},
+        {L"TxCopyFormat", EnumGuid(0xA4712C91), TKIND_ENUM, L""},
+        {L"TxOperation", EnumGuid(0xA4712C94), TKIND_ENUM, L""},
+    };
+    return rows;
+}
+
+void ExpectType(ITypeInfo* ti, const TypeRow& row) {
+    SCOPED_TRACE(::testing::Message() << "type " << std::string(row.Name, row.Name + wcslen(row.Name)));
+    TYPEATTR* ta = nullptr;
+    ASSERT_EQ(ti->GetTypeAttr(&ta), S_OK);
+    EXPECT_TRUE(IsEqualGUID(ta->guid, row.Guid));
+    EXPECT_EQ(ta->typekind, row.Kind);
+    // widl takes no version on a dispinterface; every other type is at 1.0.
+    if (row.Kind != TKIND_DISPATCH || (ta->wTypeFlags & TYPEFLAG_FDUAL)) {
+        EXPECT_EQ(ta->wMajorVerNum, 1);
+        EXPECT_EQ(ta->wMinorVerNum, 0);
+    }
+    ti->ReleaseTypeAttr(ta);
+    Bstr name, doc;
+    ti->GetDocumentation(MEMBERID_NIL, name.Put(), doc.Put(), nullptr, nullptr);
+    EXPECT_EQ(name.Str(), row.Name);
+    EXPECT_EQ(doc.Str(), row.Help);
+}
+
 class TypeLibTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, Lib.Put()), S_OK);
+        // The module's path names its first type library, "\\2" after it the second.
+        ASSERT_EQ(LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, Published.Put()), S_OK);
+        ASSERT_EQ(LoadTypeLibEx((ModulePath() + L"\\2").c_str(), REGKIND_NONE, Lib.Put()), S_OK);
     }
     // The text of a type as the tables write it.
     static std::string TypeName(ITypeInfo* ti, const TYPEDESC& td) {
@@ -236,73 +285,97 @@ protected:
         default: return "vt" + std::to_string(td.vt);
         }
     }
-    Ptr<ITypeInfo> Info(const GUID& g) {
+    Ptr<ITypeInfo> Info(const GUID& g, ITypeLib* lib = nullptr) {
         Ptr<ITypeInfo> ti;
-        EXPECT_EQ(Lib->GetTypeInfoOfGuid(g, ti.Put()), S_OK);
+        EXPECT_EQ((lib ? lib : Lib.p)->GetTypeInfoOfGuid(g, ti.Put()), S_OK);
         return ti;
     }
-    Ptr<ITypeLib> Lib;
+    // The attributes both versions share: identifier, locale, a control library, no help file.
+    static void ExpectLibrary(ITypeLib* lib, WORD minor) {
+        TLIBATTR* a = nullptr;
+        ASSERT_EQ(lib->GetLibAttr(&a), S_OK);
+        EXPECT_TRUE(IsEqualGUID(a->guid, LIBID_VeldanXControl1));
+        EXPECT_EQ(a->lcid, 0x409u);
+        EXPECT_EQ(a->wMajorVerNum, 1);
+        EXPECT_EQ(a->wMinorVerNum, minor);
+        EXPECT_TRUE(a->wLibFlags & LIBFLAG_FCONTROL);
+        lib->ReleaseTLibAttr(a);
+        Bstr name, doc, help;
+        ASSERT_EQ(lib->GetDocumentation(-1, name.Put(), doc.Put(), nullptr, help.Put()), S_OK);
+        EXPECT_EQ(name.Str(), L"VeldanXControl1");
+        EXPECT_EQ(doc.Str(), L"VeldanXControl1 Library");
+        EXPECT_EQ(help.Str(), L"");
+    }
+    // The interface, its events, the class and the enumerations of the published library, in
+    // its order: the first seven types of both versions.
+    static void ExpectPublishedOrder(ITypeLib* lib) {
+        ASSERT_GE(lib->GetTypeInfoCount(), 7u);
+        for (UINT i = 0; i < 7; ++i) {
+            Ptr<ITypeInfo> ti;
+            ASSERT_EQ(lib->GetTypeInfo(i, ti.Put()), S_OK);
+            ExpectType(ti.p, TypeRows()[i]);
+        }
+    }
+    // The class in a library: creatable, a control, with these interfaces in this order.
+    void ExpectClass(ITypeLib* lib, const std::vector<std::pair<const GUID*, INT>>& impls) {
+        Ptr<ITypeInfo> cls = Info(CLSID_VeldanX, lib);
+        ASSERT_TRUE(cls);
+        TYPEATTR* ta = nullptr;
+        ASSERT_EQ(cls->GetTypeAttr(&ta), S_OK);
+        EXPECT_TRUE(ta->wTypeFlags & TYPEFLAG_FCANCREATE);
+        EXPECT_TRUE(ta->wTypeFlags & TYPEFLAG_FCONTROL);
+        ASSERT_EQ(size_t(ta->cImplTypes), impls.size());
+        cls->ReleaseTypeAttr(ta);
+        for (UINT i = 0; i < impls.size(); ++i) {
+            SCOPED_TRACE(i);
+            INT flags = 0;
+            ASSERT_EQ(cls->GetImplTypeFlags(i, &flags), S_OK);
+            EXPECT_EQ(flags, impls[i].second);
+            HREFTYPE ref;
+            ASSERT_EQ(cls->GetRefTypeOfImplType(i, &ref), S_OK);
+            Ptr<ITypeInfo> itf;
+            ASSERT_EQ(cls->GetRefTypeInfo(ref, itf.Put()), S_OK);
+            ASSERT_EQ(itf->GetTypeAttr(&ta), S_OK);
+            EXPECT_TRUE(IsEqualGUID(ta->guid, *impls[i].first));
+            itf->ReleaseTypeAttr(ta);
+        }
+    }
+    Ptr<ITypeLib> Published;  // resource 1, version 1.0
+    Ptr<ITypeLib> Lib;        // resource 2, the newest
 };
 
-TEST_F(TypeLibTest, LibraryAttributesAndTypeDescriptions) {
-    TLIBATTR* a = nullptr;
-    ASSERT_EQ(Lib->GetLibAttr(&a), S_OK);
-    EXPECT_TRUE(IsEqualGUID(a->guid, LIBID_VeldanXControl1));
-    EXPECT_EQ(a->lcid, 0x409u);
-    EXPECT_EQ(a->wMajorVerNum, 1);
-    EXPECT_EQ(a->wMinorVerNum, 0);
-    EXPECT_TRUE(a->wLibFlags & LIBFLAG_FCONTROL);
-    Lib->ReleaseTLibAttr(a);
-    Bstr name, doc, help;
-    ASSERT_EQ(Lib->GetDocumentation(-1, name.Put(), doc.Put(), nullptr, help.Put()), S_OK);
-    EXPECT_EQ(name.Str(), L"VeldanXControl1");
-    EXPECT_EQ(doc.Str(), L"VeldanXControl1 Library");
-    EXPECT_EQ(help.Str(), L"");
+// Version 1.0 is the published library as it stands: its seven types in their order, each
+// with its identifier, kind, version and help string, and nothing added later.
+TEST_F(TypeLibTest, PublishedLibraryHoldsExactlyItsSevenTypesInOrder) {
+    ExpectLibrary(Published.p, 0);
+    ASSERT_EQ(Published->GetTypeInfoCount(), 7u);
+    ExpectPublishedOrder(Published.p);
+    // The class: the published interface and events, both default.
+    ExpectClass(Published.p, {{&IID_IVeldanX, IMPLTYPEFLAG_FDEFAULT},
+                              {&DIID_IVeldanXEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}});
+    // Nothing of the extension, by identifier or by name.
+    Ptr<ITypeInfo> none;
+    EXPECT_EQ(Published->GetTypeInfoOfGuid(IID_IVeldanX2, none.Put()), TYPE_E_ELEMENTNOTFOUND);
+    EXPECT_EQ(Published->GetTypeInfoOfGuid(DIID_IVeldanXEvents2, none.Put()), TYPE_E_ELEMENTNOTFOUND);
+    for (const wchar_t* name : {L"TxValueKind", L"TxCopyFormat", L"TxOperation", L"OLE_COLOR"}) {
+        std::wstring n = name;
+        BOOL found = TRUE;
+        EXPECT_EQ(Published->IsName(n.data(), 0, &found), S_OK);
+        EXPECT_FALSE(found) << std::string(n.begin(), n.end());
+    }
+}
 
-    // Each type description with its identifier, kind, version and help string.
-    struct Expect {
-        const wchar_t* Name;
-        const GUID* Guid;
-        TYPEKIND Kind;
-        const wchar_t* Help;
-    };
-    static const GUID kOffsetMode = {0xA4712C87, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-    static const GUID kHexMode = {0xA4712C88, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-    static const GUID kBevelCut = {0xA4712C89, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-    static const GUID kBevelKind = {0xA4712C8A, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-    static const GUID kValueKind = {0xA4712C90, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-    static const GUID kCopyFormat = {0xA4712C91, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-    static const GUID kOperation = {0xA4712C94, 0xB06A, 0x11D5, {0x99, 0x8C, 0xF7, 0xB5, 0xE6, 0x53, 0x0A, 0x5C}};
-    const Expect types[] = {
-        {L"IVeldanX", &IID_IVeldanX, TKIND_DISPATCH, L"Dispatch interface for VeldanX Control"},
-        {L"IVeldanXEvents", &DIID_IVeldanXEvents, TKIND_DISPATCH, L"Events interface for VeldanX Control"},
-        {L"VeldanX", &CLSID_VeldanX, TKIND_COCLASS, L"VeldanX Control"},
-        {L"TxOffsetMode", &kOffsetMode, TKIND_ENUM, L""},
-        {L"TxHexMode", &kHexMode, TKIND_ENUM, L""},
-        {L"TxBevelCut", &kBevelCut, TKIND_ENUM, L""},
-        {L"TxBevelKind", &kBevelKind, TKIND_ENUM, L""},
-        {L"IVeldanX2", &IID_IVeldanX2, TKIND_DISPATCH, L"Dispatch interface for VeldanX Control, second version"},
-        {L"IVeldanXEvents2", &DIID_IVeldanXEvents2, TKIND_DISPATCH, L"Events interface for VeldanX Control, with 64-bit offsets"},
-        {L"TxValueKind", &kValueKind, TKIND_ENUM, L""},
-        {L"TxCopyFormat", &kCopyFormat, TKIND_ENUM, L""},
-        {L"TxOperation", &kOperation, TKIND_ENUM, L""},
-    };
-    for (const Expect& e : types) {
-        SCOPED_TRACE(::testing::Message() << "type " << std::string(e.Name, e.Name + wcslen(e.Name)));
-        Ptr<ITypeInfo> ti = Info(*e.Guid);
+// The newest library: the same identifier at version 1.1, the published types first in their
+// order, then the extension's.
+TEST_F(TypeLibTest, NewestLibraryHoldsEveryType) {
+    ExpectLibrary(Lib.p, 1);
+    ExpectPublishedOrder(Lib.p);
+    EXPECT_EQ(Lib->GetTypeInfoCount(), 12u);
+
+    for (const TypeRow& row : TypeRows()) {
+        Ptr<ITypeInfo> ti = Info(row.Guid);
         ASSERT_TRUE(ti);
-        TYPEATTR* ta = nullptr;
-        ASSERT_EQ(ti->GetTypeAttr(&ta), S_OK);
-        EXPECT_EQ(ta->typekind, e.Kind);
-        if (e.Kind != TKIND_DISPATCH || IsEqualGUID(*e.Guid, IID_IVeldanX) || IsEqualGUID(*e.Guid, IID_IVeldanX2)) {
-            EXPECT_EQ(ta->wMajorVerNum, 1);
-            EXPECT_EQ(ta->wMinorVerNum, 0);
-        }
-        ti->ReleaseTypeAttr(ta);
-        Bstr tn, td;
-        ti->GetDocumentation(MEMBERID_NIL, tn.Put(), td.Put(), nullptr, nullptr);
-        EXPECT_EQ(tn.Str(), e.Name);
-        EXPECT_EQ(td.Str(), e.Help);
+        ExpectType(ti.p, row);
     }
 }
 
@@ -366,7 +439,10 @@ void ExpectMembers(ITypeInfo* disp, const std::vector<Member>& table, UINT first
 
 TEST_F(TypeLibTest, IVeldanXMembersInSlotOrder) {
     ASSERT_EQ(kIVeldanX.size(), 139u);
-    ExpectMembers(Info(IID_IVeldanX).p, kIVeldanX, 7, &TypeName);
+    for (ITypeLib* lib : {Published.p, Lib.p}) {
+        SCOPED_TRACE(lib == Published.p ? "version 1.0" : "newest");
+        ExpectMembers(Info(IID_IVeldanX, lib).p, kIVeldanX, 7, &TypeName);
+    }
 }
 
 // The second interface derives from the first and adds its members after the first's slots.
@@ -389,29 +465,39 @@ TEST_F(TypeLibTest, IVeldanX2DerivesFromIVeldanXAndAddsItsMembers) {
         for (const Member& old : kIVeldanX) EXPECT_NE(m.Id, old.Id);
 }
 
+// Both versions reference stdole's alias (its GUID, in stdole2.tlb) rather than hold a copy.
 TEST_F(TypeLibTest, ColourPropertiesUseTheStandardOleColour) {
-    Ptr<ITypeInfo> disp = Info(IID_IVeldanX);
-    HREFTYPE ref = 0;
-    ASSERT_EQ(disp->GetRefTypeOfImplType(-1, &ref), S_OK);
-    Ptr<ITypeInfo> vt;
-    ASSERT_EQ(disp->GetRefTypeInfo(ref, vt.Put()), S_OK);
-    FUNCDESC* fd = nullptr;
-    // Slot of HighLightColor's get: table 1 (41), the four bevel properties (8), MaxUndo and
-    // WantTab (4).
-    ASSERT_EQ(vt->GetFuncDesc(41 + 8 + 4, &fd), S_OK);
-    EXPECT_EQ(fd->memid, DISPID_VX_HighLightColor);
-    const TYPEDESC& td = *fd->lprgelemdescParam[0].tdesc.lptdesc;
-    ASSERT_EQ(td.vt, VT_USERDEFINED);
-    Ptr<ITypeInfo> alias;
-    ASSERT_EQ(vt->GetRefTypeInfo(td.hreftype, alias.Put()), S_OK);
-    TYPEATTR* ta = nullptr;
-    ASSERT_EQ(alias->GetTypeAttr(&ta), S_OK);
-    static const GUID kOleColor = {0x66504301, 0xBE0F, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
-    EXPECT_TRUE(IsEqualGUID(ta->guid, kOleColor));
-    EXPECT_EQ(ta->typekind, TKIND_ALIAS);
-    EXPECT_EQ(ta->tdescAlias.vt, VT_UI4);
-    alias->ReleaseTypeAttr(ta);
-    vt->ReleaseFuncDesc(fd);
+    for (ITypeLib* lib : {Published.p, Lib.p}) {
+        SCOPED_TRACE(lib == Published.p ? "version 1.0" : "newest");
+        Ptr<ITypeInfo> disp = Info(IID_IVeldanX, lib);
+        HREFTYPE ref = 0;
+        ASSERT_EQ(disp->GetRefTypeOfImplType(-1, &ref), S_OK);
+        Ptr<ITypeInfo> vt;
+        ASSERT_EQ(disp->GetRefTypeInfo(ref, vt.Put()), S_OK);
+        FUNCDESC* fd = nullptr;
+        // Slot of HighLightColor's get: table 1 (41), the four bevel properties (8), MaxUndo and
+        // WantTab (4).
+        ASSERT_EQ(vt->GetFuncDesc(41 + 8 + 4, &fd), S_OK);
+        EXPECT_EQ(fd->memid, DISPID_VX_HighLightColor);
+        const TYPEDESC& td = *fd->lprgelemdescParam[0].tdesc.lptdesc;
+        ASSERT_EQ(td.vt, VT_USERDEFINED);
+        Ptr<ITypeInfo> alias;
+        ASSERT_EQ(vt->GetRefTypeInfo(td.hreftype, alias.Put()), S_OK);
+        TYPEATTR* ta = nullptr;
+        ASSERT_EQ(alias->GetTypeAttr(&ta), S_OK);
+        static const GUID kOleColor = {0x66504301, 0xBE0F, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
+        EXPECT_TRUE(IsEqualGUID(ta->guid, kOleColor));
+        EXPECT_EQ(ta->typekind, TKIND_ALIAS);
+        EXPECT_EQ(ta->tdescAlias.vt, VT_UI4);
+        alias->ReleaseTypeAttr(ta);
+        Ptr<ITypeLib> home;
+        UINT index = 0;
+        ASSERT_EQ(alias->GetContainingTypeLib(home.Put(), &index), S_OK);
+        Bstr homeName;
+        home->GetDocumentation(-1, homeName.Put(), nullptr, nullptr, nullptr);
+        EXPECT_EQ(homeName.Str(), L"stdole");
+        vt->ReleaseFuncDesc(fd);
+    }
 }
 
 TEST_F(TypeLibTest, EventsEnumerationsAndClass) {
@@ -512,36 +598,12 @@ TEST_F(TypeLibTest, EventsEnumerationsAndClass) {
         }
     }
 
-    // The class: creatable, a control, IVeldanX default beside IVeldanX2, IVeldanXEvents default
-    // source beside IVeldanXEvents2.
-    Ptr<ITypeInfo> cls = Info(CLSID_VeldanX);
-    ASSERT_EQ(cls->GetTypeAttr(&ta), S_OK);
-    EXPECT_TRUE(ta->wTypeFlags & TYPEFLAG_FCANCREATE);
-    EXPECT_TRUE(ta->wTypeFlags & TYPEFLAG_FCONTROL);
-    ASSERT_EQ(ta->cImplTypes, 4);
-    cls->ReleaseTypeAttr(ta);
-    const struct {
-        const GUID* Iid;
-        INT Flags;
-    } impls[] = {
-        {&IID_IVeldanX, IMPLTYPEFLAG_FDEFAULT},
-        {&IID_IVeldanX2, 0},
-        {&DIID_IVeldanXEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
-        {&DIID_IVeldanXEvents2, IMPLTYPEFLAG_FSOURCE},
-    };
-    for (UINT i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        INT flags = 0;
-        ASSERT_EQ(cls->GetImplTypeFlags(i, &flags), S_OK);
-        HREFTYPE ref;
-        ASSERT_EQ(cls->GetRefTypeOfImplType(i, &ref), S_OK);
-        Ptr<ITypeInfo> itf;
-        ASSERT_EQ(cls->GetRefTypeInfo(ref, itf.Put()), S_OK);
-        ASSERT_EQ(itf->GetTypeAttr(&ta), S_OK);
-        EXPECT_TRUE(IsEqualGUID(ta->guid, *impls[i].Iid));
-        EXPECT_EQ(flags, impls[i].Flags);
-        itf->ReleaseTypeAttr(ta);
-    }
+    // The class: IVeldanX default beside IVeldanX2, IVeldanXEvents default source beside
+    // IVeldanXEvents2.
+    ExpectClass(Lib.p, {{&IID_IVeldanX, IMPLTYPEFLAG_FDEFAULT},
+                        {&IID_IVeldanX2, 0},
+                        {&DIID_IVeldanXEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
+                        {&DIID_IVeldanXEvents2, IMPLTYPEFLAG_FSOURCE}});
 }
 
 }  // namespace
