@@ -8,8 +8,10 @@
 // that holds such an offset is mapped: the header's table, each record's own index, the
 // GUID and name entries, user-defined type descriptions, the class's reference list and an
 // interface's base. Built for the build machine and run on widl's output; portable C++ only.
+// widl takes no version on a dispinterface either, so a name may carry one, NAME@MAJOR.MINOR,
+// which is written into that type's record.
 //
-//   tlborder IN.tlb OUT.tlb NAME...
+//   tlborder IN.tlb OUT.tlb NAME[@MAJOR.MINOR]...
 
 #include <cstdint>
 #include <cstdio>
@@ -55,7 +57,7 @@ struct Segment {
 };
 
 int Run(int argc, char** argv) {
-    if (argc < 3) throw Fail{"usage: tlborder IN.tlb OUT.tlb NAME..."};
+    if (argc < 3) throw Fail{"usage: tlborder IN.tlb OUT.tlb NAME[@MAJOR.MINOR]..."};
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) throw Fail{std::string("cannot read ") + argv[1]};
     Image f{std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {})};
@@ -94,17 +96,35 @@ int Run(int argc, char** argv) {
     // The new order: the named ones, then the rest as they were.
     std::vector<int32_t> order;
     std::vector<bool> placed(static_cast<size_t>(count), false);
+    std::map<int32_t, int32_t> versions;  // record index -> version field (major low, minor high)
     for (int a = 3; a < argc; ++a) {
+        std::string name = argv[a];
+        if (size_t at = name.find('@'); at != std::string::npos) {
+            unsigned major = 0, minor = 0;
+            char end = 0;
+            if (std::sscanf(name.c_str() + at + 1, "%u.%u%c", &major, &minor, &end) != 2 || major > 0xffff ||
+                minor > 0xffff)
+                throw Fail{"not a version: " + name};
+            name.resize(at);
+            versions[-1] = int32_t(major | (minor << 16));  // taken by the type found below
+        }
         int32_t found = -1;
         for (int32_t i = 0; i < count; ++i)
-            if (names[i] == argv[a]) found = i;
-        if (found < 0) throw Fail{std::string("no type named ") + argv[a]};
-        if (placed[found]) throw Fail{std::string("named twice: ") + argv[a]};
+            if (names[i] == name) found = i;
+        if (found < 0) throw Fail{"no type named " + name};
+        if (placed[found]) throw Fail{"named twice: " + name};
+        if (auto v = versions.find(-1); v != versions.end()) {
+            versions[found] = v->second;
+            versions.erase(v);
+        }
         placed[found] = true;
         order.push_back(found);
     }
     for (int32_t i = 0; i < count; ++i)
         if (!placed[i]) order.push_back(i);
+
+    for (const auto& [i, version] : versions)
+        f.Set(seg[SegTypeInfo].Offset + size_t(oldOffset[i]) + 0x38, version);
 
     std::map<int32_t, int32_t> moved;  // old record offset -> new
     for (int32_t n = 0; n < count; ++n) moved[order[n] * int32_t(kRecordSize)] = n * int32_t(kRecordSize);

@@ -242,11 +242,8 @@ void ExpectType(ITypeInfo* ti, const TypeRow& row) {
     ASSERT_EQ(ti->GetTypeAttr(&ta), S_OK);
     EXPECT_TRUE(IsEqualGUID(ta->guid, row.Guid));
     EXPECT_EQ(ta->typekind, row.Kind);
-    // widl takes no version on a dispinterface; every other type is at 1.0.
-    if (row.Kind != TKIND_DISPATCH || (ta->wTypeFlags & TYPEFLAG_FDUAL)) {
-        EXPECT_EQ(ta->wMajorVerNum, 1);
-        EXPECT_EQ(ta->wMinorVerNum, 0);
-    }
+    EXPECT_EQ(ta->wMajorVerNum, 1);
+    EXPECT_EQ(ta->wMinorVerNum, 0);
     ti->ReleaseTypeAttr(ta);
     Bstr name, doc;
     ti->GetDocumentation(MEMBERID_NIL, name.Put(), doc.Put(), nullptr, nullptr);
