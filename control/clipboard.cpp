@@ -78,8 +78,6 @@ size_t DumpLabel(char* dest, int64_t off, bool hex) {
     return n;
 }
 
-size_t DumpLabelLength(int64_t off, bool hex) { return OffsetLabelLength(off, hex) + 2; }
-
 // One dump line of bpl bytes that all lie in the document: the cells, a space, the characters.
 // A 3-wide cell is stored as 4 bytes, whose last one the next cell (or the separator, written
 // afterwards) overwrites.
@@ -200,6 +198,26 @@ char* DumpLines(char* w, int64_t at, const uint8_t* src, size_t count, const TDu
 // The start of the dump line that holds first.
 int64_t LineStart(int64_t first, int64_t bpl) { return first >= 0 ? first - first % bpl : 0; }
 
+// Whether Copy's blocks for count bytes all stay within the clipboard's cap: the private block,
+// and the text (hex pairs, characters, or UTF-16 of the column's code page).
+bool CopyFits(int64_t count, bool hexSide, bool unicode) {
+    if (!hexblock::FitsBlock(CheckedMulAdd(count, 1, int64_t(hexblock::kHeaderSize)))) return false;
+    const int64_t text = unicode ? CheckedMulAdd(count, 2, 2) : CheckedMulAdd(count, hexSide ? 3 : 1, 1);
+    return hexblock::FitsBlock(text);
+}
+
+// The bytes of CopyToText's block: the dump, or as UTF-16 at most two units for each character
+// of its columns and one for every other character. -1 when it passes 63 bits.
+int64_t DumpBlockSize(const TVeldan& v, int64_t first, int64_t last, bool unicode) {
+    const int64_t length = v.DumpLength(first, last);
+    if (!unicode || length < 0) return length;
+    const int64_t bpl = BplOf(v.FBytesPerLine);
+    const int64_t begin = LineStart(first, bpl);
+    const int64_t lines = last >= begin ? (last - begin) / bpl + 1 : 0;
+    const int64_t chars = CheckedMulAdd(lines, bpl);
+    return chars < 0 || length > INT64_MAX / 2 - chars ? -1 : 2 * (length + chars);
+}
+
 }  // namespace
 
 int64_t TVeldan::DumpedBytes(int64_t first, int64_t last) const {
@@ -207,6 +225,30 @@ int64_t TVeldan::DumpedBytes(int64_t first, int64_t last) const {
     const int64_t begin = LineStart(first, bpl);
     const int64_t lines = last >= begin ? (last - begin) / bpl + 1 : 0;
     return std::clamp<int64_t>(DataSize() - begin, 0, lines * bpl);
+}
+
+int64_t TVeldan::DumpLength(int64_t first, int64_t last) const {
+    const int64_t bpl = BplOf(FBytesPerLine);
+    const int64_t begin = LineStart(first, bpl);
+    if (last < begin) return 1;
+    const int64_t lines = (last - begin) / bpl + 1;
+    const bool hex = FOffsetMode != omDec;
+    const int64_t cellW = FHexMode == hmDec ? 4 : FHexMode == hmBin ? 9 : 3;
+    // A line: its label ("%6.6X:  " or "%8.8d:  ") and bpl cells, a space, bpl characters, CR LF.
+    const int64_t least = hex ? kHexLabelDigits : kDecLabelDigits;
+    int64_t total = CheckedMulAdd(lines, least + 3 + bpl * (cellW + 1) + 3, 1);
+    // A label takes one digit more than the least for every power of the base its offset reaches.
+    const int64_t base = hex ? 16 : 10;
+    int64_t power = 1;
+    for (int64_t d = 1; d < least; ++d) power *= base;
+    for (int64_t digits = least + 1; total >= 0; ++digits) {
+        if (power > INT64_MAX / base) break;
+        power *= base;  // the smallest offset with digits digits
+        if (power > begin + (lines - 1) * bpl) break;
+        const int64_t from = power <= begin ? 0 : (power - begin + bpl - 1) / bpl;  // the first such line
+        total = CheckedMulAdd(lines - from, 1, total);
+    }
+    return total;
 }
 
 void TVeldan::WriteHexPair(uint8_t b, char* dest) {
@@ -219,14 +261,19 @@ void TVeldan::EnablePaste() {
     if (OnPasteEnable) OnPasteEnable();
 }
 
-void TVeldan::Copy() {
+TClipResult TVeldan::Copy() {
     TBusyCursor busy(FPlatform);
     NormalizeSelection();
     const TRange r = SelectedRange(*this);
-    const size_t n = size_t(r.Count);
     const bool hexSide = IsHexSide();
-    // 3 characters a byte on the hex side; refuse what cannot even be counted.
-    if (n > (std::numeric_limits<size_t>::max() - 8) / 3) return;
+    const bool unicode = !hexSide && FCharCodePage != 0;
+    // Every block's size in 64 bits before anything is allocated: 3 characters a byte on the
+    // hex side, a UTF-16 unit a byte for the column's own code page.
+    if (!CopyFits(r.Count, hexSide, unicode)) {
+        FPlatform.Beep();
+        return TClipResult::TooLarge;
+    }
+    const size_t n = size_t(r.Count);
     const size_t textSize = (hexSide ? 3 * n : n) + 1;
 
     IClipboard& clip = FPlatform.Clipboard();
@@ -235,9 +282,10 @@ void TVeldan::Copy() {
         text = clip.AllocBlock(textSize);
         block = clip.AllocBlock(n + hexblock::kHeaderSize);
     } catch (const std::bad_alloc&) {
-        return;
+        return TClipResult::Failed;
     }
-    if (!text || !block || text->Size() < textSize || block->Size() < n + hexblock::kHeaderSize) return;
+    if (!text || !block || text->Size() < textSize || block->Size() < n + hexblock::kHeaderSize)
+        return TClipResult::Failed;
 
     // One pass over the range builds the text and the block.
     char* t = reinterpret_cast<char*>(text->Data());
@@ -261,15 +309,15 @@ void TVeldan::Copy() {
     // Bytes that cannot be read are not copied as anything at all.
     if (!read) {
         NoteReadFailure();
-        return;
+        return TClipResult::Failed;
     }
     *t = 0;
     // Characters of the column's own code page go as Unicode text.
     uint32_t textFormat = cfText;
-    if (!hexSide && FCharCodePage != 0) {
+    if (unicode) {
         text = CodePageTextBlock(block->Data() + hexblock::kHeaderSize, n);
         textFormat = cfUnicodeText;
-        if (!text) return;
+        if (!text) return TClipResult::Failed;
     }
 
     clip.Clear();
@@ -282,14 +330,21 @@ void TVeldan::Copy() {
         }
     }
     // Paste is announced only when the clipboard really took the bytes.
-    if (placed) EnablePaste();
+    if (!placed) return TClipResult::Failed;
+    EnablePaste();
+    return TClipResult::Done;
 }
 
-void TVeldan::Cut() {
-    if (!EditAllowed()) return;
-    FModified = true;
+TClipResult TVeldan::Cut() {
+    if (!EditAllowed()) return TClipResult::Done;
     NormalizeSelection();
     const TRange r = SelectedRange(*this);
+    // Bytes too many for the clipboard stay where they are: no record, no modified mark.
+    if (!CopyFits(r.Count, IsHexSide(), !IsHexSide() && FCharCodePage != 0)) {
+        FPlatform.Beep();
+        return TClipResult::TooLarge;
+    }
+    FModified = true;
     // The record's report may have moved the selection: copy and remove the range recorded, or
     // an undo would put back bytes that were never taken out. Copy and clearing the selection
     // fire events of their own before the bytes go.
@@ -306,6 +361,7 @@ void TVeldan::Cut() {
         GotoAdr(r.First);
     }
     DrawGrid();
+    return TClipResult::Done;
 }
 
 void TVeldan::Delete() {
@@ -401,8 +457,8 @@ void TVeldan::Paste() {
     DrawGrid();
 }
 
-void TVeldan::CopyToText() {
-    if (!FSelected) return;
+TClipResult TVeldan::CopyToText() {
+    if (!FSelected) return TClipResult::Done;
     Window().UpdateNow();
     NormalizeSelection();
     // Taken now: the host's code between the steps may move the selection or change the modes.
@@ -410,6 +466,12 @@ void TVeldan::CopyToText() {
     const int64_t bpl = BplOf(FBytesPerLine);
     const int32_t codePage = FCharCodePage;
     const int64_t dumped = DumpedBytes(first, last);
+    // A dump of a few bytes a line takes over twenty characters a byte: its length is known
+    // before anything is allocated, and what the clipboard cannot take is refused.
+    if (!hexblock::FitsBlock(DumpBlockSize(*this, first, last, codePage != 0))) {
+        FPlatform.Beep();
+        return TClipResult::TooLarge;
+    }
 
     // The clipboard is touched only once the text is complete: a cancel leaves it as it was.
     IClipboard& clip = FPlatform.Clipboard();
@@ -438,9 +500,10 @@ void TVeldan::CopyToText() {
     if (!done) {
         block.reset();
         if (!LastOperationCancelled()) NoteReadFailure();
-        return;
+        return TClipResult::Failed;
     }
-    PlaceClipboardText(std::move(block), codePage != 0 ? cfUnicodeText : cfText);
+    return PlaceClipboardText(std::move(block), codePage != 0 ? cfUnicodeText : cfText) ? TClipResult::Done
+                                                                                      : TClipResult::Failed;
 }
 
 bool TVeldan::PlaceClipboardText(std::unique_ptr<IClipboardBlock> block, uint32_t format) {
@@ -457,7 +520,6 @@ std::optional<size_t> TVeldan::WriteTextDump(int64_t first, int64_t last,
     f.Bpl = BplOf(FBytesPerLine);
     f.HexLabel = FOffsetMode != omDec;
     const int64_t bpl = f.Bpl;
-    const int64_t end = last;  // the last offset whose line is dumped
     const int64_t begin = LineStart(first, bpl);
 
     // The cell of every byte value, by HexMode, and its blank twin past the end.
@@ -473,10 +535,11 @@ std::optional<size_t> TVeldan::WriteTextDump(int64_t first, int64_t last,
     }
     for (int c = 0; c < 256; ++c) f.Chars[c] = TextChar(uint8_t(c));
 
-    // The exact size first, so that the text is written straight into the buffer.
-    const size_t body = size_t(bpl) * cellW + 1 + size_t(bpl) + 2;
-    size_t total = 1;
-    for (int64_t i = begin; i <= end; i += bpl) total += DumpLabelLength(i, f.HexLabel) + body;
+    // The exact size first, so that the text is written straight into the buffer; a size that
+    // the address space cannot hold is never asked for.
+    const int64_t length = DumpLength(first, last);
+    if (length < 0 || uint64_t(length) > std::numeric_limits<size_t>::max()) return std::nullopt;
+    const size_t total = size_t(length);
     char* const out = buffer(total);
     if (!out) return std::nullopt;
 
