@@ -596,6 +596,11 @@ public:
     int32_t FTipId = 0;                    // the highlight whose hint the tooltip shows
 
 private:
+    // Copy in two steps (clipboard.cpp): the blocks made for the selected range, then filled and
+    // put on the clipboard, so that Cut has them before it records or removes a byte.
+    struct TCopyBlocks;
+    TClipResult PrepareCopy(TCopyBlocks& c);
+    TClipResult PlaceCopy(TCopyBlocks& c);
     bool CellPlace(int slot, int row, TSize size, TRect& r) const;  // render.cpp
     bool NotFound(bool bForward);                                     // search.cpp
     // The search of FindFrom and SearchStr as operation op; stopped when it was cancelled or

@@ -261,38 +261,53 @@ void TVeldan::EnablePaste() {
     if (OnPasteEnable) OnPasteEnable();
 }
 
-TClipResult TVeldan::Copy() {
-    TBusyCursor busy(FPlatform);
+// Copy's blocks, made for the selected range before a byte of it is read or anything changes.
+struct TVeldan::TCopyBlocks {
+    int64_t First = 0, Count = 0;
+    bool HexSide = false, Unicode = false;
+    std::unique_ptr<IClipboardBlock> Text, Block;
+};
+
+TClipResult TVeldan::PrepareCopy(TCopyBlocks& c) {
     NormalizeSelection();
     const TRange r = SelectedRange(*this);
-    const bool hexSide = IsHexSide();
-    const bool unicode = !hexSide && FCharCodePage != 0;
+    c.First = r.First;
+    c.Count = r.Count;
+    c.HexSide = IsHexSide();
+    c.Unicode = !c.HexSide && FCharCodePage != 0;
     // Every block's size in 64 bits before anything is allocated: 3 characters a byte on the
     // hex side, a UTF-16 unit a byte for the column's own code page.
-    if (!CopyFits(r.Count, hexSide, unicode)) {
+    if (!CopyFits(c.Count, c.HexSide, c.Unicode)) {
         FPlatform.Beep();
         return TClipResult::TooLarge;
     }
-    const size_t n = size_t(r.Count);
-    const size_t textSize = (hexSide ? 3 * n : n) + 1;
-
+    const size_t n = size_t(c.Count);
+    const size_t textSize = (c.HexSide ? 3 * n : n) + 1;
     IClipboard& clip = FPlatform.Clipboard();
-    std::unique_ptr<IClipboardBlock> text, block;
     try {
-        text = clip.AllocBlock(textSize);
-        block = clip.AllocBlock(n + hexblock::kHeaderSize);
+        c.Text = clip.AllocBlock(textSize);
+        c.Block = clip.AllocBlock(n + hexblock::kHeaderSize);
     } catch (const std::bad_alloc&) {
         return TClipResult::Failed;
     }
-    if (!text || !block || text->Size() < textSize || block->Size() < n + hexblock::kHeaderSize)
+    if (!c.Text || !c.Block || c.Text->Size() < textSize || c.Block->Size() < n + hexblock::kHeaderSize)
         return TClipResult::Failed;
+    return TClipResult::Done;
+}
+
+TClipResult TVeldan::PlaceCopy(TCopyBlocks& c) {
+    // A handler may have shortened the document since the blocks were made.
+    if (c.First + c.Count > DataSize()) return TClipResult::Failed;
+    const size_t n = size_t(c.Count);
+    const bool hexSide = c.HexSide;
+    std::unique_ptr<IClipboardBlock> text = std::move(c.Text), block = std::move(c.Block);
 
     // One pass over the range builds the text and the block.
     char* t = reinterpret_cast<char*>(text->Data());
     uint8_t* b = block->Data();
     hexblock::WriteCount(b, uint32_t(n));
     b += hexblock::kHeaderSize;
-    const bool read = n == 0 || Document().Visit(r.First, r.Count, [&](const uint8_t* src, size_t count) {
+    const bool read = n == 0 || Document().Visit(c.First, c.Count, [&](const uint8_t* src, size_t count) {
         // Locals for the loops: the stores into the blocks cannot make them read these again.
         const char(*pairs)[3] = HexPairs().Pair;
         char* tt = t;
@@ -314,12 +329,13 @@ TClipResult TVeldan::Copy() {
     *t = 0;
     // Characters of the column's own code page go as Unicode text.
     uint32_t textFormat = cfText;
-    if (unicode) {
+    if (c.Unicode) {
         text = CodePageTextBlock(block->Data() + hexblock::kHeaderSize, n);
         textFormat = cfUnicodeText;
         if (!text) return TClipResult::Failed;
     }
 
+    IClipboard& clip = FPlatform.Clipboard();
     clip.Clear();
     bool placed = false;
     {
@@ -335,23 +351,35 @@ TClipResult TVeldan::Copy() {
     return TClipResult::Done;
 }
 
+TClipResult TVeldan::Copy() {
+    TBusyCursor busy(FPlatform);
+    TCopyBlocks c;
+    const TClipResult made = PrepareCopy(c);
+    return made == TClipResult::Done ? PlaceCopy(c) : made;
+}
+
 TClipResult TVeldan::Cut() {
     if (!EditAllowed()) return TClipResult::Done;
-    NormalizeSelection();
-    const TRange r = SelectedRange(*this);
-    // Bytes too many for the clipboard stay where they are: no record, no modified mark.
-    if (!CopyFits(r.Count, IsHexSide(), !IsHexSide() && FCharCodePage != 0)) {
-        FPlatform.Beep();
-        return TClipResult::TooLarge;
+    // The blocks first: bytes the clipboard cannot take (too many, or no memory for them) stay
+    // where they are, with no record and no modified mark.
+    TCopyBlocks c;
+    const TClipResult made = PrepareCopy(c);
+    if (made != TClipResult::Done) {
+        if (made == TClipResult::Failed) FPlatform.Beep();
+        return made;
     }
     FModified = true;
+    const TRange r{c.First, c.Count};
     // The record's report may have moved the selection: copy and remove the range recorded, or
     // an undo would put back bytes that were never taken out. Copy and clearing the selection
     // fire events of their own before the bytes go.
     const auto copyRecorded = [&] {
         FSelStart = r.First;
         FSelEnd = r.First + r.Count - 1;
-        Copy();
+        {
+            TBusyCursor busy(FPlatform);
+            PlaceCopy(c);
+        }
         ClearSelection();
     };
     if (r.Count == 0) {

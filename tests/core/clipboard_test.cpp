@@ -487,6 +487,44 @@ TEST_F(ClipboardTest, DataBeyondTheClipboardCapIsRefusedAndChangesNothing) {
     }
 }
 
+// Cut makes its clipboard blocks before it records or removes anything: without memory for
+// them it beeps and changes nothing, where it used to remove the bytes and copy none.
+TEST_F(ClipboardTest, ACutWithoutMemoryForItsBlocksChangesNothing) {
+    const struct { const char* what; size_t failFrom; bool textSide; } cases[] = {
+        {"the hex text", 19, false},  // 6 bytes: 19 characters with the zero, the block 10 bytes
+        {"the private block", 10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make();
+        SetBytes("0123456789");
+        Ctl->FCaretCol = c.textSide ? 17 : 1;
+        Ctl->SetSelection(true, 2, 7);
+        Clip().Reset();
+        Clip().PutText("kept");
+        Clip().FailAllocFrom = c.failFrom;
+        Log.Clear();
+        Plat.Beeps = 0;
+        EXPECT_EQ(Ctl->Cut(), TClipResult::Failed);
+        EXPECT_EQ(Plat.Beeps, 1);
+        EXPECT_EQ(Text(), "0123456789");
+        EXPECT_FALSE(Ctl->Modified());
+        EXPECT_FALSE(Ctl->Document().CanUndo());
+        EXPECT_TRUE(Ctl->FSelected);
+        EXPECT_EQ(Clip().Text(), "kept");
+        EXPECT_EQ(Log.Count("PasteEnable"), 0u);
+        // Copy says nothing, as for any clipboard it cannot use, and leaves it alone too.
+        EXPECT_EQ(Ctl->Copy(), TClipResult::Failed);
+        EXPECT_EQ(Clip().Text(), "kept");
+        // With the memory there, the same Cut goes through.
+        Clip().FailAllocFrom = size_t(-1);
+        EXPECT_EQ(Ctl->Cut(), TClipResult::Done);
+        EXPECT_EQ(Text(), "0189");
+        EXPECT_EQ(Block(), (ByteVec{6, 0, 0, 0, '2', '3', '4', '5', '6', '7'}));
+        Clip().Reset();
+    }
+}
+
 // The dump's length is worked out without a pass over its lines; the text written must come to
 // exactly that, also where the labels grow a digit (hex 0x1000000, decimal 100000000) and at 2^32.
 TEST_F(ClipboardTest, TheDumpIsExactlyAsLongAsWorkedOut) {
