@@ -455,13 +455,17 @@ STDMETHODIMP TVeldanX::Redo() {
     return Guard([&] { E().Redo(); });
 }
 
-// Data too large for the clipboard is refused with a reason; the other ways a clipboard
-// command does nothing stay silent, as they always were.
+// Data too large for the clipboard, or without memory for its blocks, is refused with a
+// reason; a clipboard that cannot be opened or bytes that cannot be read stay silent, as they
+// always were.
 static void CheckClip(TClipResult r, const wchar_t* member, const wchar_t* what) {
     if (r == TClipResult::TooLarge)
         throw ole::EOleSysError(E_OUTOFMEMORY, std::wstring(member) + L": " + what +
                                                    L" would be larger than the clipboard's 1 GiB (1073741824 bytes)"
                                                    L" a format; nothing was changed");
+    if (r == TClipResult::NoMemory)
+        throw ole::EOleSysError(E_OUTOFMEMORY, std::wstring(member) + L": no memory for " + what +
+                                                   L"; nothing was changed");
 }
 
 STDMETHODIMP TVeldanX::Cut() {

@@ -34,8 +34,9 @@ using TEventHighlightClick = std::function<void(int32_t id, int64_t offset)>;
 // The long operations, in the numbering the automation interface gives them.
 // What a clipboard command did. TooLarge: its data would exceed the clipboard's cap
 // (clipformat.h) or the address space, so it was refused, with a beep, before the clipboard
-// was touched. Failed: the clipboard or the bytes could not be had; nothing was put there.
-enum class TClipResult : uint8_t { Done, TooLarge, Failed };
+// was touched. NoMemory: its blocks could not be had, and nothing was changed. Failed: the
+// clipboard or the bytes could not be had; nothing was put there.
+enum class TClipResult : uint8_t { Done, TooLarge, NoMemory, Failed };
 enum class TOperation : uint8_t { Open = 0, Save = 1, Search = 2, Replace = 3, Print = 4, CopyToText = 5, Format = 6 };
 // done of total bytes; a handler that sets cancel stops the operation.
 using TEventProgress = std::function<void(TOperation operation, int64_t done, int64_t total, bool& cancel)>;

@@ -288,10 +288,14 @@ TClipResult TVeldan::PrepareCopy(TCopyBlocks& c) {
         c.Text = clip.AllocBlock(textSize);
         c.Block = clip.AllocBlock(n + hexblock::kHeaderSize);
     } catch (const std::bad_alloc&) {
-        return TClipResult::Failed;
+        c.Text.reset();
     }
-    if (!c.Text || !c.Block || c.Text->Size() < textSize || c.Block->Size() < n + hexblock::kHeaderSize)
-        return TClipResult::Failed;
+    if (!c.Text || !c.Block || c.Text->Size() < textSize || c.Block->Size() < n + hexblock::kHeaderSize) {
+        c.Text.reset();
+        c.Block.reset();
+        FPlatform.Beep();
+        return TClipResult::NoMemory;
+    }
     return TClipResult::Done;
 }
 
@@ -361,11 +365,10 @@ TClipResult TVeldan::Copy() {
 TClipResult TVeldan::Cut() {
     if (!EditAllowed()) return TClipResult::Done;
     // The blocks first: bytes the clipboard cannot take (too many, or no memory for them) stay
-    // where they are, with no record and no modified mark.
+    // where they are, with no record and no modified mark; the beep says so.
     TCopyBlocks c;
     const TClipResult made = PrepareCopy(c);
     if (made != TClipResult::Done) {
-        if (made == TClipResult::Failed) FPlatform.Beep();
         return made;
     }
     FModified = true;
@@ -504,6 +507,7 @@ TClipResult TVeldan::CopyToText() {
     // The clipboard is touched only once the text is complete: a cancel leaves it as it was.
     IClipboard& clip = FPlatform.Clipboard();
     std::unique_ptr<IClipboardBlock> block;
+    bool noMemory = false;
     const bool done = RunOperation(TOperation::CopyToText, dumped, [&](IProgress& progress) {
         // With a code page of the column's own the dump is rewritten as Unicode text: the first
         // of its three passes (dump, read, lines) writes it.
@@ -513,9 +517,10 @@ TClipResult TVeldan::CopyToText() {
             try {
                 block = clip.AllocBlock(total);
             } catch (const std::bad_alloc&) {
-                return nullptr;
+                block.reset();
             }
-            return block && block->Size() >= total ? reinterpret_cast<char*>(block->Data()) : nullptr;
+            noMemory = !block || block->Size() < total;
+            return noMemory ? nullptr : reinterpret_cast<char*>(block->Data());
         }, dumpProgress);
         if (!written) return false;
         if (codePage != 0) {
@@ -527,6 +532,11 @@ TClipResult TVeldan::CopyToText() {
     });
     if (!done) {
         block.reset();
+        // Without memory for the dump nothing was read: no read failure to note.
+        if (noMemory) {
+            FPlatform.Beep();
+            return TClipResult::NoMemory;
+        }
         if (!LastOperationCancelled()) NoteReadFailure();
         return TClipResult::Failed;
     }

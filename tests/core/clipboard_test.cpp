@@ -505,7 +505,7 @@ TEST_F(ClipboardTest, ACutWithoutMemoryForItsBlocksChangesNothing) {
         Clip().FailAllocFrom = c.failFrom;
         Log.Clear();
         Plat.Beeps = 0;
-        EXPECT_EQ(Ctl->Cut(), TClipResult::Failed);
+        EXPECT_EQ(Ctl->Cut(), TClipResult::NoMemory);
         EXPECT_EQ(Plat.Beeps, 1);
         EXPECT_EQ(Text(), "0123456789");
         EXPECT_FALSE(Ctl->Modified());
@@ -513,8 +513,10 @@ TEST_F(ClipboardTest, ACutWithoutMemoryForItsBlocksChangesNothing) {
         EXPECT_TRUE(Ctl->FSelected);
         EXPECT_EQ(Clip().Text(), "kept");
         EXPECT_EQ(Log.Count("PasteEnable"), 0u);
-        // Copy says nothing, as for any clipboard it cannot use, and leaves it alone too.
-        EXPECT_EQ(Ctl->Copy(), TClipResult::Failed);
+        // Copy and the dump refuse alike, and leave the clipboard alone too.
+        EXPECT_EQ(Ctl->Copy(), TClipResult::NoMemory);
+        EXPECT_EQ(Ctl->CopyToText(), TClipResult::NoMemory);
+        EXPECT_EQ(Plat.Beeps, 3);
         EXPECT_EQ(Clip().Text(), "kept");
         // With the memory there, the same Cut goes through.
         Clip().FailAllocFrom = size_t(-1);
