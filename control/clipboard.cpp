@@ -241,9 +241,8 @@ int64_t TVeldan::DumpLength(int64_t first, int64_t last) const {
     const int64_t base = hex ? 16 : 10;
     int64_t power = 1;
     for (int64_t d = 1; d < least; ++d) power *= base;
-    for (int64_t digits = least + 1; total >= 0; ++digits) {
-        if (power > INT64_MAX / base) break;
-        power *= base;  // the smallest offset with digits digits
+    while (total >= 0 && power <= INT64_MAX / base) {
+        power *= base;  // the smallest offset with one digit more
         if (power > begin + (lines - 1) * bpl) break;
         const int64_t from = power <= begin ? 0 : (power - begin + bpl - 1) / bpl;  // the first such line
         total = CheckedMulAdd(lines - from, 1, total);
@@ -301,7 +300,7 @@ TClipResult TVeldan::PrepareCopy(TCopyBlocks& c) {
 
 TClipResult TVeldan::PlaceCopy(TCopyBlocks& c) {
     // A handler may have shortened the document since the blocks were made.
-    if (c.First + c.Count > DataSize()) return TClipResult::Failed;
+    if (!c.Text || !c.Block || c.First + c.Count > DataSize()) return TClipResult::Failed;
     const size_t n = size_t(c.Count);
     const bool hexSide = c.HexSide;
     std::unique_ptr<IClipboardBlock> text = std::move(c.Text), block = std::move(c.Block);
