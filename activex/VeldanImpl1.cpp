@@ -450,16 +450,29 @@ STDMETHODIMP TVeldanX::Redo() {
     return Guard([&] { E().Redo(); });
 }
 
+// Data too large for the clipboard, or without memory for its blocks, is refused with a
+// reason; a clipboard that cannot be opened or bytes that cannot be read stay silent, as they
+// always were.
+static void CheckClip(TClipResult r, const wchar_t* member, const wchar_t* what) {
+    if (r == TClipResult::TooLarge)
+        throw ole::EOleSysError(E_OUTOFMEMORY, std::wstring(member) + L": " + what +
+                                                   L" would be larger than the clipboard's 1 GiB (1073741824 bytes)"
+                                                   L" a format; nothing was changed");
+    if (r == TClipResult::NoMemory)
+        throw ole::EOleSysError(E_OUTOFMEMORY, std::wstring(member) + L": no memory for " + what +
+                                                   L"; nothing was changed");
+}
+
 STDMETHODIMP TVeldanX::Cut() {
-    return Guard([&] { E().Cut(); });
+    return Guard([&] { CheckClip(E().Cut(), L"Cut", L"the selection's clipboard data"); });
 }
 
 STDMETHODIMP TVeldanX::CopyToText() {
-    return Guard([&] { E().CopyToText(); });
+    return Guard([&] { CheckClip(E().CopyToText(), L"CopyToText", L"the text dump of the selection"); });
 }
 
 STDMETHODIMP TVeldanX::Copy() {
-    return Guard([&] { E().Copy(); });
+    return Guard([&] { CheckClip(E().Copy(), L"Copy", L"the selection's clipboard data"); });
 }
 
 STDMETHODIMP TVeldanX::Paste() {

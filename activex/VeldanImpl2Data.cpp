@@ -132,6 +132,8 @@ void Check(copyformat::TResult r, const wchar_t* member) {
             Fail(E_PENDING, member, L"an operation is under way (Busy is True); this one waits until it has ended");
         case copyformat::TResult::TooLarge:
             Fail(E_INVALIDARG, member, L"the selection is larger than 64 MiB (67108864 bytes)");
+        case copyformat::TResult::TextTooLarge:
+            Fail(E_OUTOFMEMORY, member, L"the text dump would be longer than 1 GiB (1073741824 characters)");
         case copyformat::TResult::ReadFailed:
             Fail(E_FAIL, member, kUnreadable);
         case copyformat::TResult::ClipboardFailed: Fail(E_FAIL, member, L"the clipboard could not be opened");

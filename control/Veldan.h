@@ -32,6 +32,11 @@ using TEventHighlightRemoved = std::function<void(int32_t id)>;
 using TEventHighlightClick = std::function<void(int32_t id, int64_t offset)>;
 
 // The long operations, in the numbering the automation interface gives them.
+// What a clipboard command did. TooLarge: its data would exceed the clipboard's cap
+// (clipformat.h) or the address space, so it was refused, with a beep, before the clipboard
+// was touched. NoMemory: its blocks could not be had, and nothing was changed. Failed: the
+// clipboard or the bytes could not be had; nothing was put there.
+enum class TClipResult : uint8_t { Done, TooLarge, NoMemory, Failed };
 enum class TOperation : uint8_t { Open = 0, Save = 1, Search = 2, Replace = 3, Print = 4, CopyToText = 5, Format = 6 };
 // done of total bytes; a handler that sets cancel stops the operation.
 using TEventProgress = std::function<void(TOperation operation, int64_t done, int64_t total, bool& cancel)>;
@@ -187,12 +192,12 @@ public:
     void HandleScrollTimer();
 
     // --- clipboard and deletion (clipboard.cpp) -----------------------------------------
-    void Copy();
-    void Cut();
+    TClipResult Copy();
+    TClipResult Cut();
     void Paste();
     void Delete();
     // Runs as the CopyToText operation; the clipboard changes only once the text is complete.
-    void CopyToText();
+    TClipResult CopyToText();
     // The CopyToText dump of the lines that hold first..last, written into what buffer gives
     // for the text's exact size, its closing zero included, stepping progress by the bytes read
     // (DumpedBytes in all): the text's length, or nothing when buffer gave no room, a read
@@ -201,6 +206,9 @@ public:
                                         IProgress& progress) const;
     // The bytes that dump reads: those of its lines inside the document.
     int64_t DumpedBytes(int64_t first, int64_t last) const;
+    // That dump's exact length with its closing zero, computed without a pass over the lines;
+    // -1 when it would not even fit 63 bits.
+    int64_t DumpLength(int64_t first, int64_t last) const;
     // Replaces the clipboard's content with a block of zero-terminated text (8-bit, or UTF-16
     // as cfUnicodeText); false when the clipboard did not take it.
     bool PlaceClipboardText(std::unique_ptr<IClipboardBlock> block, uint32_t format = cfText);
@@ -232,6 +240,8 @@ public:
     // state (OnUndoRedo and the Undo and Redo items); a caller that runs SetActive next leaves
     // that to it, so the host hears it once.
     void DocumentReplaced(bool report = true);
+    void CutClick() { Cut(); }
+    void CopyClick() { Copy(); }
     void NewClick();
     void OpenClick();
     void SaveClick();
@@ -594,6 +604,11 @@ public:
     int32_t FTipId = 0;                    // the highlight whose hint the tooltip shows
 
 private:
+    // Copy in two steps (clipboard.cpp): the blocks made for the selected range, then filled and
+    // put on the clipboard, so that Cut has them before it records or removes a byte.
+    struct TCopyBlocks;
+    TClipResult PrepareCopy(TCopyBlocks& c);
+    TClipResult PlaceCopy(TCopyBlocks& c);
     bool CellPlace(int slot, int row, TSize size, TRect& r) const;  // render.cpp
     bool NotFound(bool bForward);                                     // search.cpp
     // The search of FindFrom and SearchStr as operation op; stopped when it was cancelled or

@@ -148,9 +148,11 @@ std::string TAccessibleText::Text(int64_t start, int64_t end, int64_t maxChars) 
     const int64_t len = s.Row * s.Rows;
     start = std::clamp<int64_t>(start, 0, len);
     end = std::clamp<int64_t>(end, start, len);
-    if (maxChars >= 0) end = std::min(end, start + maxChars);
+    // Only the rows of what is handed out are made.
+    const int64_t most = maxChars >= 0 ? maxChars : kAccessibleTextLimit;
+    if (most < end - start) end = start + most;
     std::string out;
-    out.reserve(size_t(std::min<int64_t>(end - start, 1 << 20)));
+    out.reserve(size_t(std::min<int64_t>(end - start, kAccessibleTextLimit)));
     for (int64_t row = start / s.Row; row * s.Row < end; ++row) {
         const std::string r = RowText(row, s);
         const int64_t from = std::max(start - row * s.Row, int64_t(0));

@@ -78,8 +78,6 @@ size_t DumpLabel(char* dest, int64_t off, bool hex) {
     return n;
 }
 
-size_t DumpLabelLength(int64_t off, bool hex) { return OffsetLabelLength(off, hex) + 2; }
-
 // One dump line of bpl bytes that all lie in the document: the cells, a space, the characters.
 // A 3-wide cell is stored as 4 bytes, whose last one the next cell (or the separator, written
 // afterwards) overwrites.
@@ -200,6 +198,26 @@ char* DumpLines(char* w, int64_t at, const uint8_t* src, size_t count, const TDu
 // The start of the dump line that holds first.
 int64_t LineStart(int64_t first, int64_t bpl) { return first >= 0 ? first - first % bpl : 0; }
 
+// Whether Copy's blocks for count bytes all stay within the clipboard's cap: the private block,
+// and the text (hex pairs, characters, or UTF-16 of the column's code page).
+bool CopyFits(int64_t count, bool hexSide, bool unicode) {
+    if (!hexblock::FitsBlock(CheckedMulAdd(count, 1, int64_t(hexblock::kHeaderSize)))) return false;
+    const int64_t text = unicode ? CheckedMulAdd(count, 2, 2) : CheckedMulAdd(count, hexSide ? 3 : 1, 1);
+    return hexblock::FitsBlock(text);
+}
+
+// The bytes of CopyToText's block: the dump, or as UTF-16 at most two units for each character
+// of its columns and one for every other character. -1 when it passes 63 bits.
+int64_t DumpBlockSize(const TVeldan& v, int64_t first, int64_t last, bool unicode) {
+    const int64_t length = v.DumpLength(first, last);
+    if (!unicode || length < 0) return length;
+    const int64_t bpl = BplOf(v.FBytesPerLine);
+    const int64_t begin = LineStart(first, bpl);
+    const int64_t lines = last >= begin ? (last - begin) / bpl + 1 : 0;
+    const int64_t chars = CheckedMulAdd(lines, bpl);
+    return chars < 0 || length > INT64_MAX / 2 - chars ? -1 : 2 * (length + chars);
+}
+
 }  // namespace
 
 int64_t TVeldan::DumpedBytes(int64_t first, int64_t last) const {
@@ -207,6 +225,29 @@ int64_t TVeldan::DumpedBytes(int64_t first, int64_t last) const {
     const int64_t begin = LineStart(first, bpl);
     const int64_t lines = last >= begin ? (last - begin) / bpl + 1 : 0;
     return std::clamp<int64_t>(DataSize() - begin, 0, lines * bpl);
+}
+
+int64_t TVeldan::DumpLength(int64_t first, int64_t last) const {
+    const int64_t bpl = BplOf(FBytesPerLine);
+    const int64_t begin = LineStart(first, bpl);
+    if (last < begin) return 1;
+    const int64_t lines = (last - begin) / bpl + 1;
+    const bool hex = FOffsetMode != omDec;
+    const int64_t cellW = FHexMode == hmDec ? 4 : FHexMode == hmBin ? 9 : 3;
+    // A line: its label ("%6.6X:  " or "%8.8d:  ") and bpl cells, a space, bpl characters, CR LF.
+    const int64_t least = hex ? kHexLabelDigits : kDecLabelDigits;
+    int64_t total = CheckedMulAdd(lines, least + 3 + bpl * (cellW + 1) + 3, 1);
+    // A label takes one digit more than the least for every power of the base its offset reaches.
+    const int64_t base = hex ? 16 : 10;
+    int64_t power = 1;
+    for (int64_t d = 1; d < least; ++d) power *= base;
+    while (total >= 0 && power <= INT64_MAX / base) {
+        power *= base;  // the smallest offset with one digit more
+        if (power > begin + (lines - 1) * bpl) break;
+        const int64_t from = power <= begin ? 0 : (power - begin + bpl - 1) / bpl;  // the first such line
+        total = CheckedMulAdd(lines - from, 1, total);
+    }
+    return total;
 }
 
 void TVeldan::WriteHexPair(uint8_t b, char* dest) {
@@ -219,32 +260,57 @@ void TVeldan::EnablePaste() {
     if (OnPasteEnable) OnPasteEnable();
 }
 
-void TVeldan::Copy() {
-    TBusyCursor busy(FPlatform);
+// Copy's blocks, made for the selected range before a byte of it is read or anything changes.
+struct TVeldan::TCopyBlocks {
+    int64_t First = 0, Count = 0;
+    bool HexSide = false, Unicode = false;
+    std::unique_ptr<IClipboardBlock> Text, Block;
+};
+
+TClipResult TVeldan::PrepareCopy(TCopyBlocks& c) {
     NormalizeSelection();
     const TRange r = SelectedRange(*this);
-    const size_t n = size_t(r.Count);
-    const bool hexSide = IsHexSide();
-    // 3 characters a byte on the hex side; refuse what cannot even be counted.
-    if (n > (std::numeric_limits<size_t>::max() - 8) / 3) return;
-    const size_t textSize = (hexSide ? 3 * n : n) + 1;
-
-    IClipboard& clip = FPlatform.Clipboard();
-    std::unique_ptr<IClipboardBlock> text, block;
-    try {
-        text = clip.AllocBlock(textSize);
-        block = clip.AllocBlock(n + hexblock::kHeaderSize);
-    } catch (const std::bad_alloc&) {
-        return;
+    c.First = r.First;
+    c.Count = r.Count;
+    c.HexSide = IsHexSide();
+    c.Unicode = !c.HexSide && FCharCodePage != 0;
+    // Every block's size in 64 bits before anything is allocated: 3 characters a byte on the
+    // hex side, a UTF-16 unit a byte for the column's own code page.
+    if (!CopyFits(c.Count, c.HexSide, c.Unicode)) {
+        FPlatform.Beep();
+        return TClipResult::TooLarge;
     }
-    if (!text || !block || text->Size() < textSize || block->Size() < n + hexblock::kHeaderSize) return;
+    const size_t n = size_t(c.Count);
+    const size_t textSize = (c.HexSide ? 3 * n : n) + 1;
+    IClipboard& clip = FPlatform.Clipboard();
+    try {
+        c.Text = clip.AllocBlock(textSize);
+        c.Block = clip.AllocBlock(n + hexblock::kHeaderSize);
+    } catch (const std::bad_alloc&) {
+        c.Text.reset();
+    }
+    if (!c.Text || !c.Block || c.Text->Size() < textSize || c.Block->Size() < n + hexblock::kHeaderSize) {
+        c.Text.reset();
+        c.Block.reset();
+        FPlatform.Beep();
+        return TClipResult::NoMemory;
+    }
+    return TClipResult::Done;
+}
+
+TClipResult TVeldan::PlaceCopy(TCopyBlocks& c) {
+    // A handler may have shortened the document since the blocks were made.
+    if (!c.Text || !c.Block || c.First + c.Count > DataSize()) return TClipResult::Failed;
+    const size_t n = size_t(c.Count);
+    const bool hexSide = c.HexSide;
+    std::unique_ptr<IClipboardBlock> text = std::move(c.Text), block = std::move(c.Block);
 
     // One pass over the range builds the text and the block.
     char* t = reinterpret_cast<char*>(text->Data());
     uint8_t* b = block->Data();
     hexblock::WriteCount(b, uint32_t(n));
     b += hexblock::kHeaderSize;
-    const bool read = n == 0 || Document().Visit(r.First, r.Count, [&](const uint8_t* src, size_t count) {
+    const bool read = n == 0 || Document().Visit(c.First, c.Count, [&](const uint8_t* src, size_t count) {
         // Locals for the loops: the stores into the blocks cannot make them read these again.
         const char(*pairs)[3] = HexPairs().Pair;
         char* tt = t;
@@ -261,17 +327,18 @@ void TVeldan::Copy() {
     // Bytes that cannot be read are not copied as anything at all.
     if (!read) {
         NoteReadFailure();
-        return;
+        return TClipResult::Failed;
     }
     *t = 0;
     // Characters of the column's own code page go as Unicode text.
     uint32_t textFormat = cfText;
-    if (!hexSide && FCharCodePage != 0) {
+    if (c.Unicode) {
         text = CodePageTextBlock(block->Data() + hexblock::kHeaderSize, n);
         textFormat = cfUnicodeText;
-        if (!text) return;
+        if (!text) return TClipResult::Failed;
     }
 
+    IClipboard& clip = FPlatform.Clipboard();
     clip.Clear();
     bool placed = false;
     {
@@ -282,21 +349,39 @@ void TVeldan::Copy() {
         }
     }
     // Paste is announced only when the clipboard really took the bytes.
-    if (placed) EnablePaste();
+    if (!placed) return TClipResult::Failed;
+    EnablePaste();
+    return TClipResult::Done;
 }
 
-void TVeldan::Cut() {
-    if (!EditAllowed()) return;
+TClipResult TVeldan::Copy() {
+    TBusyCursor busy(FPlatform);
+    TCopyBlocks c;
+    const TClipResult made = PrepareCopy(c);
+    return made == TClipResult::Done ? PlaceCopy(c) : made;
+}
+
+TClipResult TVeldan::Cut() {
+    if (!EditAllowed()) return TClipResult::Done;
+    // The blocks first: bytes the clipboard cannot take (too many, or no memory for them) stay
+    // where they are, with no record and no modified mark; the beep says so.
+    TCopyBlocks c;
+    const TClipResult made = PrepareCopy(c);
+    if (made != TClipResult::Done) {
+        return made;
+    }
     FModified = true;
-    NormalizeSelection();
-    const TRange r = SelectedRange(*this);
+    const TRange r{c.First, c.Count};
     // The record's report may have moved the selection: copy and remove the range recorded, or
     // an undo would put back bytes that were never taken out. Copy and clearing the selection
     // fire events of their own before the bytes go.
     const auto copyRecorded = [&] {
         FSelStart = r.First;
         FSelEnd = r.First + r.Count - 1;
-        Copy();
+        {
+            TBusyCursor busy(FPlatform);
+            PlaceCopy(c);
+        }
         ClearSelection();
     };
     if (r.Count == 0) {
@@ -306,6 +391,7 @@ void TVeldan::Cut() {
         GotoAdr(r.First);
     }
     DrawGrid();
+    return TClipResult::Done;
 }
 
 void TVeldan::Delete() {
@@ -401,8 +487,8 @@ void TVeldan::Paste() {
     DrawGrid();
 }
 
-void TVeldan::CopyToText() {
-    if (!FSelected) return;
+TClipResult TVeldan::CopyToText() {
+    if (!FSelected) return TClipResult::Done;
     Window().UpdateNow();
     NormalizeSelection();
     // Taken now: the host's code between the steps may move the selection or change the modes.
@@ -410,10 +496,17 @@ void TVeldan::CopyToText() {
     const int64_t bpl = BplOf(FBytesPerLine);
     const int32_t codePage = FCharCodePage;
     const int64_t dumped = DumpedBytes(first, last);
+    // A dump of a few bytes a line takes over twenty characters a byte: its length is known
+    // before anything is allocated, and what the clipboard cannot take is refused.
+    if (!hexblock::FitsBlock(DumpBlockSize(*this, first, last, codePage != 0))) {
+        FPlatform.Beep();
+        return TClipResult::TooLarge;
+    }
 
     // The clipboard is touched only once the text is complete: a cancel leaves it as it was.
     IClipboard& clip = FPlatform.Clipboard();
     std::unique_ptr<IClipboardBlock> block;
+    bool noMemory = false;
     const bool done = RunOperation(TOperation::CopyToText, dumped, [&](IProgress& progress) {
         // With a code page of the column's own the dump is rewritten as Unicode text: the first
         // of its three passes (dump, read, lines) writes it.
@@ -423,9 +516,10 @@ void TVeldan::CopyToText() {
             try {
                 block = clip.AllocBlock(total);
             } catch (const std::bad_alloc&) {
-                return nullptr;
+                block.reset();
             }
-            return block && block->Size() >= total ? reinterpret_cast<char*>(block->Data()) : nullptr;
+            noMemory = !block || block->Size() < total;
+            return noMemory ? nullptr : reinterpret_cast<char*>(block->Data());
         }, dumpProgress);
         if (!written) return false;
         if (codePage != 0) {
@@ -437,10 +531,16 @@ void TVeldan::CopyToText() {
     });
     if (!done) {
         block.reset();
+        // Without memory for the dump nothing was read: no read failure to note.
+        if (noMemory) {
+            FPlatform.Beep();
+            return TClipResult::NoMemory;
+        }
         if (!LastOperationCancelled()) NoteReadFailure();
-        return;
+        return TClipResult::Failed;
     }
-    PlaceClipboardText(std::move(block), codePage != 0 ? cfUnicodeText : cfText);
+    return PlaceClipboardText(std::move(block), codePage != 0 ? cfUnicodeText : cfText) ? TClipResult::Done
+                                                                                      : TClipResult::Failed;
 }
 
 bool TVeldan::PlaceClipboardText(std::unique_ptr<IClipboardBlock> block, uint32_t format) {
@@ -457,7 +557,6 @@ std::optional<size_t> TVeldan::WriteTextDump(int64_t first, int64_t last,
     f.Bpl = BplOf(FBytesPerLine);
     f.HexLabel = FOffsetMode != omDec;
     const int64_t bpl = f.Bpl;
-    const int64_t end = last;  // the last offset whose line is dumped
     const int64_t begin = LineStart(first, bpl);
 
     // The cell of every byte value, by HexMode, and its blank twin past the end.
@@ -473,10 +572,11 @@ std::optional<size_t> TVeldan::WriteTextDump(int64_t first, int64_t last,
     }
     for (int c = 0; c < 256; ++c) f.Chars[c] = TextChar(uint8_t(c));
 
-    // The exact size first, so that the text is written straight into the buffer.
-    const size_t body = size_t(bpl) * cellW + 1 + size_t(bpl) + 2;
-    size_t total = 1;
-    for (int64_t i = begin; i <= end; i += bpl) total += DumpLabelLength(i, f.HexLabel) + body;
+    // The exact size first, so that the text is written straight into the buffer; a size that
+    // the address space cannot hold is never asked for.
+    const int64_t length = DumpLength(first, last);
+    if (length < 0 || uint64_t(length) > std::numeric_limits<size_t>::max()) return std::nullopt;
+    const size_t total = size_t(length);
     char* const out = buffer(total);
     if (!out) return std::nullopt;
 

@@ -9,6 +9,12 @@ namespace veldan::hexblock {
 constexpr const char* kFormatName = "CF_HexText";
 constexpr size_t kHeaderSize = 4;
 
+// The largest block the control puts on the clipboard in any one format, the same in the 32-bit
+// and the 64-bit control: 1 GiB. It keeps the count field's 32 bits far from wrapping and every
+// size below what a 32-bit process can address; larger data is refused, not cut short.
+constexpr int64_t kMaxBlockBytes = int64_t(1) << 30;
+constexpr bool FitsBlock(int64_t bytes) { return bytes >= 0 && bytes <= kMaxBlockBytes; }
+
 // The bytes a block carries. A block comes from any program, so it is trusted only as far as
 // it goes: one shorter than the count field is empty, and a count larger than the bytes that
 // follow it is cut down to those bytes.

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Veldan.h"
+#include "clipformat.h"
 #include "format.h"
 #include "steps.h"
 
@@ -199,6 +200,7 @@ TResult SelectionText(TVeldan& v, TFormat format, std::string& text) {
     if (count == 0) return TResult::Done;
 
     const bool dump = format == TFormat::TextDump;
+    if (dump && !hexblock::FitsBlock(v.DumpLength(first, first + count - 1))) return TResult::TextTooLarge;
     // The dump reads whole lines, more than the bytes asked for.
     const int64_t total = dump ? v.DumpedBytes(first, first + count - 1) : count;
     bool ran = false;

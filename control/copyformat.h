@@ -39,8 +39,10 @@ private:
 };
 
 // Cancelled: the host stopped the operation (no text, the clipboard untouched), which is no
-// failure. Refused: another operation was under way, nothing was done.
-enum class TResult : uint8_t { Done, TooLarge, ReadFailed, NoMemory, ClipboardFailed, Cancelled, Refused };
+// failure. Refused: another operation was under way, nothing was done. TooLarge: more bytes
+// than kMaxBytes; TextTooLarge: a dump longer than the clipboard's cap (a few bytes a line
+// make over twenty characters a byte).
+enum class TResult : uint8_t { Done, TooLarge, ReadFailed, NoMemory, ClipboardFailed, Cancelled, Refused, TextTooLarge };
 
 // The control's selected bytes in format, without a selection the byte at the caret (none at
 // the append position). Reads through the document; nothing is invented when a read fails.

@@ -190,6 +190,10 @@ enum : unsigned {
 // characters of that text; nothing of it is made but the part asked for.
 enum class TTextUnit { Character, Word, Line, Page, Document };
 
+// The most characters a text range hands out at once when its client asks for all of them or
+// for more: a document of gigabytes would otherwise be made whole, in memory, before an answer.
+constexpr int64_t kAccessibleTextLimit = 1000000;
+
 class IAccessibleText {
 public:
     virtual ~IAccessibleText() = default;
@@ -197,7 +201,7 @@ public:
     // The unit that holds pos (clamped into the text; the end belongs to the last unit).
     virtual int64_t UnitStart(int64_t pos, TTextUnit unit) const = 0;
     virtual int64_t UnitEnd(int64_t pos, TTextUnit unit) const = 0;
-    // At most maxChars characters (negative: all) of start .. end.
+    // At most maxChars characters (negative: kAccessibleTextLimit) of start .. end.
     virtual std::string Text(int64_t start, int64_t end, int64_t maxChars) const = 0;
     // The selected bytes' cells, or an empty range at the caret.
     virtual void Selection(int64_t& start, int64_t& end) const = 0;

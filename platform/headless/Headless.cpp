@@ -341,6 +341,7 @@ void FreeBlockBytes(void* p, size_t n) noexcept {
 }
 
 std::unique_ptr<IClipboardBlock> THeadlessClipboard::AllocBlock(size_t size) {
+    if (size >= FailAllocFrom) throw std::bad_alloc();
     return std::make_unique<THeadlessBlock>(size);
 }
 

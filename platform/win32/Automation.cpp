@@ -6,7 +6,9 @@
 #include <oleauto.h>
 
 #include <algorithm>
+#include <climits>
 #include <cwctype>
+#include <new>
 #include <set>
 #include <utility>
 
@@ -63,6 +65,8 @@ void Raise(IRawElementProviderSimple* p, int id) {
 
 std::wstring Widen(const std::string& s) {
     if (s.empty()) return {};
+    // The conversion counts in int: a longer text is more than any answer should hold.
+    if (s.size() > size_t(INT_MAX)) throw std::bad_alloc();
     int n = MultiByteToWideChar(CP_ACP, 0, s.data(), int(s.size()), nullptr, 0);
     std::wstring w(size_t(n > 0 ? n : 0), L'\0');
     if (n > 0) MultiByteToWideChar(CP_ACP, 0, s.data(), int(s.size()), w.data(), n);
@@ -565,8 +569,11 @@ public:
         const IAccessibleText* t = FOwner.Text();
         if (!t) return kElementNotAvailable;
         if (maxLength < -1) return E_INVALIDARG;
+        // All of a range, or more than the bound, is its first kAccessibleTextLimit characters:
+        // a client asking for a document of gigabytes gets its start at once, not a wait.
+        const int64_t most = maxLength < 0 ? kAccessibleTextLimit : std::min<int64_t>(maxLength, kAccessibleTextLimit);
         try {
-            const std::wstring s = Widen(t->Text(FRange.Start, FRange.End, maxLength));
+            const std::wstring s = Widen(t->Text(FRange.Start, FRange.End, most));
             *out = SysAllocStringLen(s.data(), UINT(s.size()));
             return *out ? S_OK : E_OUTOFMEMORY;
         } catch (...) {
@@ -679,7 +686,7 @@ HRESULT TUiaRange::FindText(BSTR text, BOOL backward, BOOL ignoreCase, ITextRang
             const int64_t from = backward ? std::max(first, last - (i + 1) * (slice - n + 1) - n + 1)
                                           : first + i * (slice - n + 1);
             const int64_t to = backward ? last - i * (slice - n + 1) : std::min(last, from + slice);
-            std::wstring hay = Widen(t->Text(from, to, -1));
+            std::wstring hay = Widen(t->Text(from, to, to - from));
             auto eq = [&](wchar_t a, wchar_t b) { return fold(a) == fold(b); };
             auto it = backward ? std::find_end(hay.begin(), hay.end(), needle.begin(), needle.end(), eq)
                                : std::search(hay.begin(), hay.end(), needle.begin(), needle.end(), eq);

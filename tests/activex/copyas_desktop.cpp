@@ -1,5 +1,6 @@
 // CopyAs through COM, early and late bound: the system clipboard then holds exactly the text
 // FormatSelection gives, and nothing of what was there before.
+#include "ClipboardMarker.h"
 #include "DataClient.h"
 
 using namespace vxtest;
@@ -11,17 +12,6 @@ struct ClipboardState {
     std::wstring Text;
     bool HasText = false, HasMarker = false;
 };
-
-UINT MarkerFormat() { return RegisterClipboardFormatW(L"VeldanX test marker"); }
-
-void PlaceMarker() {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, 4);
-    ASSERT_NE(g, nullptr);
-    SetClipboardData(MarkerFormat(), g);
-    CloseClipboard();
-}
 
 ClipboardState ReadClipboard() {
     ClipboardState s;

@@ -40,6 +40,30 @@ TEST_F(AccessibleTextTest, RowsAsShownMadeForTheRangeAskedFor) {
     EXPECT_EQ(Text().Text(0, 9, -1), "0000000: ");
 }
 
+// Asked for all of a range (or for more than the bound), the text is its first
+// kAccessibleTextLimit characters: a document of gigabytes is never made whole.
+TEST_F(AccessibleTextTest, AllOfAHugeRangeIsItsBoundedStart) {
+    MakeText();
+    ASSERT_TRUE(Ctl->SetLargeDocuments(true));
+    ASSERT_TRUE(Ctl->SetDataSize((int64_t(5) << 30) - 1));  // 5 GiB, zeros after the first 40 bytes
+    const IAccessibleText& t = Text();
+    // Nine label digits (5 GiB needs nine hex digits), then the 8 cells and characters.
+    constexpr int64_t row = 9 + 2 + 8 * 3 + 8 + 1;
+    ASSERT_EQ(t.Length(), row * ((int64_t(5) << 30) / 8 + 1));
+    const std::string all = t.Text(0, t.Length(), -1);
+    ASSERT_EQ(int64_t(all.size()), kAccessibleTextLimit);
+    EXPECT_EQ(all.substr(0, row), "000000000: 41 42 43 44 45 46 47 48 ABCDEFGH\n");
+    const int64_t last = kAccessibleTextLimit / row;  // the row cut off by the bound
+    const auto& rows = static_cast<const TAccessibleText&>(t);
+    const std::string cut = rows.RowText(last, rows.Shape());
+    EXPECT_EQ(all.substr(size_t(last * row)), cut.substr(0, size_t(kAccessibleTextLimit - last * row)));
+    // Far into the document, and an explicit length, whether below or above the bound.
+    const int64_t deep = row * ((int64_t(4) << 30) / 8);
+    EXPECT_EQ(t.Text(deep, t.Length(), 9), "100000000");
+    EXPECT_EQ(int64_t(t.Text(deep, t.Length(), -1).size()), kAccessibleTextLimit);
+    EXPECT_EQ(int64_t(t.Text(deep, deep + 5, -1).size()), 5);
+}
+
 TEST_F(AccessibleTextTest, UnitsCharacterWordLinePageDocument) {
     TVeldan& v = MakeText();
     const IAccessibleText& t = Text();

@@ -1,5 +1,7 @@
 // Clipboard and deletion: the two clipboard forms, paste, cut, delete, the text dump, and
 // what a hostile block or a re-entering handler may not do.
+#include <cstring>
+
 #include "Fixture.h"
 #include "control/clipformat.h"
 
@@ -219,7 +221,7 @@ TEST_F(ClipboardTest, DeleteRemovesTheSelectionOrTheByteAtTheCaret) {
 }
 
 TEST_F(ClipboardTest, ReadOnlyStopsCutDeleteAndPaste) {
-    for (auto op : {&TVeldan::Cut, &TVeldan::Delete, &TVeldan::Paste}) {
+    for (auto op : {&TVeldan::CutClick, &TVeldan::Delete, &TVeldan::Paste}) {
         Make();
         SetBytes("ABCD");
         Clip().PutText("xy");
@@ -429,6 +431,131 @@ TEST_F(ClipboardTest, UndoRestoresTheDocumentWhenAHandlerMovesTheSelectionDuring
         EXPECT_EQ(Text(), e.after);
         while (Ctl->Document().CanUndo()) Ctl->Undo();
         EXPECT_EQ(Text(), "0123456789");
+    }
+}
+
+// Sizes are worked out in 64 bits before anything is allocated: data that the clipboard's cap
+// (or a 32-bit process) cannot hold is refused with a beep, and the clipboard, the document and
+// the history stay as they were. The documents are zeros, which cost nothing to hold.
+TEST_F(ClipboardTest, DataBeyondTheClipboardCapIsRefusedAndChangesNothing) {
+    constexpr int64_t kOver4G = (int64_t(1) << 32) + 16;
+    const struct {
+        const char* what; int64_t size; bool textSide; int32_t codePage; uint8_t bpl, hexMode;
+        TClipResult (TVeldan::*run)();
+    } cases[] = {
+        // A 32-bit count of 2^32 + 16 is 16: the old code made blocks for that and wrote past them.
+        {"Copy of 2^32 + 16 bytes, hex side", kOver4G, false, 0, 16, hmHex, &TVeldan::Copy},
+        {"Copy of 2^32 + 16 bytes, text side", kOver4G, true, 0, 16, hmHex, &TVeldan::Copy},
+        {"Cut of 2^32 + 16 bytes", kOver4G, false, 0, 16, hmHex, &TVeldan::Cut},
+        // Three characters a byte pass the cap long before the bytes do.
+        {"Copy whose hex text passes the cap", hexblock::kMaxBlockBytes / 3 + 1, false, 0, 16, hmHex, &TVeldan::Copy},
+        {"Cut whose hex text passes the cap", hexblock::kMaxBlockBytes / 3 + 1, false, 0, 16, hmHex, &TVeldan::Cut},
+        {"Copy whose block passes the cap", hexblock::kMaxBlockBytes - 3, true, 0, 16, hmHex, &TVeldan::Copy},
+        {"Copy as UTF-16 text passing the cap", hexblock::kMaxBlockBytes / 2, true, 1252, 16, hmHex, &TVeldan::Copy},
+        // One byte a line in binary is about 23 characters a byte: 187 MB make over 4 GiB.
+        {"CopyToText, one byte a line in binary", 187000000, false, 0, 1, hmBin, &TVeldan::CopyToText},
+        {"CopyToText over the cap", hexblock::kMaxBlockBytes / 22 + 1, false, 0, 1, hmBin, &TVeldan::CopyToText},
+        // About 4.75 characters a byte: within the cap as 8-bit text, beyond it as UTF-16.
+        {"CopyToText as UTF-16", hexblock::kMaxBlockBytes / 8, false, 1252, 16, hmHex, &TVeldan::CopyToText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make();
+        ASSERT_TRUE(Ctl->SetLargeDocuments(true));
+        ASSERT_TRUE(Ctl->SetDataSize(c.size - 1));
+        ASSERT_TRUE(Ctl->SetCharCodePage(c.codePage));
+        Ctl->SetBytesPerLine(c.bpl);
+        Ctl->SetHexMode(c.hexMode);
+        Ctl->FCaretCol = c.textSide ? c.bpl + 1 : 1;
+        Ctl->SetSelection(true, 0, c.size - 1);
+        Clip().Reset();
+        Clip().PutText("kept");
+        Log.Clear();
+        Plat.Beeps = 0;
+        EXPECT_EQ((Ctl.get()->*c.run)(), TClipResult::TooLarge);
+        EXPECT_EQ(Plat.Beeps, 1);
+        EXPECT_EQ(Clip().Text(), "kept") << "the clipboard is left as it was";
+        EXPECT_FALSE(Block());
+        EXPECT_EQ(Clip().OpenLevel, 0);
+        EXPECT_EQ(Log.Count("PasteEnable"), 0u);
+        EXPECT_EQ(Ctl->DataSize(), c.size);
+        EXPECT_FALSE(Ctl->Modified());
+        EXPECT_FALSE(Ctl->Document().CanUndo());
+        EXPECT_TRUE(Ctl->FSelected);
+        EXPECT_EQ(Ctl->FSelEnd, c.size - 1);
+        EXPECT_FALSE(Plat.Busy);
+    }
+}
+
+// Cut makes its clipboard blocks before it records or removes anything: without memory for
+// them it beeps and changes nothing, where it used to remove the bytes and copy none.
+TEST_F(ClipboardTest, ACutWithoutMemoryForItsBlocksChangesNothing) {
+    const struct { const char* what; size_t failFrom; bool textSide; } cases[] = {
+        {"the hex text", 19, false},  // 6 bytes: 19 characters with the zero, the block 10 bytes
+        {"the private block", 10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make();
+        SetBytes("0123456789");
+        Ctl->FCaretCol = c.textSide ? 17 : 1;
+        Ctl->SetSelection(true, 2, 7);
+        Clip().Reset();
+        Clip().PutText("kept");
+        Clip().FailAllocFrom = c.failFrom;
+        Log.Clear();
+        Plat.Beeps = 0;
+        EXPECT_EQ(Ctl->Cut(), TClipResult::NoMemory);
+        EXPECT_EQ(Plat.Beeps, 1);
+        EXPECT_EQ(Text(), "0123456789");
+        EXPECT_FALSE(Ctl->Modified());
+        EXPECT_FALSE(Ctl->Document().CanUndo());
+        EXPECT_TRUE(Ctl->FSelected);
+        EXPECT_EQ(Clip().Text(), "kept");
+        EXPECT_EQ(Log.Count("PasteEnable"), 0u);
+        // Copy and the dump refuse alike, and leave the clipboard alone too.
+        EXPECT_EQ(Ctl->Copy(), TClipResult::NoMemory);
+        EXPECT_EQ(Ctl->CopyToText(), TClipResult::NoMemory);
+        EXPECT_EQ(Plat.Beeps, 3);
+        EXPECT_EQ(Clip().Text(), "kept");
+        // With the memory there, the same Cut goes through.
+        Clip().FailAllocFrom = size_t(-1);
+        EXPECT_EQ(Ctl->Cut(), TClipResult::Done);
+        EXPECT_EQ(Text(), "0189");
+        EXPECT_EQ(Block(), (ByteVec{6, 0, 0, 0, '2', '3', '4', '5', '6', '7'}));
+        Clip().Reset();
+    }
+}
+
+// The dump's length is worked out without a pass over its lines; the text written must come to
+// exactly that, also where the labels grow a digit (hex 0x1000000, decimal 100000000) and at 2^32.
+TEST_F(ClipboardTest, TheDumpIsExactlyAsLongAsWorkedOut) {
+    const struct { const char* what; uint8_t bpl, offsetMode, hexMode; int64_t first, last; } cases[] = {
+        {"hex labels growing to seven digits", 16, omHex, hmHex, 0xFFFFC0, 0x1000040},
+        {"an odd line length across the step", 7, omHex, hmDec, 0xFFFFF0, 0x1000005},
+        {"decimal labels growing to nine digits", 3, omDec, hmBin, 99999990, 100000010},
+        {"eight hex digits beyond 4 GiB", 255, omHex, hmHex, (int64_t(1) << 32) - 600, (int64_t(1) << 32) + 600},
+        {"a short last line", 16, omDec, hmHex, 0x1000040, 0x1000050},
+        {"one byte", 1, omHex, hmBin, 5, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make();
+        ASSERT_TRUE(Ctl->SetLargeDocuments(true));
+        ASSERT_TRUE(Ctl->SetDataSize(c.last + 3));
+        Ctl->SetBytesPerLine(c.bpl);
+        Ctl->SetOffsetMode(c.offsetMode);
+        Ctl->SetHexMode(c.hexMode);
+        std::vector<char> buf;
+        TNoProgress none;
+        const auto n = Ctl->WriteTextDump(c.first, c.last, [&](size_t size) {
+            buf.resize(size);
+            return buf.data();
+        }, none);
+        ASSERT_TRUE(n);
+        EXPECT_EQ(int64_t(buf.size()), Ctl->DumpLength(c.first, c.last));
+        EXPECT_EQ(*n + 1, buf.size()) << "the text and its zero fill the buffer exactly";
+        EXPECT_EQ(std::strlen(buf.data()), *n);
     }
 }
 

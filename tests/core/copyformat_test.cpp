@@ -170,5 +170,26 @@ TEST_F(CopyFormatControlTest, SelectionsOver64MiBAreRefused) {
     EXPECT_EQ(t.size(), size_t(2 * copyformat::kMaxBytes));
 }
 
+// A selection within kMaxBytes still makes a dump of over a gigabyte at one byte a line in
+// binary: refused by its length, worked out before any of it is made.
+TEST_F(CopyFormatControlTest, DumpsLongerThanTheClipboardCapAreRefused) {
+    Make();
+    ASSERT_TRUE(Ctl->SetDataSize(copyformat::kMaxBytes - 1));
+    Ctl->SetBytesPerLine(1);
+    Ctl->SetHexMode(hmBin);
+    Ctl->SetSelection(true, 0, copyformat::kMaxBytes - 1);
+    Clip().Data.clear();
+    Clip().PutText("kept");
+    std::string t = "untouched";
+    EXPECT_EQ(copyformat::SelectionText(*Ctl, TFormat::TextDump, t), TResult::TextTooLarge);
+    EXPECT_EQ(t, "");
+    EXPECT_EQ(copyformat::CopySelectionAs(*Ctl, TFormat::TextDump), TResult::TextTooLarge);
+    EXPECT_EQ(Clip().Text(), "kept");
+    // The other formats of the same bytes are well within it.
+    Ctl->SetSelection(true, 0, 1023);
+    EXPECT_EQ(copyformat::SelectionText(*Ctl, TFormat::TextDump, t), TResult::Done);
+    EXPECT_EQ(int64_t(t.size()) + 1, Ctl->DumpLength(0, 1023));
+}
+
 }  // namespace
 }  // namespace veldan::test

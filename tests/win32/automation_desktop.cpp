@@ -6,7 +6,11 @@
 #include "Host.h"
 
 #include <oleauto.h>
+#include <psapi.h>
 
+#include <algorithm>
+#include <climits>
+#include <cwchar>
 #include <map>
 
 #include "platform/win32/Automation.h"
@@ -334,6 +338,64 @@ TEST_F(Automation, ALargeDocumentIsReadInPiecesWithoutCopyingIt) {
     ASSERT_EQ(doc->Move(UnitDocument, -1, &moved), S_OK);
     EXPECT_EQ(moved, 0);
     EXPECT_EQ(Text(doc.P, 9), L"0000000: ");
+}
+
+// The commit charge (Wine fills PagefileUsage only) at its peak so far, and now.
+struct TCommit {
+    SIZE_T Peak = 0, Now = 0;
+};
+TCommit Commit() {
+    PROCESS_MEMORY_COUNTERS c{};
+    c.cb = sizeof(c);
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof(c))) return {};
+    return TCommit{c.PeakPagefileUsage, c.PagefileUsage};
+}
+
+// All of a 5 GiB document's text is asked for: the answer is its first million characters,
+// made without the rest (which alone would be over 10 GB as UTF-16).
+TEST_F(Automation, AllOfAHugeDocumentIsItsFirstMillionCharacters) {
+    MakeFocused(1);
+    ASSERT_TRUE(Ctl->SetLargeDocuments(true));
+    ASSERT_TRUE(Ctl->SetDataSize((int64_t(5) << 30) - 1));  // zeros
+    TRef<ITextRangeProvider> doc;
+    ASSERT_EQ(TextP->get_DocumentRange(doc.Put()), S_OK);
+    // Every row: nine label digits, ": ", sixteen "00 ", sixteen dots, a line feed.
+    constexpr size_t kBigRow = 9 + 2 + 48 + 16 + 1;
+    auto row = [](int64_t offset) {
+        wchar_t label[16];
+        swprintf(label, 16, L"%09llX: ", static_cast<unsigned long long>(offset));
+        std::wstring r = label;
+        for (int i = 0; i < 16; ++i) r += L"00 ";
+        return r + std::wstring(16, L'.') + L"\n";
+    };
+    const TCommit before = Commit();
+    for (int max : {-1, INT_MAX}) {
+        SCOPED_TRACE(max);
+        const std::wstring all = Text(doc.P, max);
+        ASSERT_EQ(all.size(), 1000000u);
+        std::wstring want;
+        for (int64_t at = 0; want.size() < all.size(); at += 16) want += row(at);
+        want.resize(all.size());
+        EXPECT_TRUE(all == want) << "the first million characters of the rows";
+    }
+    // A sanity guard, far above the few megabytes the answer takes.
+    const TCommit after = Commit();
+    if (before.Now > 0) {
+        EXPECT_LT(std::max(after.Peak, after.Now) - before.Now, SIZE_T(300) << 20);
+    }
+    EXPECT_EQ(Text(doc.P, 5), L"00000");
+    EXPECT_EQ(Text(doc.P, 0), L"");
+
+    // Deep in the document, beyond 4 GiB, the same bound from the range's own start: from the
+    // caret's cell (after the label) to the end.
+    Ctl->GotoAdr(int64_t(4) << 30);
+    TRef<ITextRangeProvider> caret(Selection());
+    ASSERT_NE(caret.P, nullptr);
+    int moved = 0;
+    ASSERT_EQ(caret->MoveEndpointByUnit(EndpointEnd, UnitDocument, 1, &moved), S_OK);
+    const std::wstring deep = Text(caret.P);
+    ASSERT_EQ(deep.size(), 1000000u);
+    EXPECT_EQ(deep.substr(0, 2 * kBigRow - 11), row(int64_t(4) << 30).substr(11) + row((int64_t(4) << 30) + 16));
 }
 
 TEST_F(Automation, EventsGoThroughTheSeamAndAGoneWindowAnswersWithErrors) {
