@@ -605,7 +605,7 @@ public:
 
 private:
     // Copy in two steps (clipboard.cpp): the blocks made for the selected range, then filled and
-    // put on the clipboard, so that Cut has them before it records or removes a byte.
+    // put on the clipboard with no event, so that Cut's are there before it records or removes a byte.
     struct TCopyBlocks;
     TClipResult PrepareCopy(TCopyBlocks& c);
     TClipResult PlaceCopy(TCopyBlocks& c);

@@ -12,9 +12,35 @@ namespace veldan {
 
 namespace {
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
 int ValueWidth(THexMode m) { return m == hmDec ? 3 : m == hmBin ? 8 : 2; }
+
+// The words of a row: the label, each value cell with its space, each character; the row's
+// last word takes the line feed. Every row has the same number of them.
+int64_t WordsPerRow(const TAccessibleText::TShape& s) {
+    return std::max<int64_t>((s.Label > 0 ? 1 : 0) + (s.Cell > 0 ? s.Bpl : 0) + s.Chars, 1);
+}
+
+int64_t WordOfColumn(const TAccessibleText::TShape& s, int64_t col) {
+    const int64_t label = s.Label > 0 ? 1 : 0, values = s.Cell > 0 ? s.Bpl : 0;
+    if (col < s.Label) return 0;
+    int64_t c = col - s.Label;
+    if (c < s.Cell * s.Bpl) return label + c / s.Cell;
+    c -= s.Cell * s.Bpl;
+    if (c < s.Chars) return label + values + c;
+    return WordsPerRow(s) - 1;
+}
+
+int64_t ColumnOfWord(const TAccessibleText::TShape& s, int64_t word) {
+    if (s.Label > 0) {
+        if (word == 0) return 0;
+        --word;
+    }
+    if (s.Cell > 0) {
+        if (word < s.Bpl) return s.Label + word * s.Cell;
+        word -= s.Bpl;
+    }
+    return s.Label + s.Cell * s.Bpl + word;
+}
 
 }  // namespace
 
@@ -51,62 +77,62 @@ int64_t TAccessibleText::Length() const {
     return s.Row * s.Rows;
 }
 
-int64_t TAccessibleText::UnitStart(int64_t pos, TTextUnit unit) const {
+TAccessibleText::TPages TAccessibleText::Pages(const TShape& s) const {
+    const int64_t top = int64_t(FV.GetTopOffset()) / s.Bpl;
+    const int64_t v = RowsOf(FV.FVisibleLines);
+    return TPages{v, (v - top % v) % v};
+}
+
+int64_t TAccessibleText::UnitCount(const TShape& s, TTextUnit unit) const {
+    switch (unit) {
+        case TTextUnit::Character: return s.Row * s.Rows;
+        case TTextUnit::Word: return WordsPerRow(s) * s.Rows;
+        case TTextUnit::Line: return s.Rows;
+        case TTextUnit::Page: {
+            const TPages p = Pages(s);
+            return (s.Rows - 1 + p.Shift) / p.Rows + 1;
+        }
+        case TTextUnit::Document: return 1;
+    }
+    return 1;
+}
+
+int64_t TAccessibleText::UnitIndex(int64_t pos, TTextUnit unit) const {
     const TShape s = Shape();
-    const int64_t len = s.Row * s.Rows;
-    pos = std::clamp<int64_t>(pos, 0, len - 1);
-    const int64_t row = pos / s.Row, col = pos % s.Row, base = row * s.Row;
+    pos = std::clamp<int64_t>(pos, 0, s.Row * s.Rows - 1);
+    const int64_t row = pos / s.Row;
     switch (unit) {
         case TTextUnit::Character: return pos;
-        case TTextUnit::Word: {
-            // The label, each value cell, each character: one byte cell is one word.
-            if (col < s.Label) return base;
-            int64_t c = col - s.Label;
-            if (c < s.Cell * s.Bpl) return base + s.Label + c / s.Cell * s.Cell;
-            c -= s.Cell * s.Bpl;
-            if (c < s.Chars) return base + s.Label + s.Cell * s.Bpl + c;
-            // The line feed ends the row's last word.
-            if (s.Chars > 0) return base + s.Row - 2;
-            if (s.Cell > 0) return base + s.Label + (s.Bpl - 1) * s.Cell;
-            return base;
-        }
-        case TTextUnit::Line: return base;
+        case TTextUnit::Word: return row * WordsPerRow(s) + WordOfColumn(s, pos % s.Row);
+        case TTextUnit::Line: return row;
         case TTextUnit::Page: {
-            const int64_t top = int64_t(FV.GetTopOffset()) / s.Bpl;
-            const int64_t v = RowsOf(FV.FVisibleLines);
-            return std::max<int64_t>(0, top + FloorDiv(row - top, v) * v) * s.Row;
+            const TPages p = Pages(s);
+            return (row + p.Shift) / p.Rows;
         }
         case TTextUnit::Document: return 0;
     }
     return pos;
 }
 
-int64_t TAccessibleText::UnitEnd(int64_t pos, TTextUnit unit) const {
+int64_t TAccessibleText::UnitBoundary(int64_t index, TTextUnit unit) const {
     const TShape s = Shape();
     const int64_t len = s.Row * s.Rows;
-    pos = std::clamp<int64_t>(pos, 0, len - 1);
-    const int64_t start = UnitStart(pos, unit);
-    const int64_t row = pos / s.Row, base = row * s.Row, col = start - base;
+    if (index <= 0) return 0;
+    if (index >= UnitCount(s, unit)) return len;
     switch (unit) {
-        case TTextUnit::Character: return pos + 1;
+        case TTextUnit::Character: return index;
         case TTextUnit::Word: {
-            if (col < s.Label) return s.Label > 0 ? base + s.Label : base + s.Row;
-            const int64_t c = col - s.Label;
-            int64_t end = c < s.Cell * s.Bpl ? start + s.Cell : start + 1;
-            // The row's last word takes the line feed.
-            if (end >= base + s.Row - 1) end = base + s.Row;
-            return end;
+            const int64_t w = WordsPerRow(s);
+            return index / w * s.Row + ColumnOfWord(s, index % w);
         }
-        case TTextUnit::Line: return base + s.Row;
+        case TTextUnit::Line: return index * s.Row;
         case TTextUnit::Page: {
-            const int64_t top = int64_t(FV.GetTopOffset()) / s.Bpl;
-            const int64_t v = RowsOf(FV.FVisibleLines);
-            const int64_t endRow = top + (FloorDiv(row - top, v) + 1) * v;
-            return std::min(endRow, s.Rows) * s.Row;
+            const TPages p = Pages(s);
+            return (index * p.Rows - p.Shift) * s.Row;
         }
         case TTextUnit::Document: return len;
     }
-    return pos + 1;
+    return len;
 }
 
 std::string TAccessibleText::RowText(int64_t row, const TShape& s) const {

@@ -13,8 +13,8 @@ class TAccessibleText final : public IAccessibleText {
 public:
     explicit TAccessibleText(const TVeldan& v) : FV(v) {}
     int64_t Length() const override;
-    int64_t UnitStart(int64_t pos, TTextUnit unit) const override;
-    int64_t UnitEnd(int64_t pos, TTextUnit unit) const override;
+    int64_t UnitIndex(int64_t pos, TTextUnit unit) const override;
+    int64_t UnitBoundary(int64_t index, TTextUnit unit) const override;
     std::string Text(int64_t start, int64_t end, int64_t maxChars) const override;
     void Selection(int64_t& start, int64_t& end) const override;
     void Visible(int64_t& start, int64_t& end) const override;
@@ -42,6 +42,14 @@ public:
     static void AppendValue(std::string& out, uint8_t b, THexMode mode);
 
 private:
+    // The pages: Rows rows each, counted from the top row in view both ways, so that the first
+    // one ends Shift rows short.
+    struct TPages {
+        int64_t Rows = 1, Shift = 0;
+    };
+    TPages Pages(const TShape& s) const;
+    int64_t UnitCount(const TShape& s, TTextUnit unit) const;
+
     const TVeldan& FV;
 };
 

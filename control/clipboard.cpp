@@ -264,6 +264,7 @@ void TVeldan::EnablePaste() {
 struct TVeldan::TCopyBlocks {
     int64_t First = 0, Count = 0;
     bool HexSide = false, Unicode = false;
+    bool Beeped = false;  // placing them failed on a read, which the user has heard of
     std::unique_ptr<IClipboardBlock> Text, Block;
 };
 
@@ -326,7 +327,7 @@ TClipResult TVeldan::PlaceCopy(TCopyBlocks& c) {
     });
     // Bytes that cannot be read are not copied as anything at all.
     if (!read) {
-        NoteReadFailure();
+        c.Beeped = NoteReadFailure();
         return TClipResult::Failed;
     }
     *t = 0;
@@ -348,48 +349,56 @@ TClipResult TVeldan::PlaceCopy(TCopyBlocks& c) {
             placed = clip.SetBlock(FClipboardFormat, std::move(block)) && placed;
         }
     }
-    // Paste is announced only when the clipboard really took the bytes.
-    if (!placed) return TClipResult::Failed;
-    EnablePaste();
-    return TClipResult::Done;
+    return placed ? TClipResult::Done : TClipResult::Failed;
 }
 
 TClipResult TVeldan::Copy() {
     TBusyCursor busy(FPlatform);
     TCopyBlocks c;
-    const TClipResult made = PrepareCopy(c);
-    return made == TClipResult::Done ? PlaceCopy(c) : made;
+    TClipResult r = PrepareCopy(c);
+    if (r == TClipResult::Done) r = PlaceCopy(c);
+    // Paste is announced only when the clipboard really took the bytes.
+    if (r == TClipResult::Done) EnablePaste();
+    return r;
 }
 
 TClipResult TVeldan::Cut() {
     if (!EditAllowed()) return TClipResult::Done;
-    // The blocks first: bytes the clipboard cannot take (too many, or no memory for them) stay
-    // where they are, with no record and no modified mark; the beep says so.
+    // The clipboard first: bytes it does not take (too many, no memory for them, a clipboard that
+    // cannot be opened or refuses them, bytes that cannot be read) stay where they are, with no
+    // record and no modified mark; the beep says so. Nothing of the host's runs before the
+    // clipboard holds them, so they are the bytes removed.
     TCopyBlocks c;
-    const TClipResult made = PrepareCopy(c);
-    if (made != TClipResult::Done) {
-        return made;
+    TClipResult placed = PrepareCopy(c);
+    if (placed != TClipResult::Done) return placed;
+    {
+        TBusyCursor busy(FPlatform);
+        placed = PlaceCopy(c);
+    }
+    if (placed != TClipResult::Done) {
+        if (!c.Beeped) FPlatform.Beep();
+        return placed;
     }
     FModified = true;
     const TRange r{c.First, c.Count};
-    // The record's report may have moved the selection: copy and remove the range recorded, or
-    // an undo would put back bytes that were never taken out. Copy and clearing the selection
-    // fire events of their own before the bytes go.
-    const auto copyRecorded = [&] {
+    // Paste is announced and the selection cleared, with their events, before the bytes go. The
+    // record's report may have moved the selection: the range cleared is the one recorded.
+    bool announced = false;
+    const auto beforeRemoval = [&] {
+        announced = true;
+        EnablePaste();
         FSelStart = r.First;
         FSelEnd = r.First + r.Count - 1;
-        {
-            TBusyCursor busy(FPlatform);
-            PlaceCopy(c);
-        }
         ClearSelection();
     };
     if (r.Count == 0) {
-        copyRecorded();
+        beforeRemoval();
         GotoAdr(r.First);
-    } else if (Document().Replace(r.First, r.Count, nullptr, 0, copyRecorded)) {
+    } else if (Document().Replace(r.First, r.Count, nullptr, 0, beforeRemoval)) {
         GotoAdr(r.First);
     }
+    // A change the document refused still leaves the copy on the clipboard.
+    if (!announced) EnablePaste();
     DrawGrid();
     return TClipResult::Done;
 }

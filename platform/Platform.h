@@ -198,9 +198,15 @@ class IAccessibleText {
 public:
     virtual ~IAccessibleText() = default;
     virtual int64_t Length() const = 0;
-    // The unit that holds pos (clamped into the text; the end belongs to the last unit).
-    virtual int64_t UnitStart(int64_t pos, TTextUnit unit) const = 0;
-    virtual int64_t UnitEnd(int64_t pos, TTextUnit unit) const = 0;
+    // The units of a kind cut the text into consecutive pieces numbered from 0, so that a range
+    // moves by any count in one step: the number of the unit that holds pos (clamped into the
+    // text; the end belongs to the last unit), and where unit index begins (0 before the first,
+    // Length() from the number of units on).
+    virtual int64_t UnitIndex(int64_t pos, TTextUnit unit) const = 0;
+    virtual int64_t UnitBoundary(int64_t index, TTextUnit unit) const = 0;
+    // The unit that holds pos.
+    int64_t UnitStart(int64_t pos, TTextUnit unit) const { return UnitBoundary(UnitIndex(pos, unit), unit); }
+    int64_t UnitEnd(int64_t pos, TTextUnit unit) const { return UnitBoundary(UnitIndex(pos, unit) + 1, unit); }
     // At most maxChars characters (negative: kAccessibleTextLimit) of start .. end.
     virtual std::string Text(int64_t start, int64_t end, int64_t maxChars) const = 0;
     // The selected bytes' cells, or an empty range at the caret.

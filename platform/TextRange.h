@@ -31,33 +31,42 @@ inline void Expand(const IAccessibleText& t, TTextRange& r, TTextUnit unit) {
     r.End = t.UnitEnd(r.Start, unit);
 }
 
+// The number of units of a kind.
+inline int64_t UnitCount(const IAccessibleText& t, TTextUnit unit) { return t.UnitIndex(t.Length(), unit) + 1; }
+
+// Moves are worked out from the units' numbers, never walked unit by unit: a client may ask
+// for INT_MAX characters of a document of gigabytes, on the host's UI thread.
 inline int Move(const IAccessibleText& t, TTextRange& r, TTextUnit unit, int count) {
     Clamp(t, r);
     const bool degenerate = r.Start == r.End;
-    const int64_t len = t.Length();
-    int64_t p = (degenerate && r.Start >= len) ? len : t.UnitStart(r.Start, unit);
-    int moved = 0;
-    for (; moved < count; ++moved) {
-        const int64_t next = t.UnitEnd(p, unit);
-        if (next >= len || p >= len) break;
-        p = next;
-    }
-    for (; moved > count; --moved) {
-        if (p <= 0) break;
-        p = t.UnitStart(p - 1, unit);
-    }
-    r.Start = p;
-    r.End = degenerate ? p : t.UnitEnd(p, unit);
-    return moved;
+    const int64_t units = UnitCount(t, unit);
+    // A degenerate range at the end stands after the last unit.
+    const int64_t from = (degenerate && r.Start >= t.Length()) ? units : t.UnitIndex(r.Start, unit);
+    // Forward as far as the last unit's start (never onto the end), back as far as the first.
+    const int64_t to = count > 0 ? std::max(from, std::min(from + count, units - 1)) : std::max<int64_t>(from + count, 0);
+    r.Start = t.UnitBoundary(to, unit);
+    r.End = degenerate ? r.Start : t.UnitBoundary(to + 1, unit);
+    return int(to - from);
 }
 
 inline int MoveEndpoint(const IAccessibleText& t, TTextRange& r, bool start, TTextUnit unit, int count) {
     Clamp(t, r);
     const int64_t len = t.Length();
     int64_t p = start ? r.Start : r.End;
-    int moved = 0;
-    for (; moved < count && p < len; ++moved) p = t.UnitEnd(p, unit);  // the next boundary
-    for (; moved > count && p > 0; --moved) p = t.UnitStart(p - 1, unit);
+    int64_t moved = 0;
+    if (count > 0 && p < len) {
+        // The next boundary, then one unit a step, as far as the end.
+        const int64_t from = t.UnitIndex(p, unit);
+        const int64_t to = std::min(from + count, UnitCount(t, unit));
+        p = t.UnitBoundary(to, unit);
+        moved = to - from;
+    } else if (count < 0 && p > 0) {
+        // The start of the unit before p, then one unit a step, as far as the start.
+        const int64_t before = t.UnitIndex(p - 1, unit) + 1;  // the boundaries before p
+        const int64_t steps = std::min(-int64_t(count), before);
+        p = t.UnitBoundary(before - steps, unit);
+        moved = -steps;
+    }
     if (start) {
         r.Start = p;
         if (r.End < p) r.End = p;
@@ -65,7 +74,7 @@ inline int MoveEndpoint(const IAccessibleText& t, TTextRange& r, bool start, TTe
         r.End = p;
         if (r.Start > p) r.Start = p;
     }
-    return moved;
+    return int(moved);
 }
 
 }  // namespace textrange

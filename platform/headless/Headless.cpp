@@ -346,7 +346,7 @@ std::unique_ptr<IClipboardBlock> THeadlessClipboard::AllocBlock(size_t size) {
 }
 
 bool THeadlessClipboard::SetBlock(uint32_t format, std::unique_ptr<IClipboardBlock> block) {
-    if (FailOpen || !block) return false;
+    if (FailOpen || FailSetBlock || !block) return false;
     auto* b = static_cast<THeadlessBlock*>(block.get());
     Data[format] = std::move(b->Bytes);
     return true;

@@ -249,12 +249,13 @@ public:
     std::optional<std::vector<uint8_t>> GetBlock(uint32_t format) override;
 
     // test side
-    void Reset() { Data.clear(); OpenLevel = 0; FailOpen = false; FailAllocFrom = size_t(-1); }
+    void Reset() { Data.clear(); OpenLevel = 0; FailOpen = false; FailSetBlock = false; FailAllocFrom = size_t(-1); }
     void PutText(const std::string& text);  // as another program would put CF_TEXT
     std::optional<std::string> Text();      // CF_TEXT up to its zero byte
     std::map<uint32_t, TBlockBytes> Data;
     int OpenLevel = 0;
     bool FailOpen = false;
+    bool FailSetBlock = false;  // opens, but takes no block: the system out of memory for it
     size_t FailAllocFrom = size_t(-1);  // blocks of this size and larger fail, as in a full address space
     std::map<std::string, uint32_t> Formats;
 };

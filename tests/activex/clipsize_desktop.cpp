@@ -1,5 +1,9 @@
-// Clipboard commands on selections too large for the clipboard, through COM: refused with
-// E_OUTOFMEMORY and a reason, the clipboard, the document and the history as they were.
+// Clipboard commands that the clipboard cannot take, through COM: selections too large for it
+// refused with E_OUTOFMEMORY and a reason, a cut into a clipboard held by another program
+// removing nothing; the clipboard, the document and the history as they were.
+#include <atomic>
+#include <thread>
+
 #include "ClipboardMarker.h"
 #include "Common.h"
 #include "SparseFile.h"
@@ -85,6 +89,44 @@ TEST_F(ClipSizeTest, CopyAndCutOfMoreThanFourGigabytesAreRefused) {
     BYTE b = 0;
     EXPECT_EQ(X2->GetByteData64(double(kSize - 1), &b), S_OK);
     EXPECT_EQ(b, 'l');
+}
+
+// Another program holds the clipboard open: the Cut copies nothing, so it removes nothing either.
+TEST_F(ClipSizeTest, ACutWhileAnotherProgramHoldsTheClipboardRemovesNothing) {
+    ASSERT_EQ(X->SetDataSize(9), S_OK);
+    for (LONG i = 0; i < 10; ++i) ASSERT_EQ(X->SetByteData(i, BYTE('0' + i)), S_OK);
+    ASSERT_EQ(X->SetSelection(VARIANT_TRUE, 2, 5), S_OK);
+    std::atomic<bool> held{false}, release{false};
+    std::thread other([&] {
+        HWND w = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        if (OpenClipboard(w)) {
+            held = true;
+            while (!release) Sleep(5);
+            CloseClipboard();
+        }
+        release = true;
+        DestroyWindow(w);
+    });
+    while (!held && !release) Sleep(5);
+    ASSERT_TRUE(held) << "the other thread could not open the clipboard";
+    EXPECT_EQ(X->Cut(), S_OK);  // silent, as a copy to a held clipboard always was
+    release = true;
+    other.join();
+    long size = -1;
+    VARIANT_BOOL modified = VARIANT_TRUE;
+    BYTE b = 0;
+    EXPECT_EQ(X->get_DataSize(&size), S_OK);
+    EXPECT_EQ(size, 10);
+    EXPECT_EQ(X->get_Modified(&modified), S_OK);
+    EXPECT_EQ(modified, VARIANT_FALSE);
+    EXPECT_EQ(X->GetByteData(2, &b), S_OK);
+    EXPECT_EQ(b, '2');
+    // With the clipboard free the same Cut goes through.
+    ASSERT_EQ(X->Cut(), S_OK);
+    EXPECT_EQ(X->get_DataSize(&size), S_OK);
+    EXPECT_EQ(size, 6);
+    EXPECT_EQ(X->GetByteData(2, &b), S_OK);
+    EXPECT_EQ(b, '6');
 }
 
 // 187 MB shown one byte a line in binary: about 23 characters a byte, over 4 GiB of text, which

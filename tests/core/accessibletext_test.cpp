@@ -1,5 +1,7 @@
 // The document as the text providers read it: fixed-length rows as shown, the units, and the
 // range arithmetic of a text pattern.
+#include <climits>
+
 #include "Fixture.h"
 #include "control/accessibletext.h"
 #include "platform/TextRange.h"
@@ -132,6 +134,135 @@ TEST_F(AccessibleTextTest, RangeMovesExpandsAndEndpoints) {
     TTextRange wild{-50, 1 << 30};
     Clamp(t, wild);
     EXPECT_EQ(wild, (TTextRange{0, 6 * kRow}));
+}
+
+// The moves as a client would take them one unit at a time: the reference for the arithmetic
+// ones, which must give the same ranges and counts.
+int StepwiseMove(const IAccessibleText& t, TTextRange& r, TTextUnit unit, int count) {
+    textrange::Clamp(t, r);
+    const bool degenerate = r.Start == r.End;
+    const int64_t len = t.Length();
+    int64_t p = (degenerate && r.Start >= len) ? len : t.UnitStart(r.Start, unit);
+    int moved = 0;
+    for (; moved < count; ++moved) {
+        const int64_t next = t.UnitEnd(p, unit);
+        if (next >= len || p >= len) break;
+        p = next;
+    }
+    for (; moved > count && p > 0; --moved) p = t.UnitStart(p - 1, unit);
+    r.Start = p;
+    r.End = degenerate ? p : t.UnitEnd(p, unit);
+    return moved;
+}
+
+int StepwiseMoveEndpoint(const IAccessibleText& t, TTextRange& r, bool start, TTextUnit unit, int count) {
+    textrange::Clamp(t, r);
+    const int64_t len = t.Length();
+    int64_t p = start ? r.Start : r.End;
+    int moved = 0;
+    for (; moved < count && p < len; ++moved) p = t.UnitEnd(p, unit);
+    for (; moved > count && p > 0; --moved) p = t.UnitStart(p - 1, unit);
+    if (start) r = TTextRange{p, std::max(r.End, p)};
+    else r = TTextRange{std::min(r.Start, p), p};
+    return moved;
+}
+
+TEST_F(AccessibleTextTest, MovesAreWorkedOutAsTheStepsWouldGo) {
+    const struct {
+        const char* What;
+        int32_t Size;
+        uint8_t Bpl, HexMode;
+        bool Label, Values, Chars;
+        int ViewRows, TopRow;  // pages: the rows in view, counted from the top row
+    } shapes[] = {
+        {"all three columns", 21, 8, hmHex, true, true, true, 2, 1},
+        {"an empty document", 0, 4, hmHex, true, true, true, 3, 0},
+        {"no labels, decimal values", 10, 3, hmDec, false, true, true, 3, 2},
+        {"values only, binary", 7, 2, hmBin, true, true, false, 2, 3},
+        {"characters only, a page off the top", 13, 4, hmHex, true, false, true, 3, 1},
+        {"one byte a row, no labels", 5, 1, hmHex, false, true, true, 1, 4},
+        {"a whole row at the end", 8, 4, hmHex, false, false, true, 2, 0},
+    };
+    const TTextUnit units[] = {TTextUnit::Character, TTextUnit::Word, TTextUnit::Line, TTextUnit::Page,
+                               TTextUnit::Document};
+    const int counts[] = {INT_MIN, -1000, -7, -2, -1, 0, 1, 2, 7, 1000, INT_MAX};
+    for (const auto& sh : shapes) {
+        SCOPED_TRACE(sh.What);
+        TVeldan& v = Make(sh.Size);
+        v.SetBytesPerLine(sh.Bpl);
+        v.SetHexMode(sh.HexMode);
+        v.SetOffsetVisible(sh.Label);
+        if (!sh.Values) v.SetHexVisible(false);
+        if (!sh.Chars) v.SetTextVisible(false);
+        Win->SetSize(600, v.FTopMargin + sh.ViewRows * v.FLineHeight + 1);
+        v.SetTopOffset(sh.TopRow * sh.Bpl);
+        ASSERT_EQ(v.FVisibleLines, sh.ViewRows);
+        const IAccessibleText& t = Text();
+        const int64_t len = t.Length();
+        for (TTextUnit u : units) {
+            SCOPED_TRACE(int(u));
+            // The units follow one another without a gap: what the steps rely on.
+            for (int64_t p = 0; p < len; ++p) {
+                ASSERT_LE(t.UnitStart(p, u), p);
+                ASSERT_LT(p, t.UnitEnd(p, u));
+                if (t.UnitEnd(p, u) < len) ASSERT_EQ(t.UnitStart(t.UnitEnd(p, u), u), t.UnitEnd(p, u)) << p;
+            }
+            for (int64_t a = 0; a <= len; ++a)
+                for (int64_t e : {a, a + 1, len}) {
+                    for (int c : counts) {
+                        const TTextRange from{a, std::min(e, len)};
+                        TTextRange want = from, got = from;
+                        ASSERT_EQ(textrange::Move(t, got, u, c), StepwiseMove(t, want, u, c))
+                            << "Move of " << a << ".." << e << " by " << c;
+                        ASSERT_EQ(got, want) << "Move of " << a << ".." << e << " by " << c;
+                        for (bool start : {true, false}) {
+                            want = got = from;
+                            ASSERT_EQ(textrange::MoveEndpoint(t, got, start, u, c), StepwiseMoveEndpoint(t, want, start, u, c))
+                                << (start ? "the start" : "the end") << " of " << a << ".." << e << " by " << c;
+                            ASSERT_EQ(got, want) << (start ? "the start" : "the end") << " of " << a << ".." << e << " by " << c;
+                        }
+                    }
+                }
+        }
+    }
+}
+
+// A client asking a 5 GiB document for INT_MAX characters or lines gets its answer at once: the
+// UI thread it calls on is the host's.
+TEST_F(AccessibleTextTest, MovesAcrossAHugeDocumentAreImmediate) {
+    MakeText();
+    ASSERT_TRUE(Ctl->SetLargeDocuments(true));
+    ASSERT_TRUE(Ctl->SetDataSize((int64_t(5) << 30) - 1));
+    const IAccessibleText& t = Text();
+    constexpr int64_t row = 9 + 2 + 8 * 3 + 8 + 1, rows = (int64_t(5) << 30) / 8 + 1;
+    const int64_t len = t.Length();
+    ASSERT_EQ(len, row * rows);
+    using namespace textrange;
+    TTextRange r{0, 0};
+    EXPECT_EQ(Move(t, r, TTextUnit::Character, INT_MAX), INT_MAX);
+    EXPECT_EQ(r, (TTextRange{INT_MAX, INT_MAX}));
+    EXPECT_EQ(Move(t, r, TTextUnit::Character, -INT_MAX), -INT_MAX);
+    EXPECT_EQ(r, (TTextRange{0, 0}));
+    // Lines: all of them but the last one forward, and back again; from the end, one line more.
+    TTextRange line{0, row};
+    EXPECT_EQ(Move(t, line, TTextUnit::Line, INT_MAX), rows - 1);
+    EXPECT_EQ(line, (TTextRange{len - row, len}));
+    EXPECT_EQ(Move(t, line, TTextUnit::Line, -INT_MAX), -(rows - 1));
+    EXPECT_EQ(line, (TTextRange{0, row}));
+    TTextRange end{len, len};
+    EXPECT_EQ(Move(t, end, TTextUnit::Line, -INT_MAX), -rows);
+    EXPECT_EQ(end, (TTextRange{0, 0}));
+    end = TTextRange{len, len};
+    EXPECT_EQ(Move(t, end, TTextUnit::Character, -INT_MAX), -INT_MAX);
+    EXPECT_EQ(end, (TTextRange{len - INT_MAX, len - INT_MAX}));
+    // Endpoints likewise: the end to the document's end, the start dragged after it.
+    TTextRange e{5, 5};
+    EXPECT_EQ(MoveEndpoint(t, e, false, TTextUnit::Line, INT_MAX), rows);
+    EXPECT_EQ(e, (TTextRange{5, len}));
+    EXPECT_EQ(MoveEndpoint(t, e, true, TTextUnit::Character, INT_MAX), INT_MAX);
+    EXPECT_EQ(e, (TTextRange{5 + int64_t(INT_MAX), len}));
+    EXPECT_EQ(MoveEndpoint(t, e, true, TTextUnit::Line, -INT_MAX), -((int64_t(INT_MAX) + 4) / row + 1));
+    EXPECT_EQ(e.Start, 0);
 }
 
 TEST_F(AccessibleTextTest, SelectionCaretBytesAndBounds) {

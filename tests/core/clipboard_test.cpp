@@ -181,8 +181,11 @@ TEST_F(ClipboardTest, CutCopiesRemovesAndUndoes) {
     EXPECT_EQ(Ctl->GetCurrentAdr(), 2);
     EXPECT_FALSE(Ctl->FSelected);
     EXPECT_TRUE(Ctl->Modified());
-    EXPECT_EQ(Log.Count("PasteEnable"), 1u);
-    EXPECT_EQ(Log.Count("UndoRedo"), 1u);
+    // The record, the copy announced, the selection gone, and then the caret where the bytes were.
+    ASSERT_GE(Log.Events.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(Log.Events.begin(), Log.Events.begin() + 3),
+              (std::vector<std::string>{"UndoRedo(1,0)", "PasteEnable", "ChangeSelection(0,2,6)"}));
+    for (size_t i = 3; i < Log.Events.size(); ++i) EXPECT_EQ(Log.Events[i], "MoveCaret(2)");
     Ctl->Undo();
     EXPECT_EQ(Text(), "0123456789");
     EXPECT_EQ(Ctl->GetCurrentAdr(), 2);

@@ -169,5 +169,51 @@ TEST_F(ReadFailTest, WhatCannotBeReadIsNeitherShownNorCopiedNorFound) {
     }
 }
 
+// A Cut whose copy fails, whichever step fails, removes nothing: the bytes stay, with no record,
+// no modified mark and no event, and the beep tells the user; the copy going through is the cut.
+TEST_F(ReadFailTest, ACutWhoseCopyFailsChangesNothing) {
+    const struct {
+        const char* what;
+        int64_t first, last;
+        bool failOpen, failSet;
+        bool keepsTheClipboard;  // the clipboard was not emptied before the failure
+    } cases[] = {
+        {"the clipboard cannot be opened", 100, 199, true, false, true},
+        {"the clipboard takes no data", 100, 199, false, true, false},
+        {"a byte cannot be read", kFailFrom - 4, kFailFrom + 4, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenFailing();
+        auto& clip = headless::ProcessClipboard();
+        clip.Reset();
+        clip.PutText("kept");
+        clip.FailOpen = c.failOpen;
+        clip.FailSetBlock = c.failSet;
+        Ctl->SetSelection(true, c.first, c.last);
+        Log.Clear();
+        EXPECT_EQ(Ctl->Cut(), TClipResult::Failed);
+        EXPECT_EQ(Plat.Beeps, 1);
+        EXPECT_EQ(Ctl->DataSize(), kFileSize);
+        EXPECT_EQ(Ctl->GetByteData(c.first), uint8_t(c.first));
+        EXPECT_FALSE(Ctl->Modified());
+        EXPECT_FALSE(Ctl->Document().CanUndo());
+        EXPECT_TRUE(Ctl->FSelected);
+        EXPECT_EQ(Ctl->FSelStart, c.first);
+        EXPECT_EQ(Ctl->FSelEnd, c.last);
+        EXPECT_TRUE(Log.Events.empty()) << Log.Events.front();
+        EXPECT_EQ(clip.OpenLevel, 0);
+        clip.FailOpen = clip.FailSetBlock = false;
+        EXPECT_EQ(clip.Text(), c.keepsTheClipboard ? std::optional<std::string>("kept") : std::nullopt);
+        if (c.first >= kFailFrom - 4) continue;
+        // With the clipboard working again the same Cut goes through.
+        EXPECT_EQ(Ctl->Cut(), TClipResult::Done);
+        EXPECT_EQ(Ctl->DataSize(), kFileSize - 100);
+        EXPECT_EQ(clip.Text()->substr(0, 6), "64 65 ");
+        EXPECT_TRUE(Ctl->Modified());
+        EXPECT_TRUE(Ctl->Document().CanUndo());
+    }
+}
+
 }  // namespace
 }  // namespace veldan::test

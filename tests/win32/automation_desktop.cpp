@@ -398,6 +398,44 @@ TEST_F(Automation, AllOfAHugeDocumentIsItsFirstMillionCharacters) {
     EXPECT_EQ(deep.substr(0, 2 * kBigRow - 11), row(int64_t(4) << 30).substr(11) + row((int64_t(4) << 30) + 16));
 }
 
+// A client moving a range by INT_MAX characters or lines through a 5 GiB document has its answer
+// at once, with the count the range really moved: the host's UI thread is never held up.
+TEST_F(Automation, MovesAcrossAHugeDocumentAnswerAtOnce) {
+    MakeFocused(1);
+    ASSERT_TRUE(Ctl->SetLargeDocuments(true));
+    ASSERT_TRUE(Ctl->SetDataSize((int64_t(5) << 30) - 1));
+    constexpr int kBigRows = (5 << 26) + 1;  // 16 bytes a row, and the append position's
+    TRef<ITextRangeProvider> r;
+    ASSERT_EQ(TextP->get_DocumentRange(r.Put()), S_OK);
+    int moved = 0;
+    ASSERT_EQ(r->MoveEndpointByUnit(EndpointEnd, UnitDocument, -1, &moved), S_OK);  // empty, at 0
+    EXPECT_EQ(moved, -1);
+    const struct {
+        TextUnit Unit;
+        int Count, Moved;
+        const wchar_t* Label;  // of the row the range stands in afterwards
+    } moves[] = {
+        {UnitCharacter, INT_MAX, INT_MAX, L"01AF286B0: "},  // row (2^31 - 1) / 76, of 76 characters each
+        {UnitCharacter, -INT_MAX, -INT_MAX, L"000000000: "},
+        {UnitLine, INT_MAX, kBigRows - 1, L"140000000: "},
+        {UnitLine, -INT_MAX, -(kBigRows - 1), L"000000000: "},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.Count);
+        ASSERT_EQ(r->Move(m.Unit, m.Count, &moved), S_OK);
+        EXPECT_EQ(moved, m.Moved);
+        TRef<ITextRangeProvider> line;
+        ASSERT_EQ(r->Clone(line.Put()), S_OK);
+        ASSERT_EQ(line->ExpandToEnclosingUnit(UnitLine), S_OK);
+        EXPECT_EQ(Text(line.P, 11), m.Label);
+    }
+    // An endpoint to the end by lines, and back by characters.
+    ASSERT_EQ(r->MoveEndpointByUnit(EndpointEnd, UnitLine, INT_MAX, &moved), S_OK);
+    EXPECT_EQ(moved, kBigRows);
+    ASSERT_EQ(r->MoveEndpointByUnit(EndpointEnd, UnitCharacter, -INT_MAX, &moved), S_OK);
+    EXPECT_EQ(moved, -INT_MAX);
+}
+
 TEST_F(Automation, EventsGoThroughTheSeamAndAGoneWindowAnswersWithErrors) {
     MakeFocused();
     SetFocus(Host->Wnd);
