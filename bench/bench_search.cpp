@@ -3,7 +3,8 @@
 // Each case puts the only occurrence at the far end of the scan (the last bytes for a forward
 // search, the first bytes for a backward one), so the whole document is read. Figures are the
 // best of several runs; ratios are against baselines measured on the same buffer in this run.
-// Targets: every case at 10 GB/s or more, and every backward case at 0.9x its forward twin or more.
+// Targets: every case at 10 GB/s or more and at 0.9x memchr or more, and every backward case at
+// 0.9x its forward twin or more.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -120,8 +121,8 @@ void Run(const char* name, std::vector<uint8_t>& doc, bool text) {
     const void* volatile sink = nullptr;
     const double tMemchr = BestSeconds([&] { sink = std::memchr(doc.data(), absent, kSize); });
     std::printf("  memchr baseline: %.2f GB/s\n", GBs(tMemchr));
-    std::printf("  %-4s %-9s %-6s %10s %10s %12s %12s  %-10s  %s\n", "m", "direction", "fold", "GB/s", "x memchr",
-                "std bmh GB/s", "x std bmh", ">= 10 GB/s", "backward >= 0.9x forward");
+    std::printf("  %-4s %-9s %-6s %10s %10s %12s %12s  %-10s  %-16s  %s\n", "m", "direction", "fold", "GB/s",
+                "x memchr", "std bmh GB/s", "x std bmh", ">= 10 GB/s", ">= 0.9x memchr", "backward >= 0.9x forward");
     std::mt19937 rng(99);
     for (size_t m : {size_t(1), size_t(4), size_t(16), size_t(64)}) {
         double tForward[2] = {0, 0};  // by fold, for the backward rows
@@ -169,9 +170,9 @@ void Run(const char* name, std::vector<uint8_t>& doc, bool text) {
                 if (forward) tForward[fold] = t;
                 else std::snprintf(vsForward, sizeof vsForward, "%.2fx %s", tForward[fold] / t,
                                    tForward[fold] / t >= 0.9 ? "ok" : "OVER");
-                std::printf("  %-4zu %-9s %-6s %10.2f %10.2f %12.2f %12.1f  %-10s  %s\n", m, forward ? "forward" : "backward",
-                            fold ? "yes" : "no", GBs(t), tMemchr / t, GBs(tStd), tStd / t, GBs(t) >= 10 ? "ok" : "OVER",
-                            vsForward);
+                std::printf("  %-4zu %-9s %-6s %10.2f %10.2f %12.2f %12.1f  %-10s  %-16s  %s\n", m,
+                            forward ? "forward" : "backward", fold ? "yes" : "no", GBs(t), tMemchr / t, GBs(tStd),
+                            tStd / t, GBs(t) >= 10 ? "ok" : "OVER", tMemchr / t >= 0.9 ? "ok" : "OVER", vsForward);
             }
             std::memset(doc.data() + pos, text ? ' ' : 0x11, m);
         }
@@ -182,8 +183,8 @@ void Run(const char* name, std::vector<uint8_t>& doc, bool text) {
 }  // namespace
 
 int main() {
-    const char* levels[] = {"scalar (Horspool)", "SSE2", "AVX2"};
-    std::printf("bench_search: scanner level %s (best this processor offers: %s)\n",
+    const char* levels[] = {"scalar (Horspool)", "SSE2", "AVX2", "AVX-512BW"};
+    std::printf("bench_search: scanner level %s (measured fastest; the widest this processor offers: %s)\n",
                 levels[int(scan::ActiveLevel())], levels[int(scan::BestLevel())]);
     {
         auto doc = RandomBytes();
@@ -198,7 +199,7 @@ int main() {
             });
             std::printf("  level %-18s m=16 forward: %.2f GB/s\n", levels[l], GBs(t));
         }
-        scan::SetLevel(scan::BestLevel());
+        scan::SetLevel(scan::FastestLevel());
     }
     {
         auto doc = EnglishText();

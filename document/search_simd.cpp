@@ -1,16 +1,17 @@
-// Exact byte-pattern scanning: Horspool scans, and SSE2/AVX2 two-byte candidate filters.
+// Exact byte-pattern scanning: Horspool scans, and SSE2/AVX2/AVX-512 two-byte candidate filters.
 //
 // The vector kernels compare two bytes of the pattern (its first and last, unless one of them
 // is a byte that is common in documents, such as a space or a zero, and a rarer one exists)
-// at 16 or 32 window starts at once and verify only the starts where both agree; the AVX2
-// loops look at the second byte only in blocks where the rarer one occurs. They visit
+// at 16, 32 or 64 window starts at once and verify only the starts where both agree. They visit
 // the starts in order, so they return exactly the occurrence the Horspool scan of the search
 // returns. Folding is done by OR-ing 0x20 into the document byte wherever the folded pattern
 // byte is a small letter: (b | 0x20) == 'a'..'z' holds exactly for the two cases of that
 // letter, and every other pattern byte is compared unchanged.
 #include "search_simd.h"
 
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #define VELDAN_SCAN_X86 1
@@ -190,33 +191,13 @@ inline uint32_t Block32(const uint8_t* q, const TPat& t, const __m256i& v1, cons
     return uint32_t(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, v1), _mm256_cmpeq_epi8(b, v2))));
 }
 
-// The bytes at q, q + 1, .., q + 31 (or-ed with the folding mask) that equal the filter byte.
+// The bytes at q, q + 1, .., q + 31 (or-ed with the folding mask when F) that equal the filter byte.
+template <bool F>
 VELDAN_TARGET("avx2")
 inline __m256i Eq32(const uint8_t* q, const __m256i& v, const __m256i& mask) {
-    return _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), mask), v);
-}
-
-// Where the rarer filter byte agrees among the 128 starts at q, 32 starts to each of c[0..3];
-// false when nowhere. The scan loops test this byte alone first: in a buffer the cache holds,
-// the second byte's loads and the mask extraction would cost as much as all the rest, and most
-// blocks do not hold the rarer byte at all.
-VELDAN_TARGET("avx2")
-inline bool Rare128(const uint8_t* q, const TPat& t, const __m256i& v1, const __m256i& m1, __m256i c[4]) {
-    for (int i = 0; i < 4; ++i) c[i] = Eq32(q + t.O1 + 32 * i, v1, m1);
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(c[0], c[1]), _mm256_or_si256(c[2], c[3]));
-    return !_mm256_testz_si256(any, any);
-}
-
-// The candidate starts among those 128, where the second filter byte agrees too: bit k of lo
-// is start k, bit k of hi start 64 + k.
-VELDAN_TARGET("avx2")
-inline void Candidates(const uint8_t* q, const TPat& t, const __m256i c[4], const __m256i& v2, const __m256i& m2,
-                       uint64_t& lo, uint64_t& hi) {
-    uint32_t bits[4];
-    for (int i = 0; i < 4; ++i)
-        bits[i] = uint32_t(_mm256_movemask_epi8(_mm256_and_si256(c[i], Eq32(q + t.O2 + 32 * i, v2, m2))));
-    lo = bits[0] | uint64_t(bits[1]) << 32;
-    hi = bits[2] | uint64_t(bits[3]) << 32;
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    if (F) x = _mm256_or_si256(x, mask);
+    return _mm256_cmpeq_epi8(x, v);
 }
 
 // The first and the last occurrence among the 128 starts at q, given their candidates; -1 when
@@ -291,19 +272,33 @@ int64_t LastSse2(const uint8_t* d, int64_t hi, const TPat& t) {
     return NaiveLast(d, 0, p, t);
 }
 
+// Where both filter bytes agree among the 64 starts at q (bit k: start k). Both bytes are
+// always compared: a branch on the rarer byte alone mispredicts on binary data, where it occurs
+// in every other block, and a scan of memory has the time for the second, cached, load.
+template <bool F>
 VELDAN_TARGET("avx2")
-int64_t FirstAvx2(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
+inline bool Both64(const uint8_t* q, const TPat& t, const __m256i& v1, const __m256i& m1, const __m256i& v2,
+                   const __m256i& m2, uint64_t& bits) {
+    const __m256i c0 = _mm256_and_si256(Eq32<F>(q + t.O1, v1, m1), Eq32<F>(q + t.O2, v2, m2));
+    const __m256i c1 = _mm256_and_si256(Eq32<F>(q + t.O1 + 32, v1, m1), Eq32<F>(q + t.O2 + 32, v2, m2));
+    const __m256i any = _mm256_or_si256(c0, c1);
+    if (_mm256_testz_si256(any, any)) return false;
+    bits = uint32_t(_mm256_movemask_epi8(c0)) | uint64_t(uint32_t(_mm256_movemask_epi8(c1))) << 32;
+    return true;
+}
+
+template <bool F>
+VELDAN_TARGET("avx2")
+int64_t FirstAvx2T(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
     const __m256i v1 = _mm256_set1_epi8(char(t.B1)), m1 = _mm256_set1_epi8(char(t.Mask1));
     const __m256i v2 = _mm256_set1_epi8(char(t.B2)), m2 = _mm256_set1_epi8(char(t.Mask2));
     int64_t p = lo;
     for (; p + 127 <= hi; p += 128) {
         const uint8_t* q = d + p;
         Prefetch(q, kPrefetchAhead);
-        __m256i c[4];
-        if (!Rare128(q, t, v1, m1, c)) continue;
-        uint64_t b0, b1;
-        Candidates(q, t, c, v2, m2, b0, b1);
-        if ((b0 | b1) == 0) continue;
+        uint64_t b0 = 0, b1 = 0;
+        const bool h0 = Both64<F>(q, t, v1, m1, v2, m2, b0), h1 = Both64<F>(q + 64, t, v1, m1, v2, m2, b1);
+        if (!(h0 | h1)) continue;
         const int64_t k = FirstInBlock(q, t, b0, b1);
         if (k >= 0) return p + k;
     }
@@ -317,11 +312,17 @@ int64_t FirstAvx2(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
     return NaiveFirst(d, p, hi, t);
 }
 
-// Backward AVX2 scan: 64 blocks of 128 starts, 8 KiB per chunk.
-constexpr int64_t kChunkBlocks = 64;
+int64_t FirstAvx2(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
+    return t.Mask1 | t.Mask2 ? FirstAvx2T<true>(d, lo, hi, t) : FirstAvx2T<false>(d, lo, hi, t);
+}
 
+// Backward scans: chunks of 1024 blocks of 128 starts, 128 KiB; smaller ones leave the memory
+// idle at every jump down between them.
+constexpr int64_t kChunkBlocks = 1024;
+
+template <bool F>
 VELDAN_TARGET("avx2")
-int64_t LastAvx2(const uint8_t* d, int64_t hi, const TPat& t) {
+int64_t LastAvx2T(const uint8_t* d, int64_t hi, const TPat& t) {
     const __m256i v1 = _mm256_set1_epi8(char(t.B1)), m1 = _mm256_set1_epi8(char(t.Mask1));
     const __m256i v2 = _mm256_set1_epi8(char(t.B2)), m2 = _mm256_set1_epi8(char(t.Mask2));
     // Chunks of up to kChunkBlocks blocks are taken from the top down, but each is read
@@ -337,11 +338,9 @@ int64_t LastAvx2(const uint8_t* d, int64_t hi, const TPat& t) {
         for (int64_t s = lo; s < p; s += 128) {
             const uint8_t* q = d + s;
             Prefetch(q, -blocks * 128);  // the same place in the next chunk down
-            __m256i c[4];
-            if (!Rare128(q, t, v1, m1, c)) continue;
-            uint64_t b0, b1;
-            Candidates(q, t, c, v2, m2, b0, b1);
-            if ((b0 | b1) == 0) continue;
+            uint64_t b0 = 0, b1 = 0;
+            const bool h0 = Both64<F>(q, t, v1, m1, v2, m2, b0), h1 = Both64<F>(q + 64, t, v1, m1, v2, m2, b1);
+            if (!(h0 | h1)) continue;
             const int64_t k = LastInBlock(q, t, b0, b1);
             if (k >= 0) best = s + k;
         }
@@ -358,6 +357,81 @@ int64_t LastAvx2(const uint8_t* d, int64_t hi, const TPat& t) {
     return NaiveLast(d, 0, p, t);
 }
 
+int64_t LastAvx2(const uint8_t* d, int64_t hi, const TPat& t) {
+    return t.Mask1 | t.Mask2 ? LastAvx2T<true>(d, hi, t) : LastAvx2T<false>(d, hi, t);
+}
+
+// AVX-512BW: each 64-start block compares both filter bytes straight into a mask register,
+// the second compare masked by the first. The ends shorter than a block go to the AVX2 scan,
+// which every processor with AVX-512BW has.
+template <bool F>
+VELDAN_TARGET("avx512bw")
+inline uint64_t Both64x512(const uint8_t* q, const TPat& t, const __m512i& v1, const __m512i& m1, const __m512i& v2,
+                           const __m512i& m2) {
+    __m512i a = _mm512_loadu_si512(q + t.O1), b = _mm512_loadu_si512(q + t.O2);
+    if (F) {
+        a = _mm512_or_si512(a, m1);
+        b = _mm512_or_si512(b, m2);
+    }
+    return uint64_t(_mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, v1), b, v2));
+}
+
+template <bool F>
+VELDAN_TARGET("avx512bw")
+int64_t FirstAvx512T(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
+    const __m512i v1 = _mm512_set1_epi8(char(t.B1)), m1 = _mm512_set1_epi8(char(t.Mask1));
+    const __m512i v2 = _mm512_set1_epi8(char(t.B2)), m2 = _mm512_set1_epi8(char(t.Mask2));
+    int64_t p = lo;
+    // Loads that split cache lines cost twice at this width: the rarer byte's are aligned.
+    const int64_t head = int64_t((64 - ((reinterpret_cast<uintptr_t>(d) + uintptr_t(lo + t.O1)) & 63)) & 63);
+    if (head && p + head + 127 <= hi) {
+        const int64_t k = FirstAvx2(d, p, p + head - 1, t);
+        if (k >= 0) return k;
+        p += head;
+    }
+    for (; p + 127 <= hi; p += 128) {
+        const uint8_t* q = d + p;
+        const uint64_t b0 = Both64x512<F>(q, t, v1, m1, v2, m2), b1 = Both64x512<F>(q + 64, t, v1, m1, v2, m2);
+        if ((b0 | b1) == 0) continue;
+        const int64_t k = FirstInBlock(q, t, b0, b1);
+        if (k >= 0) return p + k;
+    }
+    return p <= hi ? FirstAvx2(d, p, hi, t) : -1;
+}
+
+template <bool F>
+VELDAN_TARGET("avx512bw")
+int64_t LastAvx512T(const uint8_t* d, int64_t hi, const TPat& t) {
+    const __m512i v1 = _mm512_set1_epi8(char(t.B1)), m1 = _mm512_set1_epi8(char(t.Mask1));
+    const __m512i v2 = _mm512_set1_epi8(char(t.B2)), m2 = _mm512_set1_epi8(char(t.Mask2));
+    // Chunk by chunk from the top down, each read upwards, as the AVX2 scan does.
+    int64_t p = hi;
+    while (p - 127 >= 0) {
+        const int64_t blocks = (p + 1) / 128 < kChunkBlocks ? (p + 1) / 128 : kChunkBlocks;
+        const int64_t lo = p - blocks * 128 + 1;
+        int64_t best = -1;
+        for (int64_t s = lo; s < p; s += 128) {
+            const uint8_t* q = d + s;
+            Prefetch(q, -blocks * 128);
+            const uint64_t b0 = Both64x512<F>(q, t, v1, m1, v2, m2), b1 = Both64x512<F>(q + 64, t, v1, m1, v2, m2);
+            if ((b0 | b1) == 0) continue;
+            const int64_t k = LastInBlock(q, t, b0, b1);
+            if (k >= 0) best = s + k;
+        }
+        if (best >= 0) return best;
+        p = lo - 1;
+    }
+    return p >= 0 ? LastAvx2(d, p, t) : -1;
+}
+
+int64_t FirstAvx512(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
+    return t.Mask1 | t.Mask2 ? FirstAvx512T<true>(d, lo, hi, t) : FirstAvx512T<false>(d, lo, hi, t);
+}
+
+int64_t LastAvx512(const uint8_t* d, int64_t hi, const TPat& t) {
+    return t.Mask1 | t.Mask2 ? LastAvx512T<true>(d, hi, t) : LastAvx512T<false>(d, hi, t);
+}
+
 TLevel Detect() {
 #if defined(_MSC_VER) && !defined(__clang__)
     int r[4];
@@ -366,27 +440,97 @@ TLevel Detect() {
     __cpuid(r, 1);
     const bool sse2 = (r[3] >> 26) & 1;
     const bool osxsave = (r[2] >> 27) & 1, avx = (r[2] >> 28) & 1;
-    bool avx2 = false;
+    bool avx2 = false, avx512 = false;
     if (maxLeaf >= 7 && osxsave && avx && (_xgetbv(0) & 6) == 6) {
         __cpuidex(r, 7, 0);
         avx2 = (r[1] >> 5) & 1;
+        // AVX-512F and BW, and the operating system saving the mask and upper vector registers.
+        avx512 = avx2 && ((r[1] >> 16) & 1) && ((r[1] >> 30) & 1) && (_xgetbv(0) & 0xE6) == 0xE6;
     }
-    return avx2 ? TLevel::AVX2 : sse2 ? TLevel::SSE2 : TLevel::Scalar;
+    return avx512 ? TLevel::AVX512 : avx2 ? TLevel::AVX2 : sse2 ? TLevel::SSE2 : TLevel::Scalar;
 #else
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2")) return TLevel::AVX512;
     if (__builtin_cpu_supports("avx2")) return TLevel::AVX2;
     if (__builtin_cpu_supports("sse2")) return TLevel::SSE2;
     return TLevel::Scalar;
 #endif
 }
 
+// AMD's processors with AVX-512 run the AVX-512 scan faster than the AVX2 one in the cache,
+// but read memory with it at only some two thirds of the speed (bench_search shows both), and
+// documents are mostly larger than the cache: there the measurement below would mislead.
+bool Avx512ScansMemorySlowly() {
+#if defined(_MSC_VER) && !defined(__clang__)
+    int r[4];
+    __cpuid(r, 0);
+    return r[1] == 0x68747541;  // "Auth" of "AuthenticAMD"
+#else
+    __builtin_cpu_init();
+    return __builtin_cpu_is("amd");
+#endif
+}
+
 #else
 TLevel Detect() { return TLevel::Scalar; }
+bool Avx512ScansMemorySlowly() { return false; }
 #endif  // VELDAN_SCAN_X86
 
 int gActive = -1;  // -1: not yet decided
 
+// Which vector level scans fastest here: wider is not always faster (some processors split
+// or slow down wide vectors), so each one the processor has scans a small buffer, held in the
+// cache, a few times, and the quickest wins. Every level returns the same answers, so the
+// choice changes only the speed. Some 100 microseconds, once.
+TLevel Measure(TLevel best) {
+    if (best == TLevel::AVX512 && Avx512ScansMemorySlowly()) best = TLevel::AVX2;
+    if (int(best) <= int(TLevel::SSE2)) return best;
+    constexpr int64_t kBytes = 32 << 10;
+    std::vector<uint8_t> buf(size_t(kBytes) + 64);
+    uint32_t x = 0x9E3779B9u;
+    for (auto& b : buf) {
+        x = x * 1664525u + 1013904223u;
+        b = uint8_t(x >> 24);
+    }
+    // Four random bytes: they occur nowhere, or so rarely that the timing hardly notices.
+    const uint8_t pat[] = {0x3C, 0xE1, 0x07, 0x9A};
+    const TPat t = MakePat(pat, 4, false);
+    const int64_t hi = kBytes - 4;
+    TLevel fastest = best;
+    double fastestTime = 1e30;
+    for (int l = int(TLevel::SSE2); l <= int(best); ++l) {
+        double time = 1e30;
+        for (int rep = 0; rep < 5; ++rep) {
+            const auto t0 = std::chrono::steady_clock::now();
+            int64_t found = 0;
+            for (int k = 0; k < 4; ++k) {
+                switch (TLevel(l)) {
+#ifdef VELDAN_SCAN_X86
+                    case TLevel::AVX512: found += FirstAvx512(buf.data(), k, hi, t); break;
+                    case TLevel::AVX2: found += FirstAvx2(buf.data(), k, hi, t); break;
+                    case TLevel::SSE2: found += FirstSse2(buf.data(), k, hi, t); break;
+#endif
+                    default: break;
+                }
+            }
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (found == INT64_MIN) return best;  // keeps the scans from being dropped
+            if (s < time) time = s;
+        }
+        if (time < fastestTime) {
+            fastestTime = time;
+            fastest = TLevel(l);
+        }
+    }
+    return fastest;
+}
+
 }  // namespace
+
+TLevel FastestLevel() {
+    static const TLevel fastest = Measure(BestLevel());
+    return fastest;
+}
 
 TLevel BestLevel() {
     static const TLevel best = Detect();
@@ -394,7 +538,7 @@ TLevel BestLevel() {
 }
 
 TLevel ActiveLevel() {
-    if (gActive < 0) gActive = int(BestLevel());
+    if (gActive < 0) gActive = int(FastestLevel());
     return TLevel(gActive);
 }
 
@@ -411,6 +555,7 @@ int64_t FindFirst(const uint8_t* data, int64_t n, const uint8_t* pat, int64_t m,
     if (from > hi) return -1;
     switch (ActiveLevel()) {
 #ifdef VELDAN_SCAN_X86
+        case TLevel::AVX512: return FirstAvx512(data, from, hi, MakePat(pat, m, fold));
         case TLevel::AVX2: return FirstAvx2(data, from, hi, MakePat(pat, m, fold));
         case TLevel::SSE2: return FirstSse2(data, from, hi, MakePat(pat, m, fold));
 #endif
@@ -426,6 +571,7 @@ int64_t FindLast(const uint8_t* data, int64_t n, const uint8_t* pat, int64_t m, 
     const int64_t hi = from < n - m ? from : n - m;
     switch (ActiveLevel()) {
 #ifdef VELDAN_SCAN_X86
+        case TLevel::AVX512: return LastAvx512(data, hi, MakePat(pat, m, fold));
         case TLevel::AVX2: return LastAvx2(data, hi, MakePat(pat, m, fold));
         case TLevel::SSE2: return LastSse2(data, hi, MakePat(pat, m, fold));
 #endif

@@ -6,11 +6,14 @@
 namespace veldan::scan {
 
 // Instruction sets the scanner can use; each level needs the ones below it.
-enum class TLevel : int { Scalar = 0, SSE2 = 1, AVX2 = 2 };
+enum class TLevel : int { Scalar = 0, SSE2 = 1, AVX2 = 2, AVX512 = 3 };  // AVX512: with BW
 
 // The best level this processor (and its operating system) supports.
 TLevel BestLevel();
-// The level in use: BestLevel() unless lowered by SetLevel (tests and benchmarks compare them).
+// Of the levels up to BestLevel(), the one that scanned fastest in a short measurement at
+// first use; every level finds the same occurrences.
+TLevel FastestLevel();
+// The level in use: FastestLevel() unless set by SetLevel (tests and benchmarks compare them).
 TLevel ActiveLevel();
 void SetLevel(TLevel level);  // clamped to BestLevel()
 

@@ -73,7 +73,7 @@ protected:
         if (int(GetParam()) > int(scan::BestLevel())) GTEST_SKIP() << "not supported by this processor";
         scan::SetLevel(GetParam());
     }
-    void TearDown() override { scan::SetLevel(scan::BestLevel()); }
+    void TearDown() override { scan::SetLevel(scan::FastestLevel()); }
 };
 
 TEST_P(ScanLevels, EqualsTheReferenceScanOnRandomDocumentsAndPatterns) {
@@ -195,12 +195,55 @@ TEST_P(ScanLevels, ScansAtEveryAlignmentAndTailEqualThePlainScans) {
     }
 }
 
+TEST_P(ScanLevels, BackwardScansAcrossManyChunksEqualThePlainScans) {
+    // The backward vector scans cut the document into chunks of 128 KiB counted down from
+    // where they start, and read each chunk upwards: occurrences on either side of those cuts,
+    // one or several in a chunk, must give the highest one, and the lowest going forward.
+    constexpr int64_t kChunk = 128 << 10;
+    std::mt19937 rng(91u + unsigned(GetParam()));
+    const std::string pats[] = {"Q", "QzyX", std::string("Qzy") + std::string(60, 'w') + "X"};
+    for (int64_t tail : {0, 1, 77, 127}) {
+        const int64_t n = 3 * kChunk + 300 + tail;
+        std::vector<uint8_t> doc(static_cast<size_t>(n));
+        for (auto& b : doc) b = uint8_t("wxyz"[rng() % 4]);
+        for (const std::string& pat : pats) {
+            const int64_t m = int64_t(pat.size());
+            std::vector<uint8_t> d = doc;
+            const int64_t from = n - m - int64_t(rng() % 200);
+            // Cuts fall at from - k * kChunk (the chunk above them ends there).
+            std::vector<int64_t> spots;
+            for (int64_t k = 1; k <= 2; ++k)
+                for (int64_t delta : {-int64_t(m), int64_t(0), int64_t(1), int64_t(64)})
+                    if (rng() % 3 == 0) spots.push_back(from - k * kChunk + delta);
+            spots.push_back(int64_t(rng() % 1000));
+            for (int64_t at : spots)
+                for (int64_t i = 0; i < m; ++i) d[size_t(at + i)] = uint8_t(pat[size_t(i)]);
+            for (bool fold : {false, true}) {
+                std::string p = pat;
+                if (fold)
+                    for (char& ch : p) ch = char(scan::Fold(uint8_t(ch)));
+                const auto* pp = reinterpret_cast<const uint8_t*>(p.data());
+                for (int64_t start : {from, from - kChunk, from - kChunk + 1, spots[0] - 1}) {
+                    if (start < 0) continue;
+                    ASSERT_EQ(scan::FindLast(d.data(), n, pp, m, fold, start), PlainLast(d.data(), n, p, fold, start))
+                        << "tail=" << tail << " m=" << m << " from=" << start << " fold=" << fold;
+                    ASSERT_EQ(scan::FindFirst(d.data(), n, pp, m, fold, n - start),
+                              PlainFirst(d.data(), n, p, fold, n - start))
+                        << "forward tail=" << tail << " m=" << m << " from=" << n - start << " fold=" << fold;
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scan, ScanLevels,
-                         ::testing::Values(scan::TLevel::Scalar, scan::TLevel::SSE2, scan::TLevel::AVX2),
+                         ::testing::Values(scan::TLevel::Scalar, scan::TLevel::SSE2, scan::TLevel::AVX2,
+                                           scan::TLevel::AVX512),
                          [](const auto& info) {
                              switch (info.param) {
                                  case scan::TLevel::SSE2: return std::string("SSE2");
                                  case scan::TLevel::AVX2: return std::string("AVX2");
+                                 case scan::TLevel::AVX512: return std::string("AVX512");
                                  default: return std::string("Scalar");
                              }
                          });
