@@ -315,6 +315,18 @@ int64_t FirstAvx2(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
         const int64_t k = FirstInBlock(q, t, b0, b1);
         if (k >= 0) return p + k;
     }
+    // Fewer than 128 starts left after whole blocks (the end of each piece of a document): one
+    // block more that ends at hi. The starts it looks at again were cleared, so what it finds
+    // first lies among the ones left.
+    if (p <= hi && p > lo) {
+        const uint8_t* q = d + hi - 127;
+        __m256i c[4];
+        if (!Rare128(q, t, v1, m1, c)) return -1;
+        uint64_t b0, b1;
+        Candidates(q, t, c, v2, m2, b0, b1);
+        const int64_t k = (b0 | b1) == 0 ? -1 : FirstInBlock(q, t, b0, b1);
+        return k >= 0 ? hi - 127 + k : -1;
+    }
     for (; p + 31 <= hi; p += 32) {
         const uint8_t* q = d + p;
         for (uint32_t bits = Block32(q, t, v1, m1, v2, m2); bits; bits &= bits - 1) {
@@ -355,6 +367,14 @@ int64_t LastAvx2(const uint8_t* d, int64_t hi, const TPat& t) {
         }
         if (best >= 0) return best;
         p = lo - 1;
+    }
+    // Fewer than 128 starts left below whole blocks: one block more from start 0, as forward.
+    if (p >= 0 && p < hi) {
+        __m256i c[4];
+        if (!Rare128(d, t, v1, m1, c)) return -1;
+        uint64_t b0, b1;
+        Candidates(d, t, c, v2, m2, b0, b1);
+        return (b0 | b1) == 0 ? -1 : LastInBlock(d, t, b0, b1);
     }
     for (; p - 31 >= 0; p -= 32) {
         const uint8_t* q = d + p - 31;
