@@ -13,6 +13,8 @@ namespace {
 // Backward search visits the sequence in blocks of this many starts, from the top down: a match
 // near the top is found after reading about one block.
 constexpr int64_t kBackwardBlock = int64_t(1) << 20;
+// Spans shorter than this are pieces of an edited document rather than of a file or a block.
+constexpr int64_t kShortSpan = int64_t(64) << 10;
 
 // Scans the spans of one visit, which starts at offset `at`: each span is scanned in place, and
 // an occurrence that crosses into a span from the ones before it is found in a stitched buffer
@@ -52,6 +54,10 @@ private:
     // keeps the latest occurrence: the spans come in order, so that is the largest so far.
     bool Hit(const uint8_t* data, int64_t n, int64_t at) {
         if (n < FM) return false;
+        // Backward, a short span is first read forward: the spans of a block come upwards, and
+        // the forward scan's look-ahead runs the same way. Only a span that holds an occurrence
+        // is scanned again from its top for the last one.
+        if (FLast && n < kShortSpan && FPat.FindFirst(data, n, 0) < 0) return false;
         const int64_t p = FLast ? FPat.FindLast(data, n, n - FM) : FPat.FindFirst(data, n, 0);
         if (p < 0) return false;
         FFound = at + p;
