@@ -7,6 +7,12 @@
 //       read-into-a-buffer and memchr: >= 0.9x
 //   (c) insert of one byte at offset 0, 10 GiB vs 1 MiB: <= 1.5x, and <= 100 us each
 //   (d) 10,000 bytes typed forward from offset 0, per byte, 1 GiB vs 1 MiB: <= 2x
+//   (e) 1,000 bytes typed as hex digits through the editor, in insert and in overwrite mode:
+//       the pieces they add, <= 4
+//   (f) search of 64 MiB in 10,000 pieces vs the same bytes in one piece, forward and
+//       backward: <= 1.5x
+//   (g) search of 1 MiB after 1,000 bytes typed into it through the editor vs the same bytes in
+//       one piece: <= 1.5x
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +31,8 @@
 #include "document/Search.h"
 #include "document/Sources.h"
 #include "document/search_simd.h"
+#include "control/Veldan.h"
+#include "platform/headless/Headless.h"
 
 using namespace veldan;
 
@@ -235,11 +243,115 @@ void EditFigures() {
                 Verdict(perLarge / perSmall <= 2));
 }
 
+// Random bytes without the top bit, so that a pattern with it set occurs only where planted.
+std::vector<uint8_t> LowBytes(size_t size, unsigned seed) {
+    std::vector<uint8_t> v(size);
+    std::mt19937 rng(seed);
+    for (auto& b : v) b = uint8_t(rng() & 0x7F);
+    return v;
+}
+
+// The same bytes in many pieces: runs of random lengths (1 to twice the mean) appended to one
+// buffer with a byte between them, so that no two join.
+TPieces Scattered(const std::vector<uint8_t>& bytes, int pieces) {
+    auto buffer = TAppendBuffer::Make();
+    std::mt19937 rng(3);
+    const int64_t n = int64_t(bytes.size()), mean = n / pieces;
+    TPieces doc;
+    const uint8_t gap = 0;
+    for (int64_t at = 0; at < n;) {
+        const int64_t k = std::min<int64_t>(n - at, 1 + int64_t(rng() % uint64_t(2 * mean)));
+        doc = TPieces::Concat(doc, TPieces::Of(buffer->Append(bytes.data() + at, size_t(k))));
+        buffer->Append(&gap, 1);
+        at += k;
+    }
+    return doc;
+}
+
+// Forward (pattern at the end) and backward (pattern at the start) over doc against one piece
+// of the same bytes; false when a search found the wrong start.
+bool SearchAgainstOnePiece(const char* label, const TPieces& doc, std::vector<uint8_t> bytes, double target) {
+    const uint8_t pat[] = {0xC1, 0xF3, 0x9A, 0xE7, 0xB2, 0xD5, 0x88, 0xAF};
+    const uint8_t back[] = {0xAF, 0x88, 0xD5, 0xB2, 0xE7, 0x9A, 0xF3, 0xC1};
+    const int64_t m = 8, n = int64_t(bytes.size());
+    auto block = std::make_unique_for_overwrite<uint8_t[]>(bytes.size());
+    std::memcpy(block.get(), bytes.data(), bytes.size());
+    const TPieces one = TPieces::Of(TMemorySource::Piece(std::move(block), n));
+    int64_t a = -1, b = -1, c = -1, d = -1;
+    const auto [tOne, tMany] = BestOfBoth(
+        9, [&] { a = FindFirst(one, n, pat, m, false, 0); }, [&] { b = FindFirst(doc, n, pat, m, false, 0); });
+    const auto [tOneBack, tManyBack] = BestOfBoth(
+        9, [&] { c = FindLast(one, n, back, m, false, n); }, [&] { d = FindLast(doc, n, back, m, false, n); });
+    if (a != n - m || b != a || c != 0 || d != 0) {
+        std::printf("  WRONG: %s found %lld, %lld, %lld, %lld\n", label, (long long)a, (long long)b, (long long)c,
+                    (long long)d);
+        return false;
+    }
+    std::printf("%s, %zu pieces: forward %.2f GB/s, one piece %.2f GB/s: %.2fx  (target <= %.1fx) %s\n", label,
+                doc.PieceCount(), double(n) / tMany / 1e9, double(n) / tOne / 1e9, tMany / tOne, target,
+                Verdict(tMany / tOne <= target));
+    std::printf("    backward %.2f GB/s, one piece %.2f GB/s: %.2fx  (target <= %.1fx) %s\n", double(n) / tManyBack / 1e9,
+                double(n) / tOneBack / 1e9, tManyBack / tOneBack, target, Verdict(tManyBack / tOneBack <= target));
+    return true;
+}
+
+// Puts the pattern of SearchAgainstOnePiece at both ends of bytes.
+void PlantEnds(std::vector<uint8_t>& bytes) {
+    const uint8_t pat[] = {0xC1, 0xF3, 0x9A, 0xE7, 0xB2, 0xD5, 0x88, 0xAF};
+    const uint8_t back[] = {0xAF, 0x88, 0xD5, 0xB2, 0xE7, 0x9A, 0xF3, 0xC1};
+    std::memcpy(bytes.data() + bytes.size() - 8, pat, 8);
+    std::memcpy(bytes.data(), back, 8);
+}
+
+void TypingFigures() {
+    // (e) the pieces that typing adds, and (g) a search after it.
+    constexpr int kTyped = 1000;
+    std::vector<uint8_t> start = LowBytes(size_t(1) << 20, 11);
+    PlantEnds(start);
+    std::string digits;
+    std::mt19937 rng(17);
+    for (int i = 0; i < kTyped; ++i) {
+        // Low bytes only, so that the pattern occurs nowhere but at the ends.
+        const unsigned v = rng() & 0x7F;
+        digits += "0123456789ABCDEF"[v >> 4];
+        digits += "0123456789ABCDEF"[v & 15];
+    }
+    for (bool insert : {true, false}) {
+        headless::THeadlessPlatform plat;
+        TVeldan v(plat);
+        plat.LastWindow()->SetSize(600, 400);
+        v.CreateHandle();
+        if (!v.Document().Replace(0, 0, start.data(), int64_t(start.size()))) std::abort();
+        v.DocumentReplaced();
+        v.SetHexMode(hmHex);
+        TVeldan::InsertMode = insert;
+        v.GotoAdr(int32_t(start.size() / 2));
+        const size_t before = v.Document().Pieces().PieceCount();
+        headless::TUser(*plat.LastWindow()).Type(digits);
+        const TPieces& doc = v.Document().Pieces();
+        const size_t added = doc.PieceCount() - before;
+        std::printf("(e) %d bytes typed as hex digits, %s mode: %zu pieces added  (target <= 4) %s\n", kTyped,
+                    insert ? "insert" : "overwrite", added, Verdict(added <= 4));
+        if (insert) {
+            std::vector<uint8_t> bytes(size_t(doc.Size()));
+            if (!v.Document().Read(0, bytes.data(), bytes.size())) std::abort();
+            SearchAgainstOnePiece("(g) search 1 MiB typed into", doc, std::move(bytes), 1.5);
+        }
+    }
+    TVeldan::InsertMode = false;
+
+    // (f) many pieces, whatever made them.
+    std::vector<uint8_t> bytes = LowBytes(size_t(64) << 20, 12);
+    PlantEnds(bytes);
+    SearchAgainstOnePiece("(f) search 64 MiB", Scattered(bytes, 10000), bytes, 1.5);
+}
+
 }  // namespace
 
 int main() {
     std::printf("bench_pieces\n");
     SearchFigures();
     EditFigures();
+    TypingFigures();
     return 0;
 }

@@ -48,6 +48,11 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
     // appended byte instead, and a selection made meanwhile is left alone as for any further
     // digit.
     const bool first = FDigitPos == 0 || cur == size;
+    // A byte that a further digit of it will write over is interim: the byte that replaces it
+    // then joins the bytes typed before, so typing keeps the document in few pieces.
+    using TKeep = TDocument::TKeep;
+    const int digitsAfter = first ? 1 : FDigitPos + 1;
+    const TKeep keep = IsHexSide() && digitsAfter < digits ? TKeep::Interim : TKeep::Lasting;
     if (first && FDigitPos == 0 && ReplaceSelection) {
         NormalizeSelection();
         int64_t s = FSelStart, e = FSelEnd;
@@ -64,7 +69,7 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             FSelEnd = s + n - 1;
             ClearSelection();
         };
-        if (doc.Replace(s, n, &value, 1, clearRecorded)) {
+        if (doc.Replace(s, n, &value, 1, clearRecorded, keep)) {
             GotoAdr(s);
             FDigitPos = 1;
         }
@@ -73,9 +78,9 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             FPlatform.Beep();
             return;
         }
-        if (doc.Replace(cur, 0, &value, 1)) FDigitPos = 1;
+        if (doc.Replace(cur, 0, &value, 1, {}, keep)) FDigitPos = 1;
     } else if (first) {
-        if (doc.Overwrite(cur, value)) FDigitPos = 1;
+        if (doc.Overwrite(cur, value, {}, keep)) FDigitPos = 1;
     } else {
         uint8_t old = 0;
         const int v = doc.Read(cur, &old, 1) ? old * base + Value : -1;
@@ -86,7 +91,7 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
         } else if (v > 255) {
             FDigitPos = 0;
             FPlatform.Beep();
-        } else if (doc.Overwrite(cur, uint8_t(v))) {
+        } else if (doc.Overwrite(cur, uint8_t(v), {}, keep)) {
             if (++FDigitPos >= digits) {
                 FDigitPos = 0;
                 NextCell();

@@ -39,7 +39,7 @@ constexpr size_t kTailKeep = size_t(64) << 10;
 struct TDocument::TImpl final : IHistoryTarget {
     TImpl(TDocument& owner, IDocumentObserver& observer, int32_t undoCapacity)
         : Owner(owner), Size_(owner.FSize), Edits(owner.FEdits), Limit(owner.FLimit), Observer(observer),
-          Added(TAppendBuffer::Make()), History(undoCapacity, *this) {
+          Added(TAppendBuffer::Make()), Interim(TAppendBuffer::Make()), History(undoCapacity, *this) {
         owner.FObserver = &observer;
         History.OnChange = [this](bool canUndo, bool canRedo) { Observer.HistoryChanged(canUndo, canRedo); };
     }
@@ -60,6 +60,8 @@ struct TDocument::TImpl final : IHistoryTarget {
     mutable int64_t Base = 0;
     TFileOptions Options;
     std::shared_ptr<TAppendBuffer> Added;
+    // The bytes added as interim (see TKeep), out of the way of the lasting ones.
+    std::shared_ptr<TAppendBuffer> Interim;
     // The file kept open as the document's source, when it is large: its path and a piece of
     // its newest generation, against which an in-place save finds what changed.
     std::shared_ptr<TSharedFile> File;
@@ -176,9 +178,9 @@ struct TDocument::TImpl final : IHistoryTarget {
     }
 
     // The append buffer's piece of count bytes; throws std::bad_alloc with nothing appended.
-    TPieces Append(const uint8_t* bytes, int64_t count) {
+    TPieces Append(const uint8_t* bytes, int64_t count, TKeep keep = TKeep::Lasting) {
         if (count <= 0) return {};
-        return TPieces::Of(Added->Append(bytes, size_t(count)));
+        return TPieces::Of((keep == TKeep::Interim ? Interim : Added)->Append(bytes, size_t(count)));
     }
 
     // The document is replaced: a new set of cells, the history empty, the file as given.
@@ -240,7 +242,7 @@ const TPieces& TDocument::Pieces() const {
     FImpl->Fold();
     return FImpl->Cells;
 }
-int64_t TDocument::AddedBytes() const { return FImpl->Added->Size(); }
+int64_t TDocument::AddedBytes() const { return FImpl->Added->Size() + FImpl->Interim->Size(); }
 void TDocument::SetFileOptions(const TFileOptions& options) { FImpl->Options = options; }
 const TDocument::TFileOptions& TDocument::FileOptions() const { return FImpl->Options; }
 
@@ -353,7 +355,7 @@ bool Carry(THistory::TPending rec, const std::function<void()>& beforeApply,
 }  // namespace
 
 bool TDocument::Replace(int64_t first, int64_t removed, const uint8_t* bytes, int64_t inserted,
-                        const std::function<void()>& beforeApply) {
+                        const std::function<void()>& beforeApply, TKeep keep) {
     if (FHeld) return Refuse();
     TImpl& d = *FImpl;
     if (!Inside(first, removed, d.Size_) || inserted < 0 || (inserted > 0 && !bytes)) return false;
@@ -361,7 +363,7 @@ bool TDocument::Replace(int64_t first, int64_t removed, const uint8_t* bytes, in
     TPieces oldBytes, newBytes;
     try {
         // bytes may point into what Read gave: it is copied before anything changes.
-        newBytes = d.Append(bytes, inserted);
+        newBytes = d.Append(bytes, inserted, keep);
         d.Fold();  // the record holds pieces of the tree, never of the tail
         oldBytes = d.Cells.Slice(first, removed);
     } catch (const std::bad_alloc&) {
@@ -373,13 +375,13 @@ bool TDocument::Replace(int64_t first, int64_t removed, const uint8_t* bytes, in
     return ok;
 }
 
-bool TDocument::Overwrite(int64_t offset, uint8_t value, const std::function<void()>& beforeApply) {
+bool TDocument::Overwrite(int64_t offset, uint8_t value, const std::function<void()>& beforeApply, TKeep keep) {
     if (FHeld) return Refuse();
     TImpl& d = *FImpl;
     if (offset < 0 || offset >= d.Size_) return false;
     TPieces oldByte, newByte;
     try {
-        newByte = d.Append(&value, 1);
+        newByte = d.Append(&value, 1, keep);
         d.Fold();
         oldByte = d.Cells.Slice(offset, 1);
     } catch (const std::bad_alloc&) {

@@ -132,10 +132,17 @@ public:
     // document changed meanwhile, make exactly the change recorded. When it did change, the
     // record is withdrawn and nothing is changed. While a record's change is pending (and while
     // any report runs) Undo and Redo do nothing. True when the change was made.
+    //
+    // Interim bytes are ones the next edit is expected to write over (the first digit of a byte
+    // being typed). They are kept apart from the rest of the added bytes, so that the byte that
+    // replaces them lies next to the bytes typed before it and joins their piece: a run of typed
+    // bytes stays one piece instead of one piece per byte. The bytes are the same either way.
+    enum class TKeep { Lasting, Interim };
     bool Replace(int64_t first, int64_t removed, const uint8_t* bytes, int64_t inserted,
-                 const std::function<void()>& beforeApply = {});
+                 const std::function<void()>& beforeApply = {}, TKeep keep = TKeep::Lasting);
     // The same for one byte written over the byte at offset (its own kind of record).
-    bool Overwrite(int64_t offset, uint8_t value, const std::function<void()>& beforeApply = {});
+    bool Overwrite(int64_t offset, uint8_t value, const std::function<void()>& beforeApply = {},
+                   TKeep keep = TKeep::Lasting);
 
     // --- history -----------------------------------------------------------------------------
     // False when refused (a record's change pending, or a report running).
@@ -188,7 +195,7 @@ public:
 
     // The pieces themselves, for tests and benchmarks that look at the layout.
     const TPieces& Pieces() const;
-    // The bytes editing has added to the document's append buffer so far (they are never freed
+    // The bytes editing has added to the document's append buffers so far (they are never freed
     // while the document lives): what an edit or an undo cost in memory.
     int64_t AddedBytes() const;
     // Applies to the files opened from now on.

@@ -13,14 +13,16 @@ namespace {
 // Backward search visits the sequence in blocks of this many starts, from the top down: a match
 // near the top is found after reading about one block.
 constexpr int64_t kBackwardBlock = int64_t(1) << 20;
+// Spans shorter than this are pieces of an edited document rather than of a file or a block.
+constexpr int64_t kShortSpan = int64_t(64) << 10;
 
 // Scans the spans of one visit, which starts at offset `at`: each span is scanned in place, and
 // an occurrence that crosses into a span from the ones before it is found in a stitched buffer
 // of the m - 1 bytes before the span and the first m - 1 bytes of it.
 class TSpanScanner {
 public:
-    TSpanScanner(const uint8_t* pat, int64_t m, bool fold, bool last, int64_t at)
-        : FPat(pat), FM(m), FFold(fold), FLast(last), FPos(at) {}
+    TSpanScanner(const scan::TPattern& pat, bool last, int64_t at)
+        : FPat(pat), FM(pat.Size()), FLast(last), FPos(at) {}
 
     int64_t Found() const { return FFound; }
 
@@ -52,27 +54,35 @@ private:
     // keeps the latest occurrence: the spans come in order, so that is the largest so far.
     bool Hit(const uint8_t* data, int64_t n, int64_t at) {
         if (n < FM) return false;
-        const int64_t p = FLast ? scan::FindLast(data, n, FPat, FM, FFold, n - FM)
-                                : scan::FindFirst(data, n, FPat, FM, FFold, 0);
+        // Backward, a short span is first read forward: the spans of a block come upwards, and
+        // the forward scan's look-ahead runs the same way. Only a span that holds an occurrence
+        // is scanned again from its top for the last one.
+        if (FLast && n < kShortSpan && FPat.FindFirst(data, n, 0) < 0) return false;
+        const int64_t p = FLast ? FPat.FindLast(data, n, n - FM) : FPat.FindFirst(data, n, 0);
         if (p < 0) return false;
         FFound = at + p;
         return !FLast;
     }
 
-    const uint8_t* FPat;
+    const scan::TPattern& FPat;
     int64_t FM;
-    bool FFold, FLast;
+    bool FLast;
     int64_t FPos;
     int64_t FFound = -1;
     std::vector<uint8_t> FCarry, FStitch;
 };
 
+// Pieces gathered from the tree before their bytes are scanned, at most this many at a time.
+constexpr size_t kPieceBatch = 64;
+
 // Scans the bytes [first, first + count); false when a read failed. A span longer than the room
 // to the next step is scanned in pieces, the scanner stitching across them as across spans.
+// The tree is walked a batch of pieces at a time, apart from the scans: the scan of each span
+// pushes the tree's nodes out of the cache, and a walk between scans would miss at every node.
 bool ScanRange(const TPieces& pieces, int64_t first, int64_t count, TSpanScanner& scanner,
                TStepper* steps = nullptr) {
     bool stopped = false;
-    const bool read = pieces.Visit(first, count, [&](const uint8_t* data, size_t n) {
+    const TSpanFn span = [&](const uint8_t* data, size_t n) {
         for (int64_t left = int64_t(n); left > 0;) {
             const int64_t k = steps ? std::min(left, steps->Room()) : left;
             stopped = !scanner.Span(data, k) || (steps && !steps->Advance(k));
@@ -81,8 +91,22 @@ bool ScanRange(const TPieces& pieces, int64_t first, int64_t count, TSpanScanner
             left -= k;
         }
         return true;
-    });
-    return read || stopped;
+    };
+    if (first < 0 || count < 0 || first > pieces.Size() || count > pieces.Size() - first) return false;
+    std::vector<TPiece> batch;
+    batch.reserve(kPieceBatch);
+    for (int64_t at = first, end = first + count; at < end;) {
+        batch.clear();
+        pieces.ForEachPiece(at, end - at, [&](const TPiece& piece, int64_t) {
+            batch.push_back(piece);
+            return batch.size() < kPieceBatch;
+        });
+        for (const TPiece& piece : batch) {
+            if (!piece.Source->Visit(piece.Start, piece.Length, span)) return stopped;
+            at += piece.Length;
+        }
+    }
+    return true;
 }
 
 int64_t Clamp(int64_t size, const TPieces& pieces) { return std::clamp<int64_t>(size, 0, pieces.Size()); }
@@ -96,7 +120,8 @@ int64_t FindFirst(const TPieces& pieces, int64_t size, const uint8_t* pat, int64
     if (!pat || m <= 0 || m > size) return -1;
     const int64_t lo = std::max<int64_t>(from, 0);
     if (lo > size - m) return -1;
-    TSpanScanner scanner(pat, m, fold, false, lo);
+    const scan::TPattern ready(pat, m, fold);
+    TSpanScanner scanner(ready, false, lo);
     TNoProgress none;
     TStepper steps(progress ? *progress : none);
     if (!ScanRange(pieces, lo, size - lo, scanner, progress ? &steps : nullptr)) {
@@ -115,9 +140,10 @@ int64_t FindLast(const TPieces& pieces, int64_t size, const uint8_t* pat, int64_
     // Blocks of starts [lo, hi], each read as the bytes [lo, hi + m), from the top down; a step
     // after each that finds nothing.
     const int64_t top = std::min(from, size - m);
+    const scan::TPattern ready(pat, m, fold);
     for (int64_t hi = top; hi >= 0;) {
         const int64_t lo = std::max<int64_t>(hi - block + 1, 0);
-        TSpanScanner scanner(pat, m, fold, true, lo);
+        TSpanScanner scanner(ready, true, lo);
         if (!ScanRange(pieces, lo, hi - lo + m, scanner)) {
             if (readFailed) *readFailed = true;
             return -1;

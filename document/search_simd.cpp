@@ -110,11 +110,21 @@ int64_t NaiveLast(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
 template <bool F>
 inline uint8_t Rd(uint8_t b) { return F ? Fold(b) : b; }
 
+// The shift tables of the two directions: how far the window may move past a byte.
+struct TShifts {
+    int64_t First[256], Last[256];
+};
+
+void MakeShifts(const uint8_t* pat, int64_t m, TShifts& s) {
+    for (auto& x : s.First) x = m;
+    for (auto& x : s.Last) x = m;
+    for (int64_t j = 0; j + 1 < m; ++j) s.First[pat[j]] = m - 1 - j;
+    for (int64_t j = m - 1; j >= 1; --j) s.Last[pat[j]] = j;
+}
+
 template <bool F>
-int64_t HorspoolFirst(const uint8_t* d, int64_t n, const uint8_t* pat, int64_t m, int64_t from) {
-    int64_t shift[256];
-    for (auto& s : shift) s = m;
-    for (int64_t j = 0; j + 1 < m; ++j) shift[pat[j]] = m - 1 - j;
+int64_t HorspoolFirst(const uint8_t* d, int64_t n, const uint8_t* pat, int64_t m, int64_t from,
+                      const int64_t* shift) {
     for (int64_t e = from + m - 1; e <= n - 1;) {
         int64_t k = 0;
         while (k < m && Rd<F>(d[e - k]) == pat[m - 1 - k]) ++k;
@@ -125,10 +135,8 @@ int64_t HorspoolFirst(const uint8_t* d, int64_t n, const uint8_t* pat, int64_t m
 }
 
 template <bool F>
-int64_t HorspoolLast(const uint8_t* d, int64_t n, const uint8_t* pat, int64_t m, int64_t from) {
-    int64_t shift[256];
-    for (auto& s : shift) s = m;
-    for (int64_t j = m - 1; j >= 1; --j) shift[pat[j]] = j;
+int64_t HorspoolLast(const uint8_t* d, int64_t n, const uint8_t* pat, int64_t m, int64_t from,
+                     const int64_t* shift) {
     int64_t s = from < n - m ? from : n - m;
     while (s >= 0) {
         int64_t k = 0;
@@ -302,6 +310,17 @@ int64_t FirstAvx2T(const uint8_t* d, int64_t lo, int64_t hi, const TPat& t) {
         const int64_t k = FirstInBlock(q, t, b0, b1);
         if (k >= 0) return p + k;
     }
+    // Fewer than 128 starts left after whole blocks (the end of each piece of a document): one
+    // block more that ends at hi. The starts it looks at again were cleared, so what it finds
+    // first lies among the ones left.
+    if (p <= hi && p > lo) {
+        const uint8_t* q = d + hi - 127;
+        uint64_t b0 = 0, b1 = 0;
+        const bool h0 = Both64<F>(q, t, v1, m1, v2, m2, b0), h1 = Both64<F>(q + 64, t, v1, m1, v2, m2, b1);
+        if (!(h0 | h1)) return -1;
+        const int64_t k = FirstInBlock(q, t, b0, b1);
+        return k >= 0 ? hi - 127 + k : -1;
+    }
     for (; p + 31 <= hi; p += 32) {
         const uint8_t* q = d + p;
         for (uint32_t bits = Block32(q, t, v1, m1, v2, m2); bits; bits &= bits - 1) {
@@ -346,6 +365,13 @@ int64_t LastAvx2T(const uint8_t* d, int64_t hi, const TPat& t) {
         }
         if (best >= 0) return best;
         p = lo - 1;
+    }
+    // Fewer than 128 starts left below whole blocks: one block more from start 0, as forward.
+    if (p >= 0 && p < hi) {
+        uint64_t b0 = 0, b1 = 0;
+        const bool h0 = Both64<F>(d, t, v1, m1, v2, m2, b0), h1 = Both64<F>(d + 64, t, v1, m1, v2, m2, b1);
+        if (!(h0 | h1)) return -1;
+        return LastInBlock(d, t, b0, b1);
     }
     for (; p - 31 >= 0; p -= 32) {
         const uint8_t* q = d + p - 31;
@@ -547,37 +573,72 @@ void SetLevel(TLevel level) {
     gActive = l < 0 ? 0 : l > best ? best : l;
 }
 
-int64_t FindFirst(const uint8_t* data, int64_t n, const uint8_t* pat, int64_t m, bool fold,
-                  int64_t from) {
-    if (!data || !pat || m <= 0 || m > n) return -1;
+struct TPattern::TReady {
+    TPat Pat;
+    TShifts Shifts;
+};
+
+TPattern::TPattern(const uint8_t* pat, int64_t m, bool fold) {
+    auto ready = std::make_unique<TReady>();
+    if (pat && m > 0) {
+        ready->Pat = MakePat(pat, m, fold);
+        MakeShifts(pat, m, ready->Shifts);
+    } else {
+        ready->Pat = TPat{pat, 0, fold, 0, 0, 0, 0, 0, 0};
+    }
+    FReady = std::move(ready);
+}
+
+TPattern::~TPattern() = default;
+
+int64_t TPattern::Size() const { return FReady->Pat.M; }
+
+int64_t TPattern::FindFirst(const uint8_t* data, int64_t n, int64_t from) const {
+    const TPat& t = FReady->Pat;
+    const int64_t m = t.M;
+    if (!data || !t.P || m <= 0 || m > n) return -1;
     if (from < 0) from = 0;
     const int64_t hi = n - m;
     if (from > hi) return -1;
     switch (ActiveLevel()) {
 #ifdef VELDAN_SCAN_X86
-        case TLevel::AVX512: return FirstAvx512(data, from, hi, MakePat(pat, m, fold));
-        case TLevel::AVX2: return FirstAvx2(data, from, hi, MakePat(pat, m, fold));
-        case TLevel::SSE2: return FirstSse2(data, from, hi, MakePat(pat, m, fold));
+        case TLevel::AVX512: return FirstAvx512(data, from, hi, t);
+        case TLevel::AVX2: return FirstAvx2(data, from, hi, t);
+        case TLevel::SSE2: return FirstSse2(data, from, hi, t);
 #endif
         default:
-            return fold ? HorspoolFirst<true>(data, n, pat, m, from)
-                        : HorspoolFirst<false>(data, n, pat, m, from);
+            return t.FoldIt ? HorspoolFirst<true>(data, n, t.P, m, from, FReady->Shifts.First)
+                            : HorspoolFirst<false>(data, n, t.P, m, from, FReady->Shifts.First);
     }
+}
+
+int64_t TPattern::FindLast(const uint8_t* data, int64_t n, int64_t from) const {
+    const TPat& t = FReady->Pat;
+    const int64_t m = t.M;
+    if (!data || !t.P || m <= 0 || m > n || from < 0) return -1;
+    const int64_t hi = from < n - m ? from : n - m;
+    switch (ActiveLevel()) {
+#ifdef VELDAN_SCAN_X86
+        case TLevel::AVX512: return LastAvx512(data, hi, t);
+        case TLevel::AVX2: return LastAvx2(data, hi, t);
+        case TLevel::SSE2: return LastSse2(data, hi, t);
+#endif
+        default:
+            return t.FoldIt ? HorspoolLast<true>(data, n, t.P, m, hi, FReady->Shifts.Last)
+                            : HorspoolLast<false>(data, n, t.P, m, hi, FReady->Shifts.Last);
+    }
+}
+
+int64_t FindFirst(const uint8_t* data, int64_t n, const uint8_t* pat, int64_t m, bool fold,
+                  int64_t from) {
+    if (!data || !pat || m <= 0 || m > n) return -1;
+    return TPattern(pat, m, fold).FindFirst(data, n, from);
 }
 
 int64_t FindLast(const uint8_t* data, int64_t n, const uint8_t* pat, int64_t m, bool fold,
                  int64_t from) {
     if (!data || !pat || m <= 0 || m > n || from < 0) return -1;
-    const int64_t hi = from < n - m ? from : n - m;
-    switch (ActiveLevel()) {
-#ifdef VELDAN_SCAN_X86
-        case TLevel::AVX512: return LastAvx512(data, hi, MakePat(pat, m, fold));
-        case TLevel::AVX2: return LastAvx2(data, hi, MakePat(pat, m, fold));
-        case TLevel::SSE2: return LastSse2(data, hi, MakePat(pat, m, fold));
-#endif
-        default:
-            return fold ? HorspoolLast<true>(data, n, pat, m, hi) : HorspoolLast<false>(data, n, pat, m, hi);
-    }
+    return TPattern(pat, m, fold).FindLast(data, n, from);
 }
 
 }  // namespace veldan::scan

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace veldan::scan {
 
@@ -29,5 +30,24 @@ int64_t FindFirst(const uint8_t* data, int64_t n, const uint8_t* pat, int64_t m,
 // FindLast: the largest start p with 0 <= p <= from and p <= n - m at which pat occurs, or -1.
 int64_t FindLast(const uint8_t* data, int64_t n, const uint8_t* pat, int64_t m, bool fold,
                  int64_t from);
+
+// A pattern made ready once for many scans: a search over many pieces pays for choosing the
+// filter bytes and building the shift tables once, not for every piece. pat (m > 0 bytes, folded
+// when fold is true) must outlive it. FindFirst and FindLast are those above for this pattern.
+class TPattern {
+public:
+    TPattern(const uint8_t* pat, int64_t m, bool fold);
+    ~TPattern();
+    TPattern(const TPattern&) = delete;
+    TPattern& operator=(const TPattern&) = delete;
+
+    int64_t Size() const;
+    int64_t FindFirst(const uint8_t* data, int64_t n, int64_t from) const;
+    int64_t FindLast(const uint8_t* data, int64_t n, int64_t from) const;
+
+private:
+    struct TReady;
+    std::unique_ptr<const TReady> FReady;
+};
 
 }  // namespace veldan::scan

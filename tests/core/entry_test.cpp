@@ -190,6 +190,43 @@ TEST_F(EntryTest, DigitCharsAreSharedButEachControlKeepsItsBase) {
     EXPECT_EQ(Ctl->GetByteData(0), 0x11) << "still computed in base 16";
 }
 
+// A run of typed bytes stays a piece or two however long it is, and every digit stays its own
+// Undo step that gives back exactly the bytes before it.
+TEST_F(EntryTest, ARunOfTypedBytesStaysFewPiecesAndEachDigitUndoes) {
+    const struct { const char* what; uint8_t mode; bool insert; const char* digits; } cases[] = {
+        {"hex, insert", hmHex, true, "7E"},
+        {"hex, overwrite", hmHex, false, "c3"},
+        {"dec, insert", hmDec, true, "201"},
+        {"dec, overwrite", hmDec, false, "099"},
+        {"bin, overwrite", hmBin, false, "10110010"},
+    };
+    constexpr int kBytes = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(std::string(100, 'x'), 20, c.mode, c.insert);
+        Ctl->SetMaxUndo(1000);
+        const size_t before = Ctl->Document().Pieces().PieceCount();
+        std::vector<std::string> states{Text()};
+        for (int i = 0; i < kBytes; ++i)
+            for (const char* d = c.digits; *d; ++d) {
+                Type(std::string(1, *d));
+                states.push_back(Text());
+            }
+        const std::string value = states.back().substr(20, 1);
+        EXPECT_EQ(states.back().substr(20, kBytes), std::string(kBytes, value[0]));
+        EXPECT_EQ(Ctl->GetCurrentAdr(), 20 + kBytes);
+        EXPECT_LE(Ctl->Document().Pieces().PieceCount(), before + 3) << "typed bytes join into one piece";
+        for (size_t k = states.size() - 1; k > 0; --k) {
+            Ctl->Undo();
+            ASSERT_EQ(Text(), states[k - 1]) << "after undoing digit " << k;
+        }
+        for (size_t k = 1; k < states.size(); ++k) {
+            Ctl->Redo();
+            ASSERT_EQ(Text(), states[k]) << "after redoing digit " << k;
+        }
+    }
+}
+
 TEST_F(EntryTest, HandlersThatShrinkTheDocumentCannotMakeEntryWriteOutside) {
     // Every event of an entry runs host code; whichever of them empties most of the document,
     // entry writes nothing outside it (the sanitizer watches).
