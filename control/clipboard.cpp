@@ -8,20 +8,10 @@
 #include "Veldan.h"
 #include "clipformat.h"
 #include "format.h"
+#include "hexsimd.h"
 #include "numeric.h"
 #include "scopes.h"
 #include "steps.h"
-
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
-#define VELDAN_DUMP_X86 1
-#include <immintrin.h>
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#define VELDAN_DUMP_TARGET
-#else
-#define VELDAN_DUMP_TARGET __attribute__((target("ssse3")))
-#endif
-#endif
 
 namespace veldan {
 
@@ -93,52 +83,18 @@ char* FullLine(char* w, const uint8_t* src, int64_t bpl, const char (*cells)[9],
     return text + bpl;
 }
 
-#ifdef VELDAN_DUMP_X86
-bool HasSsse3() {
-#if defined(_MSC_VER) && !defined(__clang__)
-    int r[4];
-    __cpuid(r, 1);
-    return (r[2] >> 9) & 1;
-#else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3");
-#endif
-}
-
-// The shuffles that spread 32 hexadecimal digits (16 bytes, high digit first) over the 48
-// characters "HL HL ...": for each 16-character part of the output, the index into the first
-// and into the second 16 digits (0x80 where the other half or a space goes), and the spaces.
-struct THexSpread {
-    alignas(16) int8_t FromLow[3][16], FromHigh[3][16], Spaces[3][16];
-    THexSpread() {
-        for (int j = 0; j < 48; ++j) {
-            const int part = j / 16, at = j % 16, cell = j / 3, r = j % 3, c = 2 * cell + r;
-            FromLow[part][at] = r != 2 && c < 16 ? int8_t(c) : int8_t(-128);
-            FromHigh[part][at] = r != 2 && c >= 16 ? int8_t(c - 16) : int8_t(-128);
-            Spaces[part][at] = r == 2 ? ' ' : 0;
-        }
-    }
-};
-const THexSpread& HexSpread() {
-    static const THexSpread t;
+#ifdef VELDAN_HEX_X86
+// The hmHex cells "HL HL ...".
+const hexsimd::TItemSpread<3>& HexSpread() {
+    static const hexsimd::TItemSpread<3> t("XX ", 0);
     return t;
 }
 
 // 16 bytes as 48 cell characters and 16 text characters.
-VELDAN_DUMP_TARGET
-void HexCells16(const uint8_t* src, char* cellsOut, char* textOut, const THexSpread& sp) {
-    const __m128i digits = _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
-    const __m128i nibble = _mm_set1_epi8(0x0F);
+VELDAN_HEX_TARGET
+void HexCells16(const uint8_t* src, char* cellsOut, char* textOut, const hexsimd::TItemSpread<3>& sp) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    const __m128i hi = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
-    const __m128i lo = _mm_shuffle_epi8(digits, _mm_and_si128(v, nibble));
-    const __m128i first = _mm_unpacklo_epi8(hi, lo), second = _mm_unpackhi_epi8(hi, lo);
-    for (int part = 0; part < 3; ++part) {
-        const __m128i a = _mm_shuffle_epi8(first, _mm_load_si128(reinterpret_cast<const __m128i*>(sp.FromLow[part])));
-        const __m128i b = _mm_shuffle_epi8(second, _mm_load_si128(reinterpret_cast<const __m128i*>(sp.FromHigh[part])));
-        const __m128i sps = _mm_load_si128(reinterpret_cast<const __m128i*>(sp.Spaces[part]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cellsOut + 16 * part), _mm_or_si128(_mm_or_si128(a, b), sps));
-    }
+    hexsimd::Items16(cellsOut, v, sp, false);
     // Bytes below 32 are the ones with none of the top three bits set.
     const __m128i control = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xE0))), _mm_setzero_si128());
     const __m128i text = _mm_or_si128(_mm_and_si128(control, _mm_set1_epi8('.')), _mm_andnot_si128(control, v));
@@ -148,10 +104,10 @@ void HexCells16(const uint8_t* src, char* cellsOut, char* textOut, const THexSpr
 
 // A full hmHex line, 16 bytes at a time where the processor has the byte shuffle.
 char* FullHexLine(char* w, const uint8_t* src, int64_t bpl, const char (*cells)[9], const char* chars) {
-#ifdef VELDAN_DUMP_X86
-    static const bool simd = HasSsse3();
+#ifdef VELDAN_HEX_X86
+    static const bool simd = hexsimd::HasSsse3();
     if (simd && bpl >= 16) {
-        const THexSpread& sp = HexSpread();
+        const hexsimd::TItemSpread<3>& sp = HexSpread();
         char* text = w + size_t(bpl) * 3 + 1;
         int64_t j = 0;
         for (; j + 16 <= bpl; j += 16) HexCells16(src + j, w + 3 * j, text + j, sp);

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "Veldan.h"
 #include "clipformat.h"
 #include "format.h"
+#include "hexsimd.h"
 #include "steps.h"
 
 namespace veldan::copyformat {
@@ -46,7 +48,9 @@ char* Put(char* w, const char (&s)[N]) {
 
 }  // namespace
 
-TFormatter::TFormatter(TFormat format, size_t count) : FFormat(format), FCount(count) {
+TFormatter::TFormatter(TFormat format, size_t count, std::string buffer)
+    : FFormat(format), FCount(count), FText(std::move(buffer)) {
+    FText.clear();
     FText.resize(TextLength(format, count));
     FAt = FText.data();
 }
@@ -78,6 +82,25 @@ const TByteTexts& ByteTexts() {
     return t;
 }
 
+#ifdef VELDAN_HEX_X86
+using hexsimd::Items16;
+using hexsimd::TItemSpread;
+const bool kSimd = hexsimd::HasSsse3();
+
+const TItemSpread<2>& PlainSpread() { static const TItemSpread<2> t("XX", 0); return t; }
+const TItemSpread<3>& SpacedSpread() { static const TItemSpread<3> t(" XX", 1); return t; }
+const TItemSpread<4>& PythonSpread() { static const TItemSpread<4> t("\\xXX", 2); return t; }
+const TItemSpread<6>& ArraySpread() { static const TItemSpread<6> t(", 0xXX", 4); return t; }
+
+// Bytes k.. of src as items, sixteen at a time; k is moved past the ones written.
+template <int Width>
+VELDAN_HEX_TARGET char* ItemRuns(char* w, const uint8_t* src, size_t& k, size_t n, const TItemSpread<Width>& sp, bool lower) {
+    if (!kSimd) return w;
+    for (; k + 16 <= n; k += 16) w = Items16(w, src + k, sp, lower);
+    return w;
+}
+#endif
+
 char* Base64Group(char* w, uint32_t g) {
     w[0] = kBase64[g >> 18 & 63];
     w[1] = kBase64[g >> 12 & 63];
@@ -101,9 +124,15 @@ void TFormatter::Add(const uint8_t* bytes, size_t n) {
                 w += 2;
                 k = 1;
             }
+#ifdef VELDAN_HEX_X86
+            w = ItemRuns(w, bytes, k, n, SpacedSpread(), false);
+#endif
             for (; k < n; ++k, w += 3) std::memcpy(w, t.Spaced[bytes[k]], 3);
             break;
         case TFormat::HexPlain:
+#ifdef VELDAN_HEX_X86
+            w = ItemRuns(w, bytes, k, n, PlainSpread(), false);
+#endif
             for (; k < n; ++k, w += 2) std::memcpy(w, t.Upper[bytes[k]], 2);
             break;
         case TFormat::CArray: {
@@ -118,6 +147,17 @@ void TFormatter::Add(const uint8_t* bytes, size_t n) {
             size_t at = FDone + k;
             while (k < n) {
                 const size_t runEnd = lines ? std::min(n, k + (kArrayLine - at % kArrayLine)) : n;
+#ifdef VELDAN_HEX_X86
+                // A whole line at once: its items, then its break written over the first one's ", ".
+                if (lines && kSimd && at % kArrayLine == 0 && k + kArrayLine <= n) {
+                    Items16(w + 5, bytes + k, ArraySpread(), false);
+                    Put(w, ",\r\n    ");
+                    w += 5 + 6 * kArrayLine;
+                    k += kArrayLine;
+                    at += kArrayLine;
+                    continue;
+                }
+#endif
                 if (lines && at % kArrayLine == 0) {
                     w = Put(w, ",\r\n    0x");
                     WriteHex2(w, bytes[k]);
@@ -134,6 +174,9 @@ void TFormatter::Add(const uint8_t* bytes, size_t n) {
         }
         case TFormat::PythonBytes:
             if (FDone == 0) w = Put(w, "b'");
+#ifdef VELDAN_HEX_X86
+            w = ItemRuns(w, bytes, k, n, PythonSpread(), true);
+#endif
             for (; k < n; ++k, w += 4) std::memcpy(w, t.Python[bytes[k]], 4);
             break;
         case TFormat::Base64:
@@ -215,7 +258,7 @@ TResult SelectionText(TVeldan& v, TFormat format, std::string& text) {
             text.resize(*n);
             return true;
         }
-        TFormatter f(format, size_t(count));
+        TFormatter f(format, size_t(count), std::move(text));
         TStepper steps(progress);
         const TPassEnd end = VisitInSteps(v.Document(), first, count, steps, [&](const uint8_t* p, size_t n) { f.Add(p, n); });
         if (end != TPassEnd::Done || !steps.Finish()) return false;

@@ -22,7 +22,9 @@ constexpr int64_t kMaxBytes = int64_t(64) << 20;
 // control's layout). No bytes give an empty text in every format.
 class TFormatter {
 public:
-    TFormatter(TFormat format, size_t count);
+    // The text is written into buffer's storage, so that a caller making texts again and
+    // again reuses its memory in place of fresh pages.
+    TFormatter(TFormat format, size_t count, std::string buffer = {});
     void Add(const uint8_t* bytes, size_t n);
     // The text, once all count bytes were added.
     std::string Finish();

@@ -362,8 +362,12 @@ void TGdiCanvas::DrawRun(TRun& run) {
         ::SetBkColor(FDC, run.Bg);
         FAppliedBack = run.Bg;
     }
-    ExtTextOutA(FDC, run.X0, run.Rect.top, ETO_OPAQUE | ETO_CLIPPED, &run.Rect, run.Text.data(),
-                UINT(run.Text.size()), run.Dx.data());
+    if (run.Wide)
+        ExtTextOutW(FDC, run.X0, run.Rect.top, ETO_OPAQUE | ETO_CLIPPED, &run.Rect, run.WText.data(),
+                    UINT(run.WText.size()), run.Dx.data());
+    else
+        ExtTextOutA(FDC, run.X0, run.Rect.top, ETO_OPAQUE | ETO_CLIPPED, &run.Rect, run.Text.data(),
+                    UINT(run.Text.size()), run.Dx.data());
     ++FOutputs;
 }
 
@@ -376,11 +380,66 @@ TSize TGdiCanvas::TextExtentUtf8(std::string_view text) {
     return TSize{int(s.cx), int(s.cy)};
 }
 
+const TGdiCanvas::TGlyphs::TInk* TGdiCanvas::WideInk(TGlyphs& g, wchar_t ch) {
+    auto it = g.Wide.find(ch);
+    if (it != g.Wide.end()) return &it->second;
+    if (g.Wide.size() >= 4096) g.Wide.clear();  // a bounded cache, not a collection
+    // Drawn once, alone, black on white, as the single-byte characters are (see Glyphs).
+    INT advance = 0;
+    TEXTMETRICW tm{};
+    if (!GetCharWidth32W(FDC, ch, ch, &advance) || !GetTextMetricsW(FDC, &tm)) return nullptr;
+    const int maxW = std::max<int>(tm.tmMaxCharWidth, 1);
+    const int ox = 2 * maxW + 4, w = 5 * maxW + 8, h = std::max<int>(tm.tmHeight, 1) + 4;
+    if (!Scratch(w, h)) return nullptr;
+    TSelection font(FScratchDC.Get(), FAppliedFont);
+    ::SetTextColor(FScratchDC.Get(), RGB(0, 0, 0));
+    ::SetBkColor(FScratchDC.Get(), RGB(255, 255, 255));
+    RECT all{0, 0, w, h};
+    ExtTextOutW(FScratchDC.Get(), 0, 0, ETO_OPAQUE, &all, L"", 0, nullptr);
+    ExtTextOutW(FScratchDC.Get(), ox, 2, 0, nullptr, &ch, 1, nullptr);
+    GdiFlush();
+    int lo = INT_MAX, hi = INT_MIN;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((FScratchBits[size_t(y) * FScratchW + x] & 0xFFFFFF) != 0xFFFFFF) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x + 1);
+            }
+    TGlyphs::TInk ink;
+    ink.Advance = advance;
+    ink.Ink = lo != INT_MAX;
+    ink.Left = ink.Ink ? lo - ox : 0;
+    ink.Right = ink.Ink ? hi - ox : 0;
+    // Ink that reaches the scratch bitmap's edge may go further: do not trust it.
+    if (ink.Ink && (lo == 0 || hi == w)) ink.Left = INT_MIN / 4, ink.Right = INT_MAX / 4;
+    return &g.Wide.emplace(ch, ink).first->second;
+}
+
 void TGdiCanvas::TextRectOpaqueUtf8(const TRect& rect, int x, int y, std::string_view text) {
     if (!FDC) return;
     RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
-    // Not batched: the runs hold ANSI text. Pending runs this cell paints over go out first; the
-    // others stay pending, as they do not overlap it.
+    std::wstring w;
+    if (!Utf8ToWide(text, w)) w.clear();  // not text at all: the cell is only filled
+    // A cell of one character (no surrogate pair) whose ink stays inside it joins a run as the
+    // single-byte cells do, in a run of wide text.
+    if (FBatching && w.size() == 1 && (w[0] < 0xD800 || w[0] > 0xDFFF) && x == r.left && y == r.top &&
+        r.right > r.left && r.bottom > r.top) {
+        ApplyFont();
+        TGlyphs* g = Glyphs();
+        const TGlyphs::TInk* ink = g && g->Usable ? WideInk(*g, w[0]) : nullptr;
+        if (ink && (!ink->Ink || (x + ink->Left >= r.left && x + ink->Right <= r.right))) {
+            RECT dev{r.left + FOriginX, r.top + FOriginY, r.right + FOriginX, r.bottom + FOriginY};
+            UnionRect(&FInked, &FInked, &dev);
+            TRun* run = RunFor(r, x, true, 1);
+            run->WText.push_back(w[0]);
+            run->Dx.push_back(ink->Advance);
+            run->LastCharX = x;
+            run->InkRight = ink->Ink ? x + ink->Right : x;
+            return;
+        }
+    }
+    // Pending runs this cell paints over go out first; the others stay pending, as they do not
+    // overlap it.
     auto kept = FRuns.begin();
     for (auto it = FRuns.begin(); it != FRuns.end(); ++it) {
         RECT overlap{};
@@ -395,8 +454,6 @@ void TGdiCanvas::TextRectOpaqueUtf8(const TRect& rect, int x, int y, std::string
     ApplyFont();
     RECT dev{r.left + FOriginX, r.top + FOriginY, r.right + FOriginX, r.bottom + FOriginY};
     UnionRect(&FInked, &FInked, &dev);
-    std::wstring w;
-    if (!Utf8ToWide(text, w)) w.clear();  // not text at all: the cell is only filled
     ApplyColors();
     ExtTextOutW(FDC, x, y, ETO_OPAQUE | ETO_CLIPPED, &r, w.data(), UINT(std::min<size_t>(w.size(), INT_MAX)), nullptr);
     ++FOutputs;
@@ -446,12 +503,27 @@ void TGdiCanvas::TextRectOpaque(const TRect& rect, int x, int y, std::string_vie
         Direct(r, x, y, text);
         return;
     }
+    TRun* run = RunFor(r, x, false, text.size());
+    // Each character at the start the system gives it within its own text; spaces only ever
+    // fill, so where they stand does not matter.
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        int pos = x + (starts ? (*starts)[i] : 0);
+        if (i > 0) run->Dx.back() = pos - run->LastCharX;
+        run->Text.push_back(text[i]);
+        run->Dx.push_back(g->Advance[c]);
+        run->LastCharX = pos;
+    }
+    run->InkRight = inkRight == INT_MIN ? x : inkRight;
+}
+
+TGdiCanvas::TRun* TGdiCanvas::RunFor(const RECT& r, int x, bool wide, size_t chars) {
     COLORREF fg = ToColorRef(FTextColor), bg = ToColorRef(FBackColor);
     TRun* run = nullptr;
     for (TRun& c : FRuns)
-        if (c.Font == FAppliedFont && c.Fg == fg && c.Bg == bg && c.Rect.top == r.top && c.Rect.bottom == r.bottom &&
-            r.left >= c.LastX && r.left <= c.Rect.right && c.InkRight <= r.left &&
-            c.Text.size() + text.size() <= 512) {
+        if (c.Font == FAppliedFont && c.Wide == wide && c.Fg == fg && c.Bg == bg && c.Rect.top == r.top &&
+            c.Rect.bottom == r.bottom && r.left >= c.LastX && r.left <= c.Rect.right && c.InkRight <= r.left &&
+            c.Dx.size() + chars <= 512) {
             run = &c;
             break;
         }
@@ -474,33 +546,24 @@ void TGdiCanvas::TextRectOpaque(const TRect& rect, int x, int y, std::string_vie
         FRuns = std::move(keep);
         if (hadRun)
             for (TRun& c : FRuns)
-                if (c.Font == FAppliedFont && c.Rect.top == r.top && c.LastX <= r.left && c.InkRight <= r.left &&
-                    r.left <= c.Rect.right && c.Fg == fg && c.Bg == bg)
+                if (c.Font == FAppliedFont && c.Wide == wide && c.Rect.top == r.top && c.LastX <= r.left &&
+                    c.InkRight <= r.left && r.left <= c.Rect.right && c.Fg == fg && c.Bg == bg)
                     target = &c;
         run = target;
     }
     if (!run) {
         if (FRuns.size() >= 8) Flush();
-        FRuns.push_back(TRun{FAppliedFont, fg, bg, r, x, x, x, INT_MIN, {}, {}});
+        FRuns.push_back(TRun{FAppliedFont, fg, bg, r, x, x, x, INT_MIN, {}, {}, wide, {}});
         run = &FRuns.back();
-        run->Text.reserve(128);
+        if (wide) run->WText.reserve(128);
+        else run->Text.reserve(128);
         run->Dx.reserve(128);
     } else {
         run->Dx.back() = x - run->LastCharX;
         UnionRect(&run->Rect, &run->Rect, &r);
         run->LastX = x;
     }
-    // Each character at the start the system gives it within its own text; spaces only ever
-    // fill, so where they stand does not matter.
-    for (size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        int pos = x + (starts ? (*starts)[i] : 0);
-        if (i > 0) run->Dx.back() = pos - run->LastCharX;
-        run->Text.push_back(text[i]);
-        run->Dx.push_back(g->Advance[c]);
-        run->LastCharX = pos;
-    }
-    run->InkRight = inkRight == INT_MIN ? x : inkRight;
+    return run;
 }
 
 void TGdiCanvas::FillDevice(const RECT& rect, TColor c) {

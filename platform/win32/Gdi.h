@@ -244,6 +244,12 @@ private:
         // Where the system puts each character of a multi-character text (its own layout
         // may round differently from a sum of single advances), per text seen.
         std::unordered_map<std::string, std::vector<int>> Layouts;
+        // The same for the characters of UTF-8 cells, measured as they are first met.
+        struct TInk {
+            int Advance = 0, Left = 0, Right = 0;
+            bool Ink = false;
+        };
+        std::unordered_map<wchar_t, TInk> Wide;
     };
     struct TCached {
         TFont Key;  // colour zeroed: it is not part of the GDI font
@@ -264,6 +270,8 @@ private:
         int InkRight = INT_MIN;
         std::string Text;
         std::vector<INT> Dx;
+        bool Wide = false;  // the characters are in WText, drawn with the wide output
+        std::wstring WText;
     };
     HFONT FontFor(const TFont& font);
     void ApplyFont();
@@ -272,6 +280,9 @@ private:
     // nullptr when the text must be drawn on its own.
     const std::vector<int>* Layout(TGlyphs& g, std::string_view text);
     bool Scratch(int w, int h);
+    const TGlyphs::TInk* WideInk(TGlyphs& g, wchar_t ch);
+    // The pending run a cell at r joins (its characters are then appended), or a new one.
+    TRun* RunFor(const RECT& r, int x, bool wide, size_t chars);
     void DrawRun(TRun& r);
     void Direct(const RECT& r, int x, int y, std::string_view text);
     void ApplyColors();

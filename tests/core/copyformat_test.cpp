@@ -3,6 +3,8 @@
 #include "Fixture.h"
 #include "control/copyformat.h"
 
+#include <cstdio>
+
 namespace veldan::test {
 namespace {
 
@@ -68,6 +70,51 @@ TEST(CopyFormat, SpansMakeTheSameTextAsOneRun) {
             t.Add(bytes.data(), cut);
             t.Add(bytes.data() + cut, bytes.size() - cut);
             EXPECT_EQ(t.Finish(), whole) << int(f) << " cut at " << cut;
+        }
+    }
+}
+
+// Each format made the simple way, one printf a byte, for comparing the fast paths against.
+std::string Simple(TFormat f, const ByteVec& b) {
+    std::string t;
+    char item[16];
+    const bool lines = b.size() > 16;
+    for (size_t i = 0; i < b.size(); ++i) {
+        switch (f) {
+            case TFormat::HexSpaced: std::snprintf(item, sizeof item, i ? " %02X" : "%02X", b[i]); break;
+            case TFormat::HexPlain: std::snprintf(item, sizeof item, "%02X", b[i]); break;
+            case TFormat::PythonBytes: std::snprintf(item, sizeof item, "\\x%02x", b[i]); break;
+            case TFormat::CArray:
+                std::snprintf(item, sizeof item, "%s0x%02X", i == 0 ? (lines ? "{\r\n    " : "{ ")
+                                                             : i % 16 == 0 && lines ? ",\r\n    " : ", ", b[i]);
+                break;
+            default: return "";
+        }
+        t += item;
+    }
+    if (b.empty()) return t;
+    if (f == TFormat::PythonBytes) t = "b'" + t + "'";
+    if (f == TFormat::CArray) t += lines ? "\r\n}" : " }";
+    return t;
+}
+
+// Lengths on both sides of every sixteen-byte run and line, all 256 byte values, split into
+// spans that start anywhere inside a run, and a reused buffer whose old text must not show.
+TEST(CopyFormat, FastPathsMatchTheSimpleWay) {
+    ByteVec all(300);
+    for (size_t i = 0; i < all.size(); ++i) all[i] = uint8_t(i * 7 + (i >> 8));
+    for (TFormat f : {TFormat::HexSpaced, TFormat::HexPlain, TFormat::CArray, TFormat::PythonBytes}) {
+        for (size_t n : {size_t(1), size_t(15), size_t(16), size_t(17), size_t(31), size_t(32), size_t(33), size_t(48),
+                         size_t(63), size_t(256), size_t(300)}) {
+            const ByteVec bytes(all.begin(), all.begin() + ptrdiff_t(n));
+            const std::string want = Simple(f, bytes);
+            EXPECT_EQ(Of(f, bytes), want) << int(f) << ", " << n << " bytes";
+            for (size_t cut = 1; cut < n; cut += 5) {
+                TFormatter t(f, n, std::string(4 * n, '#'));
+                t.Add(bytes.data(), cut);
+                t.Add(bytes.data() + cut, n - cut);
+                EXPECT_EQ(t.Finish(), want) << int(f) << ", " << n << " bytes cut at " << cut;
+            }
         }
     }
 }

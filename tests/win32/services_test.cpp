@@ -103,7 +103,12 @@ TEST(Win32Canvas, OpaqueTextIsClippedToItsRectangleAndShiftedByTheOrigin) {
 // A grid drawn the way the control draws it: per row an offset label, value cells whose
 // rectangles reach the gap after them, character cells whose rectangles overlap the next
 // cell, a selected band in the middle, blank cells past the end, a horizontal shift.
-void DrawTestGrid(win32::TGdiCanvas& c, const TFont& font, int shift) {
+// The character column as UTF-8: letters of several scripts, wide ideographs, a combining
+// mark, a pair of surrogates, a dot.
+const char* const kUtf8Cells[] = {"A", "\xC3\xA9", "\xCE\xA9", "\xD0\x96", "\xE6\xBC\xA2", "\xCC\x81", "\xF0\x9F\x98\x80",
+                                  ".", "z", "\xE2\x82\xAC", "\xC3\x9F", "W", "\xEF\xBF\xBD", " ", "\xD7\x90", "m"};
+
+void DrawTestGrid(win32::TGdiCanvas& c, const TFont& font, int shift, bool utf8 = false) {
     const int B = 16, gap = 4;
     c.SelectFont(font);
     TSize hex = c.TextExtent("AA"), ch = c.TextExtent("M"), label = c.TextExtent("AAAAAA:");
@@ -131,7 +136,8 @@ void DrawTestGrid(win32::TGdiCanvas& c, const TFont& font, int shift) {
             c.TextRectOpaque(TRect{hx, y, hx + hex.cx + gap, y + h}, hx, y, past ? "         " : buf);
             char one[2] = {char(b < 32 ? '.' : b), 0};
             int cx = textX + j * ch.cx;
-            c.TextRectOpaque(TRect{cx, y, cx + ch.cx + gap, y + h}, cx, y, past ? "         " : one);
+            if (utf8 && !past) c.TextRectOpaqueUtf8(TRect{cx, y, cx + ch.cx + gap, y + h}, cx, y, kUtf8Cells[(off * 7) % 16]);
+            else c.TextRectOpaque(TRect{cx, y, cx + ch.cx + gap, y + h}, cx, y, past ? "         " : one);
         }
     }
     c.Flush();
@@ -160,22 +166,23 @@ TEST(Win32Canvas, GatheredRunsDrawTheSamePixelsAsOneOutputPerCell) {
         {"Courier New", 10, fsItalic, 1, 0},
         {"Liberation Sans", 9, fsUnderline, 0, 0},
     };
-    auto render = [&](const TFont& f, bool batching, size_t& outputs) {
+    auto render = [&](const TFont& f, bool batching, size_t& outputs, bool utf8) {
         win32::TGdiCanvas c;
         c.Attach(dc, 96);
         c.SetBatching(batching);
         RECT all{0, 0, W, H};
         c.FillDevice(all, RGBColor(255, 255, 255));
-        DrawTestGrid(c, f, 7);
+        DrawTestGrid(c, f, 7, utf8);
         GdiFlush();
         outputs = c.Outputs();
         c.Detach();
         return std::vector<uint32_t>(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + W * H);
     };
+    for (const bool utf8 : {false, true})
     for (const TFont& f : fonts) {
         size_t perCell = 0, gathered = 0;
-        auto one = render(f, false, perCell);
-        auto many = render(f, true, gathered);
+        auto one = render(f, false, perCell, utf8);
+        auto many = render(f, true, gathered, utf8);
         size_t diff = 0;
         int minX = W, minY = H, maxX = -1, maxY = -1;
         for (size_t i = 0; i < one.size(); ++i)
@@ -185,9 +192,11 @@ TEST(Win32Canvas, GatheredRunsDrawTheSamePixelsAsOneOutputPerCell) {
                 minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
             }
         if (diff) std::printf("differences within %d,%d .. %d,%d\n", minX, minY, maxX, maxY);
-        EXPECT_EQ(diff, 0u) << f.Name << " " << f.Size << " style " << int(f.Style);
+        EXPECT_EQ(diff, 0u) << f.Name << " " << f.Size << " style " << int(f.Style) << (utf8 ? " UTF-8" : "");
         EXPECT_LE(gathered, perCell) << f.Name;
-        if (f.Name == "Courier New" && !(f.Style & fsItalic)) EXPECT_LT(gathered * 4, perCell) << f.Name;
+        if (f.Name == "Courier New" && !(f.Style & fsItalic)) {
+            EXPECT_LT(gathered * 4, perCell) << f.Name;
+        }
     }
     SelectObject(dc, old);
     DeleteObject(bmp);
