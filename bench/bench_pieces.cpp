@@ -7,6 +7,8 @@
 //       read-into-a-buffer and memchr: >= 0.9x
 //   (c) insert of one byte at offset 0, 10 GiB vs 1 MiB: <= 1.5x, and <= 100 us each
 //   (d) 10,000 bytes typed forward from offset 0, per byte, 1 GiB vs 1 MiB: <= 2x
+//   (e) 1 KiB read at 1,000 random offsets of the file, through a freshly opened shared file
+//       (its cache empty) vs 1,000 plain 1 KiB preads at the same offsets: <= 2x
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +99,8 @@ std::unique_ptr<uint8_t[]> Block(size_t size, const uint8_t* pat, size_t m) {
     return block;
 }
 
+void RandomReads(int fd, int64_t n);
+
 size_t AvailableBytes() { return size_t(sysconf(_SC_AVPHYS_PAGES)) * size_t(sysconf(_SC_PAGESIZE)); }
 
 void SearchFigures() {
@@ -177,6 +181,47 @@ void SearchFigures() {
                 "(target >= 0.9x) %s\n", size >> 20, onFile.PieceCount(), double(n) / tFile / 1e9,
                 double(n) / tPlain / 1e9, tPlain / tFile, Verdict(tPlain / tFile >= 0.9));
     (void)sink;
+    RandomReads(fd, n);
+}
+
+// (e) what a screen shows, read at random offsets: a fresh shared file each time, so that every
+// read is a miss as it is when a user jumps about a large file.
+void RandomReads(int fd, int64_t n) {
+    const int kReads = 1000;
+    const size_t kScreen = 1024;
+    std::mt19937_64 rng(7);
+    std::vector<int64_t> at(kReads);
+    for (int64_t& a : at) a = int64_t(rng() % uint64_t(n - int64_t(kScreen)));
+    std::vector<uint8_t> plain(kScreen), viaFile(kScreen);
+    uint64_t sumPlain = 0, sumFile = 0;
+    auto plainReads = [&] {
+        sumPlain = 0;
+        for (int64_t a : at) {
+            if (::pread(fd, plain.data(), kScreen, off_t(a)) != ssize_t(kScreen)) std::abort();
+            sumPlain += plain[a % kScreen];
+        }
+    };
+    auto fileReads = [&] {
+        // The descriptor is shared with the benchmark, not owned: dup it for the source to close.
+        auto file = TSharedFile::Make(std::make_unique<TPreadFile>(::dup(fd)), n);
+        const TPieces doc = TPieces::Of(file->Piece());
+        sumFile = 0;
+        for (int64_t a : at) {
+            uint8_t* into = viaFile.data();
+            const bool read = doc.Visit(a, int64_t(kScreen), [&into](const uint8_t* d, size_t k) {
+                std::memcpy(into, d, k);
+                into += k;
+                return true;
+            });
+            if (!read) std::abort();
+            sumFile += viaFile[a % kScreen];
+        }
+    };
+    const auto [tPlain, tFile] = BestOfBoth(15, plainReads, fileReads);
+    if (sumPlain != sumFile) std::printf("  WRONG: the reads through the file differ from the plain ones\n");
+    std::printf("(e) %d random 1 KiB reads of %lld MiB, fresh cache: %.2f ms, plain preads %.2f ms: %.2fx  "
+                "(target <= 2x) %s\n", kReads, (long long)(n >> 20), tFile * 1e3, tPlain * 1e3, tFile / tPlain,
+                Verdict(tFile / tPlain <= 2));
 }
 
 // A sequence of `pieces` zero pieces of `each` bytes (zero pieces never join).
