@@ -4,7 +4,7 @@
 // Each figure is a ratio against a baseline measured in the same run, with its target:
 //   (a) search of one memory piece vs the scanner on the same block: >= 0.9x
 //   (b) search of pieces over a file (warm in the system's cache) vs one plain pass of
-//       read-into-a-buffer and memchr: >= 0.9x
+//       read-into-a-buffer and memchr: >= 0.9x, in a few pieces and in pieces of 256 KiB
 //   (c) insert of one byte at offset 0, 10 GiB vs 1 MiB: <= 1.5x, and <= 100 us each
 //   (d) 10,000 bytes typed forward from offset 0, per byte, 1 GiB vs 1 MiB: <= 2x
 //   (e) 1 KiB read at 1,000 random offsets of the file, through a freshly opened shared file
@@ -181,6 +181,17 @@ void SearchFigures() {
                 "(target >= 0.9x) %s\n", size >> 20, onFile.PieceCount(), double(n) / tFile / 1e9,
                 double(n) / tPlain / 1e9, tPlain / tFile, Verdict(tPlain / tFile >= 0.9));
     (void)sink;
+    // The same search over the file cut into pieces shorter than a stream step, as a document
+    // with an edit every 256 KiB is: their reads go through the cache and its read-ahead.
+    TPieces cut;
+    const int64_t kCut = int64_t(256) << 10;
+    for (int64_t at = 0; at < n; at += kCut) cut = TPieces::Concat(cut, onFile.Slice(at, std::min(n - at, kCut)));
+    const auto [tPlainCut, tCut] = BestOfBoth(
+        7, plainPass, [&] { got = FindFirst(cut, n, pat, m, false, 0, &failed); });
+    if (got != expect || failed) std::printf("  WRONG: 256 KiB pieces found %lld\n", (long long)got);
+    std::printf("    the same in %zu pieces of 256 KiB: %.2f GB/s, read + memchr %.2f GB/s: %.2fx  "
+                "(target >= 0.9x) %s\n", cut.PieceCount(), double(n) / tCut / 1e9, double(n) / tPlainCut / 1e9,
+                tPlainCut / tCut, Verdict(tPlainCut / tCut >= 0.9));
     RandomReads(fd, n);
 }
 
