@@ -185,7 +185,12 @@ void SearchFigures() {
     // with an edit every 256 KiB is: their reads go through the cache and its read-ahead.
     TPieces cut;
     const int64_t kCut = int64_t(256) << 10;
-    for (int64_t at = 0; at < n; at += kCut) cut = TPieces::Concat(cut, onFile.Slice(at, std::min(n - at, kCut)));
+    for (int64_t at = 0; at < n; at += kCut) {
+        // Slices of one source join up again: the last byte of each comes from the append buffer.
+        const int64_t k = std::min(n - at, kCut);
+        cut = TPieces::Concat(cut, onFile.Slice(at, k - 1));
+        cut = TPieces::Concat(cut, TPieces::Of(typed->Append(raw + at + k - 1, 1)));
+    }
     const auto [tPlainCut, tCut] = BestOfBoth(
         7, plainPass, [&] { got = FindFirst(cut, n, pat, m, false, 0, &failed); });
     if (got != expect || failed) std::printf("  WRONG: 256 KiB pieces found %lld\n", (long long)got);

@@ -123,8 +123,10 @@ TPiece TMemorySource::Piece(std::unique_ptr<uint8_t[]> bytes, int64_t size) {
 
 namespace {
 
-// Reads that reach this far go straight to the file in steps of this size: a search or a save
-// reads the whole file once, and would only push the view's blocks out of the cache.
+// Reads of this much or more go straight to the file, in steps of kStreamStep at most: a search
+// or a save reads the whole file once, piece by piece, and would only push the view's blocks
+// out of the cache. Shorter reads (what a view shows) go through it.
+constexpr int64_t kStreamFrom = int64_t(64) << 10;
 constexpr int64_t kStreamStep = int64_t(1) << 20;
 // The longest read-ahead of a scan through the cache.
 constexpr int64_t kMostAhead = int64_t(64) << 10;
@@ -214,6 +216,7 @@ struct TSharedFile::TImpl {
     int64_t NextBlock = -1;
     int64_t Ahead = 0;
     std::vector<uint8_t> Run;  // what one read of several blocks brings, before it is shared out
+    std::vector<uint8_t> Streamed;  // the buffer of reads that pass the cache by, when none is in use
 
     bool Cached(int64_t b) const { return Blocks.find(b) != Blocks.end(); }
 
@@ -330,7 +333,17 @@ bool TSharedFile::Visit(uint64_t gen, int64_t offset, int64_t count, const TSpan
     // Checked step by step: fn may overwrite the file, which makes gen an earlier generation.
     std::vector<uint8_t> scratch;
 
-    if (count >= kStreamStep || count > int64_t(impl->Options.CacheBytes) || impl->MaxBlocks == 0) {
+    if (count >= kStreamFrom || count > int64_t(impl->Options.CacheBytes) || impl->MaxBlocks == 0) {
+        // The buffer of the last streamed read, lent for this one (a visit from inside fn finds
+        // none and makes its own): a search of many pieces would otherwise allocate one for each.
+        struct TLent {
+            std::vector<uint8_t>& Home;
+            std::vector<uint8_t>& Buffer;
+            ~TLent() {
+                if (Home.capacity() < Buffer.capacity()) Home = std::move(Buffer);
+            }
+        } lent{impl->Streamed, scratch};
+        scratch = std::move(impl->Streamed);
         scratch.resize(size_t(std::min(count, kStreamStep)));
         while (count > 0) {
             const int64_t n = std::min(count, int64_t(scratch.size()));

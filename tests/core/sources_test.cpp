@@ -196,6 +196,40 @@ TEST(SourcesTest, ReadsInAnyOrderShowTheFileAsAPlainReadDoes) {
     }
 }
 
+TEST(SourcesTest, LongReadsPassTheCacheByAndShowEveryGenerationAsItWas) {
+    // Reads of 64 KiB and more go straight to the file, through one lent buffer; short ones
+    // through the cache. By turns, across an overwrite and from inside one another's callback.
+    std::mt19937 rng(17);
+    const size_t kSize = 300 << 10;
+    TFakeShared f(RandomBytes(rng, kSize), 4096, 1 << 20);
+    const TPiece old = f.File->Piece();
+    const std::vector<uint8_t> before = f.State->Bytes;
+    const std::vector<uint8_t> data = RandomBytes(rng, 70000);
+    ASSERT_TRUE(f.File->Overwrite(100000, data.data(), data.size()));
+    const TPiece now = f.File->Piece();
+    const std::vector<uint8_t> after = f.State->Bytes;
+    for (int i = 0; i < 60; ++i) {
+        const bool longRead = i % 2 == 0;
+        const int64_t count = longRead ? int64_t(65536 + rng() % 100000) : int64_t(1 + rng() % 5000);
+        const int64_t at = int64_t(rng() % (kSize - size_t(count)));
+        const bool ofOld = i % 3 == 0;
+        const std::vector<uint8_t>& model = ofOld ? before : after;
+        std::vector<uint8_t> got, inner;
+        const bool ok = (ofOld ? old : now).Source->Visit(at, count, [&](const uint8_t* d, size_t n) {
+            if (got.empty()) {
+                bool innerOk = false;
+                inner = Bytes(*now.Source, int64_t(kSize) - 80000, 80000, innerOk);
+                EXPECT_TRUE(innerOk);
+            }
+            got.insert(got.end(), d, d + n);
+            return true;
+        });
+        ASSERT_TRUE(ok) << at << " " << count;
+        ASSERT_EQ(got, std::vector<uint8_t>(model.begin() + at, model.begin() + at + count)) << at << " " << count;
+        ASSERT_EQ(inner, std::vector<uint8_t>(after.end() - 80000, after.end()));
+    }
+}
+
 TEST(SourcesTest, AScanReadsAheadWhileAJumpReadsOnlyTheBlocksItSpans) {
     // Blocks of 16 bytes, room for 256.
     std::mt19937 rng(11);
