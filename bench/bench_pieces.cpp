@@ -4,7 +4,7 @@
 // Each figure is a ratio against a baseline measured in the same run, with its target:
 //   (a) search of one memory piece vs the scanner on the same block: >= 0.9x
 //   (b) search of pieces over a file (warm in the system's cache) vs one plain pass of
-//       read-into-a-buffer and memchr: >= 0.9x
+//       read-into-a-buffer and memchr: >= 0.9x, in a few pieces and in pieces of 256 KiB
 //   (c) insert of one byte at offset 0, 10 GiB vs 1 MiB: <= 1.5x, and <= 100 us each
 //   (d) 10,000 bytes typed forward from offset 0, per byte, 1 GiB vs 1 MiB: <= 2x
 //   (e) 1,000 bytes typed as hex digits through the editor, in insert and in overwrite mode:
@@ -13,6 +13,8 @@
 //       backward: <= 1.5x
 //   (g) search of 1 MiB after 1,000 bytes typed into it through the editor vs the same bytes in
 //       one piece: <= 1.5x
+//   (h) 1 KiB read at 1,000 random offsets of the file, through a freshly opened shared file
+//       (its cache empty) vs 1,000 plain 1 KiB preads at the same offsets: <= 2x
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +107,8 @@ std::unique_ptr<uint8_t[]> Block(size_t size, const uint8_t* pat, size_t m) {
     return block;
 }
 
+void RandomReads(int fd, int64_t n);
+
 size_t AvailableBytes() { return size_t(sysconf(_SC_AVPHYS_PAGES)) * size_t(sysconf(_SC_PAGESIZE)); }
 
 void SearchFigures() {
@@ -185,6 +189,63 @@ void SearchFigures() {
                 "(target >= 0.9x) %s\n", size >> 20, onFile.PieceCount(), double(n) / tFile / 1e9,
                 double(n) / tPlain / 1e9, tPlain / tFile, Verdict(tPlain / tFile >= 0.9));
     (void)sink;
+    // The same search over the file cut into pieces shorter than a stream step, as a document
+    // with an edit every 256 KiB is: their reads go through the cache and its read-ahead.
+    TPieces cut;
+    const int64_t kCut = int64_t(256) << 10;
+    for (int64_t at = 0; at < n; at += kCut) {
+        // Slices of one source join up again: the last byte of each comes from the append buffer.
+        const int64_t k = std::min(n - at, kCut);
+        cut = TPieces::Concat(cut, onFile.Slice(at, k - 1));
+        cut = TPieces::Concat(cut, TPieces::Of(typed->Append(raw + at + k - 1, 1)));
+    }
+    const auto [tPlainCut, tCut] = BestOfBoth(
+        7, plainPass, [&] { got = FindFirst(cut, n, pat, m, false, 0, &failed); });
+    if (got != expect || failed) std::printf("  WRONG: 256 KiB pieces found %lld\n", (long long)got);
+    std::printf("    the same in %zu pieces of 256 KiB: %.2f GB/s, read + memchr %.2f GB/s: %.2fx  "
+                "(target >= 0.9x) %s\n", cut.PieceCount(), double(n) / tCut / 1e9, double(n) / tPlainCut / 1e9,
+                tPlainCut / tCut, Verdict(tPlainCut / tCut >= 0.9));
+    RandomReads(fd, n);
+}
+
+// (h) what a screen shows, read at random offsets: a fresh shared file each time, so that every
+// read is a miss as it is when a user jumps about a large file.
+void RandomReads(int fd, int64_t n) {
+    const int kReads = 1000;
+    const size_t kScreen = 1024;
+    std::mt19937_64 rng(7);
+    std::vector<int64_t> at(kReads);
+    for (int64_t& a : at) a = int64_t(rng() % uint64_t(n - int64_t(kScreen)));
+    std::vector<uint8_t> plain(kScreen), viaFile(kScreen);
+    uint64_t sumPlain = 0, sumFile = 0;
+    auto plainReads = [&] {
+        sumPlain = 0;
+        for (int64_t a : at) {
+            if (::pread(fd, plain.data(), kScreen, off_t(a)) != ssize_t(kScreen)) std::abort();
+            sumPlain += plain[a % kScreen];
+        }
+    };
+    auto fileReads = [&] {
+        // The descriptor is shared with the benchmark, not owned: dup it for the source to close.
+        auto file = TSharedFile::Make(std::make_unique<TPreadFile>(::dup(fd)), n);
+        const TPieces doc = TPieces::Of(file->Piece());
+        sumFile = 0;
+        for (int64_t a : at) {
+            uint8_t* into = viaFile.data();
+            const bool read = doc.Visit(a, int64_t(kScreen), [&into](const uint8_t* d, size_t k) {
+                std::memcpy(into, d, k);
+                into += k;
+                return true;
+            });
+            if (!read) std::abort();
+            sumFile += viaFile[a % kScreen];
+        }
+    };
+    const auto [tPlain, tFile] = BestOfBoth(15, plainReads, fileReads);
+    if (sumPlain != sumFile) std::printf("  WRONG: the reads through the file differ from the plain ones\n");
+    std::printf("(h) %d random 1 KiB reads of %lld MiB, fresh cache: %.2f ms, plain preads %.2f ms: %.2fx  "
+                "(target <= 2x) %s\n", kReads, (long long)(n >> 20), tFile * 1e3, tPlain * 1e3, tFile / tPlain,
+                Verdict(tFile / tPlain <= 2));
 }
 
 // A sequence of `pieces` zero pieces of `each` bytes (zero pieces never join).

@@ -56,7 +56,7 @@ public:
     // files reach the code of large ones.
     struct TFileOptions {
         int64_t ReadWholeLimit = kReadWholeLimit;
-        size_t BlockSize = 64 << 10;
+        size_t BlockSize = 4 << 10;
         size_t CacheBytes = 16 << 20;
     };
 

@@ -123,9 +123,13 @@ TPiece TMemorySource::Piece(std::unique_ptr<uint8_t[]> bytes, int64_t size) {
 
 namespace {
 
-// Reads that reach this far go straight to the file in steps of this size: a search or a save
-// reads the whole file once, and would only push the view's blocks out of the cache.
+// Reads of this much or more go straight to the file, in steps of kStreamStep at most: a search
+// or a save reads the whole file once, piece by piece, and would only push the view's blocks
+// out of the cache. Shorter reads (what a view shows) go through it.
+constexpr int64_t kStreamFrom = int64_t(64) << 10;
 constexpr int64_t kStreamStep = int64_t(1) << 20;
+// The longest read-ahead of a scan through the cache.
+constexpr int64_t kMostAhead = int64_t(64) << 10;
 
 // One generation of a shared file, as pieces see it.
 class TFileGeneration final : public TSource {
@@ -141,7 +145,13 @@ private:
     uint64_t FGen;
 };
 
-using TBlockBytes = std::shared_ptr<std::vector<uint8_t>>;
+// A cached block's bytes: always a whole block's memory, so that an evicted block's can hold
+// any other, without being cleared first (a read fills it).
+struct TBlockBytes {
+    std::shared_ptr<uint8_t[]> Data;
+    size_t Size = 0;
+    explicit operator bool() const { return Data != nullptr; }
+};
 
 }  // namespace
 
@@ -200,32 +210,90 @@ struct TSharedFile::TImpl {
         }
     }
 
-    // Block b of the file, read through the cache; nullptr when nothing of it can be read. A
-    // block that comes back short (the file was cut) is handed out as far as it goes, not kept.
-    TBlockBytes Block(ISourceFile& file, int64_t fileSize, int64_t b) {
+    // Where the last read from the file ended, and how far ahead the next one reads if it starts
+    // there: a scan (scrolling, a search over small pieces) gets ever longer reads, while a jump
+    // about the file reads no more than it asks for.
+    int64_t NextBlock = -1;
+    int64_t Ahead = 0;
+    std::vector<uint8_t> Run;  // what one read of several blocks brings, before it is shared out
+    std::vector<uint8_t> Streamed;  // the buffer of reads that pass the cache by, when none is in use
+
+    bool Cached(int64_t b) const { return Blocks.find(b) != Blocks.end(); }
+
+    // A buffer of length bytes for a block about to be cached, the least recently used block
+    // making room first; its memory is reused when nobody holds it.
+    TBlockBytes Room(size_t length) {
+        TBlockBytes bytes;
+        if (Lru.size() >= MaxBlocks && !Lru.empty()) {
+            if (Lru.back().Bytes.Data.use_count() == 1) bytes = std::move(Lru.back().Bytes);
+            Blocks.erase(Lru.back().Index);
+            Lru.pop_back();
+        }
+        if (!bytes) bytes.Data = std::make_shared_for_overwrite<uint8_t[]>(Options.BlockSize);
+        bytes.Size = length;
+        return bytes;
+    }
+
+    void Keep(int64_t b, TBlockBytes bytes) {
+        Lru.push_front(TBlock{b, std::move(bytes)});
+        Blocks.emplace(b, Lru.begin());
+    }
+
+    // Block b of the file, read through the cache, for a reader that goes on to block last;
+    // empty when nothing of it can be read. A miss reads, in one request, every missing block
+    // from b up to last and the read-ahead of a scan. A block that comes back short (the file
+    // was cut) is handed out as far as it goes, not kept.
+    TBlockBytes Block(ISourceFile& file, int64_t fileSize, int64_t b, int64_t last) {
         if (auto it = Blocks.find(b); it != Blocks.end()) {
             Lru.splice(Lru.begin(), Lru, it->second);
             return it->second->Bytes;
         }
         const int64_t bs = int64_t(Options.BlockSize);
-        const size_t length = size_t(std::min(bs, fileSize - b * bs));
-        TBlockBytes bytes;
-        if (Lru.size() >= MaxBlocks) {
-            // The least recently used block makes room; its memory is reused when nobody holds it.
-            if (Lru.back().Bytes.use_count() == 1) bytes = std::move(Lru.back().Bytes);
-            Blocks.erase(Lru.back().Index);
-            Lru.pop_back();
+        const int64_t blocks = (fileSize + bs - 1) / bs;
+        // At most a quarter of the cache in one read, so that a scan leaves the view's blocks be.
+        const int64_t most = std::max<int64_t>(1, std::min<int64_t>(int64_t(MaxBlocks) / 4, kMostAhead / bs));
+        if (b == NextBlock)
+            Ahead = std::min(most, std::max<int64_t>(2 * Ahead, 2));
+        else
+            Ahead = 0;
+        int64_t end = b + 1;
+        while (end < blocks && end - b < most && (end <= last || end - b <= Ahead) && !Cached(end)) ++end;
+        NextBlock = end;
+
+        const int64_t from = b * bs;
+        const size_t length = size_t(std::min(end * bs, fileSize) - from);
+        const size_t first = size_t(std::min(bs, fileSize - from));
+        if (end == b + 1) {
+            TBlockBytes bytes = Room(length);
+            const size_t got = file.ReadAt(from, bytes.Data.get(), length);
+            if (got != length) {
+                bytes.Size = got;
+                return got > 0 ? bytes : TBlockBytes();
+            }
+            Keep(b, bytes);
+            return bytes;
         }
-        if (!bytes) bytes = std::make_shared<std::vector<uint8_t>>();
-        bytes->resize(length);
-        const size_t got = file.ReadAt(b * bs, bytes->data(), length);
-        if (got != length) {
-            bytes->resize(got);
-            return got > 0 ? bytes : nullptr;
+        Run.resize(length);
+        const size_t got = file.ReadAt(from, Run.data(), length);
+        if (got < first) {
+            if (got == 0) return TBlockBytes();
+            TBlockBytes part{std::make_shared_for_overwrite<uint8_t[]>(got), got};
+            std::memcpy(part.Data.get(), Run.data(), got);
+            return part;
         }
-        Lru.push_front(TBlock{b, bytes});
-        Blocks.emplace(b, Lru.begin());
-        return bytes;
+        // The later blocks first, so that b is the most recently used; a short read keeps only
+        // the blocks it brought whole.
+        TBlockBytes result;
+        for (int64_t i = end; i-- > b;) {
+            const size_t at = size_t((i - b) * bs);
+            const size_t n = size_t(std::min(bs, fileSize - i * bs));
+            if (at + n > got) continue;
+            TBlockBytes bytes = Room(n);
+            std::memcpy(bytes.Data.get(), Run.data() + at, n);
+            if (i == b) result = bytes;
+            Keep(i, std::move(bytes));
+        }
+        return result;
     }
 };
 
@@ -242,6 +310,8 @@ std::shared_ptr<TSharedFile> TSharedFile::Make(std::unique_ptr<ISourceFile> file
     if (options.BlockSize == 0) options.BlockSize = TOptions().BlockSize;
     shared->FImpl->Options = options;
     shared->FImpl->MaxBlocks = options.CacheBytes / options.BlockSize;
+    // Growing the index as the cache fills would rehash it again and again under a user's jumps.
+    shared->FImpl->Blocks.reserve(std::min<size_t>(shared->FImpl->MaxBlocks, size_t(1) << 16));
     return shared;
 }
 
@@ -263,7 +333,17 @@ bool TSharedFile::Visit(uint64_t gen, int64_t offset, int64_t count, const TSpan
     // Checked step by step: fn may overwrite the file, which makes gen an earlier generation.
     std::vector<uint8_t> scratch;
 
-    if (count >= kStreamStep || count > int64_t(impl->Options.CacheBytes) || impl->MaxBlocks == 0) {
+    if (count >= kStreamFrom || count > int64_t(impl->Options.CacheBytes) || impl->MaxBlocks == 0) {
+        // The buffer of the last streamed read, lent for this one (a visit from inside fn finds
+        // none and makes its own): a search of many pieces would otherwise allocate one for each.
+        struct TLent {
+            std::vector<uint8_t>& Home;
+            std::vector<uint8_t>& Buffer;
+            ~TLent() {
+                if (Home.capacity() < Buffer.capacity()) Home = std::move(Buffer);
+            }
+        } lent{impl->Streamed, scratch};
+        scratch = std::move(impl->Streamed);
         scratch.resize(size_t(std::min(count, kStreamStep)));
         while (count > 0) {
             const int64_t n = std::min(count, int64_t(scratch.size()));
@@ -279,10 +359,10 @@ bool TSharedFile::Visit(uint64_t gen, int64_t offset, int64_t count, const TSpan
     const int64_t bs = int64_t(impl->Options.BlockSize);
     while (count > 0) {
         const int64_t b = offset / bs, within = offset - b * bs;
-        const TBlockBytes block = impl->Block(*FFile, FSize, b);
+        const TBlockBytes block = impl->Block(*FFile, FSize, b, (offset + count - 1) / bs);
         const int64_t n = std::min(count, bs - within);
-        if (!block || int64_t(block->size()) < within + n) return false;
-        const uint8_t* data = block->data() + within;
+        if (!block || int64_t(block.Size) < within + n) return false;
+        const uint8_t* data = block.Data.get() + within;
         if (impl->Changed(gen, offset, n)) {
             scratch.assign(data, data + n);
             impl->Restore(gen, offset, scratch.data(), n);

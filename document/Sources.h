@@ -58,7 +58,7 @@ private:
 class TSharedFile : public std::enable_shared_from_this<TSharedFile> {
 public:
     struct TOptions {
-        size_t BlockSize = 64 << 10;
+        size_t BlockSize = 4 << 10;
         size_t CacheBytes = 16 << 20;  // the most the cache holds
     };
     // size: the file's length when it was opened, which its sources show.

@@ -25,6 +25,7 @@ struct TFakeFileState {
     int FailingWrites = 0;        // the next that many writes fail, the first after half its bytes
     bool FailedAWrite = false;
     size_t Reads = 0;             // ReadAt calls
+    size_t BytesRead = 0;         // what they brought
 };
 
 class TFakeFile : public ISourceFile {
@@ -39,6 +40,7 @@ public:
         if (FState->FailReads || offset < 0 || offset >= Length()) return 0;
         const size_t n = std::min(count, size_t(Length() - offset));
         std::memcpy(dest, FState->Bytes.data() + offset, n);
+        FState->BytesRead += n;
         return n;
     }
     bool WriteAt(int64_t offset, const uint8_t* src, size_t count) override {

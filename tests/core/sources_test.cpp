@@ -1,5 +1,6 @@
 // The sources: the append buffer's fixed chunks, zeros, memory blocks, and the shared file's
-// cache bound, its refusal of short or failed reads, and the generations an overwrite leaves.
+// cache bound, its reads in any order, its refusal of short or failed reads, and the generations
+// an overwrite leaves.
 #include "Pieces.h"
 
 namespace veldan::test {
@@ -139,6 +140,145 @@ TEST(SourcesTest, AFileCutShortOrUnreadableGivesFalseAndNoInventedBytes) {
         f.State->FailReads = false;
         EXPECT_EQ(Bytes(*p.Source, 900, 50, ok), std::vector<uint8_t>(original.begin() + 900, original.begin() + 950));
         EXPECT_TRUE(ok);
+    }
+}
+
+// The cache reads several blocks at once (what a read spans, and more ahead of a scan): whatever
+// the order of the reads, they show the file as a plain read would.
+TEST(SourcesTest, ReadsInAnyOrderShowTheFileAsAPlainReadDoes) {
+    const int64_t kSize = 3001;  // no whole number of blocks
+    using TOrder = std::vector<std::pair<int64_t, int64_t>> (*)(std::mt19937&);
+    const struct {
+        const char* name;
+        TOrder order;  // (offset, count) of each read
+    } orders[] = {
+        {"forward in small steps", [](std::mt19937&) {
+             std::vector<std::pair<int64_t, int64_t>> r;
+             for (int64_t at = 0; at < kSize; at += 3) r.push_back({at, std::min<int64_t>(5, kSize - at)});
+             return r;
+         }},
+        {"backward in small steps", [](std::mt19937&) {
+             std::vector<std::pair<int64_t, int64_t>> r;
+             for (int64_t at = kSize - 7; at >= 0; at -= 7) r.push_back({at, 7});
+             return r;
+         }},
+        {"jumps of every length", [](std::mt19937& rng) {
+             std::vector<std::pair<int64_t, int64_t>> r;
+             for (int i = 0; i < 300; ++i) {
+                 const int64_t at = int64_t(rng() % kSize);
+                 r.push_back({at, int64_t(rng() % uint32_t(std::min<int64_t>(400, kSize - at) + 1))});
+             }
+             return r;
+         }},
+        {"scans broken by jumps", [](std::mt19937& rng) {
+             std::vector<std::pair<int64_t, int64_t>> r;
+             for (int i = 0; i < 20; ++i)
+                 for (int64_t at = int64_t(rng() % kSize), k = 0; k < 40 && at < kSize; ++k, at += 11)
+                     r.push_back({at, std::min<int64_t>(11, kSize - at)});
+             return r;
+         }},
+    };
+    const std::pair<size_t, size_t> caches[] = {{4, 64}, {7, 70}, {16, 256}, {16, 4096}, {64, 1 << 20}, {1, 8}};
+    for (const auto& [block, cache] : caches) {
+        for (const auto& o : orders) {
+            SCOPED_TRACE(std::string(o.name) + ", block " + std::to_string(block) + ", cache " + std::to_string(cache));
+            std::mt19937 rng(uint32_t(block * 31 + cache));
+            TFakeShared f(RandomBytes(rng, size_t(kSize)), block, cache);
+            const TPiece p = f.File->Piece();
+            for (const auto& [at, count] : o.order(rng)) {
+                bool ok = false;
+                ASSERT_EQ(Bytes(*p.Source, at, count, ok),
+                          std::vector<uint8_t>(f.State->Bytes.begin() + at, f.State->Bytes.begin() + at + count))
+                    << at << " " << count;
+                ASSERT_TRUE(ok);
+            }
+        }
+    }
+}
+
+TEST(SourcesTest, LongReadsPassTheCacheByAndShowEveryGenerationAsItWas) {
+    // Reads of 64 KiB and more go straight to the file, through one lent buffer; short ones
+    // through the cache. By turns, across an overwrite and from inside one another's callback.
+    std::mt19937 rng(17);
+    const size_t kSize = 300 << 10;
+    TFakeShared f(RandomBytes(rng, kSize), 4096, 1 << 20);
+    const TPiece old = f.File->Piece();
+    const std::vector<uint8_t> before = f.State->Bytes;
+    const std::vector<uint8_t> data = RandomBytes(rng, 70000);
+    ASSERT_TRUE(f.File->Overwrite(100000, data.data(), data.size()));
+    const TPiece now = f.File->Piece();
+    const std::vector<uint8_t> after = f.State->Bytes;
+    for (int i = 0; i < 60; ++i) {
+        const bool longRead = i % 2 == 0;
+        const int64_t count = longRead ? int64_t(65536 + rng() % 100000) : int64_t(1 + rng() % 5000);
+        const int64_t at = int64_t(rng() % (kSize - size_t(count)));
+        const bool ofOld = i % 3 == 0;
+        const std::vector<uint8_t>& model = ofOld ? before : after;
+        std::vector<uint8_t> got, inner;
+        const bool ok = (ofOld ? old : now).Source->Visit(at, count, [&](const uint8_t* d, size_t n) {
+            if (got.empty()) {
+                bool innerOk = false;
+                inner = Bytes(*now.Source, int64_t(kSize) - 80000, 80000, innerOk);
+                EXPECT_TRUE(innerOk);
+            }
+            got.insert(got.end(), d, d + n);
+            return true;
+        });
+        ASSERT_TRUE(ok) << at << " " << count;
+        ASSERT_EQ(got, std::vector<uint8_t>(model.begin() + at, model.begin() + at + count)) << at << " " << count;
+        ASSERT_EQ(inner, std::vector<uint8_t>(after.end() - 80000, after.end()));
+    }
+}
+
+TEST(SourcesTest, AScanReadsAheadWhileAJumpReadsOnlyTheBlocksItSpans) {
+    // Blocks of 16 bytes, room for 256.
+    std::mt19937 rng(11);
+    TFakeShared scan(RandomBytes(rng, 4096), 16, 4096);
+    const TPiece p = scan.File->Piece();
+    for (int64_t at = 0; at < 4096; at += 2)
+        ASSERT_TRUE(p.Source->Visit(at, 2, [](const uint8_t*, size_t) { return true; }));
+    EXPECT_LT(scan.State->Reads, size_t(256 / 8)) << "a scan reads far fewer times than it crosses blocks";
+    EXPECT_EQ(scan.State->BytesRead, size_t(4096)) << "and each byte once";
+
+    // Jumps to blocks far apart: one read for each, of the blocks the jump spans and no more.
+    TFakeShared jump(RandomBytes(rng, 4096), 16, 4096);
+    const TPiece q = jump.File->Piece();
+    const struct {
+        int64_t offset, count, bytes;  // the range read, and what the file must be asked for
+    } cases[] = {{1000, 4, 16}, {20, 20, 32}, {3000, 1, 16}, {2000, 40, 48}, {512, 16, 16}};
+    for (const auto& c : cases) {
+        const size_t reads = jump.State->Reads, bytes = jump.State->BytesRead;
+        ASSERT_TRUE(q.Source->Visit(c.offset, c.count, [](const uint8_t*, size_t) { return true; }));
+        EXPECT_EQ(jump.State->Reads - reads, size_t(1)) << c.offset;
+        EXPECT_EQ(jump.State->BytesRead - bytes, size_t(c.bytes)) << c.offset;
+    }
+}
+
+TEST(SourcesTest, AFileCutInsideAReadAheadKeepsOnlyTheBlocksItBrought) {
+    std::mt19937 rng(13);
+    for (const int64_t cut : {int64_t(130), int64_t(128), int64_t(200), int64_t(97)}) {
+        SCOPED_TRACE(cut);
+        TFakeShared f(RandomBytes(rng, 1024), 16, 4096);
+        const std::vector<uint8_t> original = f.State->Bytes;
+        const TPiece p = f.File->Piece();
+        // A scan that reaches the cut, past it, and then the file whole again.
+        f.State->CutAt = cut;
+        int64_t at = 0;
+        for (; at < 1024; at += 4) {
+            bool ok = false;
+            const std::vector<uint8_t> got = Bytes(*p.Source, at, 4, ok);
+            ASSERT_LE(got.size(), size_t(4));
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), original.begin() + at)) << at;
+            EXPECT_EQ(ok, at + 4 <= cut) << at;
+        }
+        f.State->CutAt = -1;
+        bool ok = false;
+        EXPECT_EQ(Bytes(*p.Source, 0, 1024, ok), original);
+        EXPECT_TRUE(ok);
+        for (at = 0; at < 1024; at += 5) {
+            const int64_t n = std::min<int64_t>(5, 1024 - at);
+            ASSERT_EQ(Bytes(*p.Source, at, n, ok), std::vector<uint8_t>(original.begin() + at, original.begin() + at + n));
+        }
     }
 }
 
