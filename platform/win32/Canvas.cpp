@@ -163,6 +163,32 @@ void TGdiCanvas::SetBatching(bool on) {
     FBatching = on;
 }
 
+namespace {
+
+// Where a glyph drawn alone at column ox of a white scratch bitmap coloured pixels (smoothing
+// included), as offsets from ox. Ink that reaches the bitmap's edge may go further: not trusted.
+struct TInkSpan {
+    bool Ink = false;
+    int Left = 0, Right = 0;
+};
+
+TInkSpan FindInk(const uint32_t* px, size_t stride, int w, int h, int ox) {
+    int lo = INT_MAX, hi = INT_MIN;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((px[size_t(y) * stride + size_t(x)] & 0xFFFFFF) != 0xFFFFFF) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x + 1);
+            }
+    TInkSpan s;
+    s.Ink = lo != INT_MAX;
+    if (s.Ink && (lo == 0 || hi == w)) s.Left = INT_MIN / 4, s.Right = INT_MAX / 4;
+    else if (s.Ink) s.Left = lo - ox, s.Right = hi - ox;
+    return s;
+}
+
+}  // namespace
+
 TGdiCanvas::TGlyphs* TGdiCanvas::Glyphs() {
     if (FGlyphs) return FGlyphs;
     if (!FDC || !FFontHandle || FAppliedFont != FFontHandle) return nullptr;
@@ -212,19 +238,11 @@ TGdiCanvas::TGlyphs* TGdiCanvas::Glyphs() {
                     ExtTextOutA(scratch, 0, 0, ETO_OPAQUE, &all, "", 0, nullptr);
                     ExtTextOutA(scratch, ox, 2, 0, nullptr, &ch, 1, nullptr);
                     GdiFlush();
-                    int lo = INT_MAX, hi = INT_MIN;
-                    for (int y = 0; y < h; ++y)
-                        for (int x = 0; x < w; ++x)
-                            if ((px[y * w + x] & 0xFFFFFF) != 0xFFFFFF) {
-                                lo = std::min(lo, x);
-                                hi = std::max(hi, x + 1);
-                            }
+                    const TInkSpan ink = FindInk(px, size_t(w), w, h, ox);
                     g->Advance[i] = widths[i];  // the advance text output uses
-                    g->Ink[i] = lo != INT_MAX;
-                    g->Left[i] = g->Ink[i] ? lo - ox : 0;
-                    g->Right[i] = g->Ink[i] ? hi - ox : 0;
-                    // Ink that reaches the scratch bitmap's edge may go further: do not trust it.
-                    if (g->Ink[i] && (lo == 0 || hi == w)) g->Left[i] = INT_MIN / 4, g->Right[i] = INT_MAX / 4;
+                    g->Ink[i] = ink.Ink;
+                    g->Left[i] = ink.Left;
+                    g->Right[i] = ink.Right;
                 }
                 SelectObject(scratch, oldFont);
                 SelectObject(scratch, oldBmp);
@@ -398,20 +416,12 @@ const TGdiCanvas::TGlyphs::TInk* TGdiCanvas::WideInk(TGlyphs& g, wchar_t ch) {
     ExtTextOutW(FScratchDC.Get(), 0, 0, ETO_OPAQUE, &all, L"", 0, nullptr);
     ExtTextOutW(FScratchDC.Get(), ox, 2, 0, nullptr, &ch, 1, nullptr);
     GdiFlush();
-    int lo = INT_MAX, hi = INT_MIN;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if ((FScratchBits[size_t(y) * FScratchW + x] & 0xFFFFFF) != 0xFFFFFF) {
-                lo = std::min(lo, x);
-                hi = std::max(hi, x + 1);
-            }
+    const TInkSpan span = FindInk(FScratchBits, size_t(FScratchW), w, h, ox);
     TGlyphs::TInk ink;
     ink.Advance = advance;
-    ink.Ink = lo != INT_MAX;
-    ink.Left = ink.Ink ? lo - ox : 0;
-    ink.Right = ink.Ink ? hi - ox : 0;
-    // Ink that reaches the scratch bitmap's edge may go further: do not trust it.
-    if (ink.Ink && (lo == 0 || hi == w)) ink.Left = INT_MIN / 4, ink.Right = INT_MAX / 4;
+    ink.Ink = span.Ink;
+    ink.Left = span.Left;
+    ink.Right = span.Right;
     return &g.Wide.emplace(ch, ink).first->second;
 }
 
