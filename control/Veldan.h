@@ -448,6 +448,13 @@ public:
     // The byte under a client point, or -1 where there is none.
     int64_t ByteAtPoint(int x, int y) const;
 
+    // --- one document, several views (share.cpp) ----------------------------------------
+    // This view drops its own document and shows other's: bytes, history and highlights
+    // shared; caret, selection, scroll, fonts and modes its own. False, nothing changed, while
+    // either view runs a long operation or when other is this view.
+    bool ShareDocument(TVeldan& other);
+    bool SharesDocument(const TVeldan& other) const;
+
     // --- long operations (operation.cpp) ------------------------------------------------
     // Work that may take long runs in steps on this thread, through RunOperation. Between its
     // steps (IProgress::Step) the window's messages run, so it repaints and the host's windows
