@@ -132,7 +132,15 @@ void TVeldan::HandleHistoryChange(bool bEnableUndo, bool bEnableRedo) {
     if (OnUndoRedo) OnUndoRedo(bEnableUndo, bEnableRedo);
 }
 
-void TVeldan::HistoryChanged(bool canUndo, bool canRedo) { HandleHistoryChange(canUndo, canRedo); }
+// The report of a change is the acting view's, and its host code runs inside it as the edit
+// primitive lays down; the other views tell their hosts once the change is over.
+void TVeldan::HistoryChanged(bool canUndo, bool canRedo) {
+    if (FDocument->Actor() == this || !FDocument->Changing()) {
+        HandleHistoryChange(canUndo, canRedo);
+        return;
+    }
+    FDocument->Post(this, [this] { HandleHistoryChange(FDocument->CanUndo(), FDocument->CanRedo()); });
+}
 
 // An undone or redone change leaves bytes that may differ from the file, even right after a
 // save: marked before the caret event and the report, so the host already sees it there.

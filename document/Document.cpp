@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "../history/undoredo.h"
@@ -261,8 +262,8 @@ public:
         ++D.FChanging;
     }
     ~TChange() {
-        --D.FChanging;
         D.FActor = Outer;
+        if (--D.FChanging == 0 && !D.FPosted.empty()) D.RunPosted();
     }
     TChange(const TChange&) = delete;
     TChange& operator=(const TChange&) = delete;
@@ -304,6 +305,11 @@ void TDocument::RemoveObserver(IDocumentObserver& observer) {
         if (FTelling > 0) *at = nullptr;  // the loop telling the views steps over it
         else FObservers.erase(at);
     }
+    auto mine = [&](const TPosted& p) { return p.By == &observer; };
+    std::erase_if(FPosted, mine);
+    if (FRunning)
+        for (TPosted& p : *FRunning)
+            if (mine(p)) p.Fn = nullptr;
     // Only ever compared, never called; cleared so that a view made later at the same address
     // is not taken for it.
     if (FActor == &observer) FActor = nullptr;
@@ -318,6 +324,27 @@ void TDocument::AnnounceReplaced(IDocumentObserver* by) {
     Tell([&](IDocumentObserver& o) {
         if (&o != by) o.DocumentRenewed();
     });
+}
+
+void TDocument::Post(IDocumentObserver* by, std::function<void()> fn) {
+    if (!fn) return;
+    if (FChanging == 0) {
+        fn();
+        return;
+    }
+    FPosted.push_back({by, std::move(fn)});
+}
+
+// What runs may post more (it runs outside any change, so that runs at once) or remove views.
+void TDocument::RunPosted() {
+    // Host code may let go of the last view, and with it the document: kept until the batch is done.
+    const std::shared_ptr<TDocument> keep = weak_from_this().lock();
+    std::vector<TPosted> batch;
+    batch.swap(FPosted);
+    std::vector<TPosted>* outer = std::exchange(FRunning, &batch);
+    for (TPosted& p : batch)
+        if (std::function<void()> fn = std::move(p.Fn)) fn();
+    FRunning = outer;
 }
 
 void TDocument::AnnounceMarks() {

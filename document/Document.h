@@ -54,7 +54,7 @@ public:
 // between the size and the capacity keep what they last held, so bytes cut off by a shrinking
 // size reappear when it grows again within the capacity. Every operation that changes the bytes
 // treats the cells as one block that moves as memmove moves it.
-class TDocument {
+class TDocument : public std::enable_shared_from_this<TDocument> {
 public:
     // Files up to this size are read whole at open and not kept open; larger ones stay open for
     // reading (others may read them, nobody may write them) while they are the document.
@@ -98,6 +98,12 @@ public:
     void AnnounceReplaced(IDocumentObserver* by);
     // Highlights were added or removed outside an edit: every view shows them anew.
     void AnnounceMarks();
+    // Host code at known points: what a view has to tell its host while a change is under way
+    // and is not that change's own report (another view's change moved its caret, changed the
+    // history it shows) waits here and runs, in the order posted, once the outermost change
+    // has ended; at once when no change is under way. What a view posted goes with the view
+    // when it is removed first.
+    void Post(IDocumentObserver* by, std::function<void()> fn);
 
     // --- what belongs to the bytes and so is the same in every view -----------------------------
     // The highlights follow every edit; the ids of those whose bytes all go are told with the
@@ -279,6 +285,13 @@ private:
     IDocumentObserver* FActor = nullptr;
     IDocumentObserver* FNextActor = nullptr;
     int FChanging = 0;
+    struct TPosted {
+        IDocumentObserver* By;
+        std::function<void()> Fn;
+    };
+    std::vector<TPosted> FPosted;
+    std::vector<TPosted>* FRunning = nullptr;  // the batch being run, so that a removal reaches it
+    void RunPosted();
     THighlights FHighlights;
     std::vector<int32_t> FHighlightsGone;  // removed by the change under way, told as it settles
     std::string FFileName;

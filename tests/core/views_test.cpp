@@ -124,6 +124,24 @@ TEST_F(ViewsTest, UndoInOneViewTakesBackTheLastEditMadeInEither) {
     EXPECT_TRUE(a.Modified() && b.Modified());
 }
 
+// The acting view's report runs inside its change, as the edit primitive lays down; another
+// view tells its host once the change is over, so that host code cannot withdraw it.
+TEST_F(ViewsTest, AnotherViewsHostHearsOfTheHistoryOnceTheChangeIsOver) {
+    TVeldan& a = Make(8);
+    TVeldan& b = MakeSecond();
+    std::vector<std::string> seen;
+    a.OnUndoRedo = [&](bool, bool) { seen.push_back(std::string("a changing=") + (a.Document().Changing() ? "1" : "0")); };
+    b.OnUndoRedo = [&](bool u, bool) {
+        seen.push_back(std::string("b changing=") + (b.Document().Changing() ? "1" : "0") + " byte=" +
+                       std::to_string(b.GetByteData(2)));
+        if (u) b.SetDataSize(3);  // host code of its own, on the same document
+    };
+    TVeldan::InsertMode = false;
+    ASSERT_TRUE(a.Document().Overwrite(2, 0x99));
+    EXPECT_EQ(seen, (std::vector<std::string>{"a changing=1", "b changing=0 byte=153"}));
+    EXPECT_EQ(a.DataSize(), 4);  // b's host code ran after the change, which stood
+}
+
 TEST_F(ViewsTest, HighlightsAreTheDocumentsAndTheirRemovalIsToldToEveryView) {
     TVeldan& a = Make(64);
     TVeldan& b = MakeSecond();
