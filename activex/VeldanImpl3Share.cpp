@@ -72,8 +72,14 @@ STDMETHODIMP TVeldanX::ShareDocument(IDispatch* other) {
         if (E().Busy() || o->E().Busy())
             throw ole::EOleSysError(E_PENDING, L"ShareDocument: an operation is under way in one of the two "
                                                L"controls (Busy is True); share once it has ended");
+        if (!E().LargeDocuments() && o->E().DataSize() > TDocument::kDefaultLimit)
+            throw ole::EOleSysError(E_INVALIDARG, L"ShareDocument: the document of other is larger than 2 GiB, "
+                                                  L"and LargeDocuments is False in this control");
+        // What is left: one of the documents is in the middle of a change (a handler of its
+        // events called), which must end first.
         if (!E().ShareDocument(o->E()))
-            throw ole::EOleSysError(E_FAIL, L"ShareDocument: the document could not be shared");
+            throw ole::EOleSysError(E_PENDING, L"ShareDocument: a document is changing; share once the change "
+                                               L"has ended");
     });
 }
 

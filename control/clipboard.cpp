@@ -335,7 +335,7 @@ TClipResult TVeldan::Cut() {
         if (!c.Beeped) FPlatform.Beep();
         return placed;
     }
-    FModified = true;
+    FDocument->SetModified(true);
     const TRange r{c.First, c.Count};
     // Paste is announced and the selection cleared, with their events, before the bytes go. The
     // record's report may have moved the selection: the range cleared is the one recorded.
@@ -361,7 +361,7 @@ TClipResult TVeldan::Cut() {
 
 void TVeldan::Delete() {
     if (!EditAllowed()) return;
-    FModified = true;
+    FDocument->SetModified(true);
     if (FSelected) {
         NormalizeSelection();
         const TRange r = SelectedRange(*this);
@@ -438,7 +438,7 @@ void TVeldan::Paste() {
         return;
     }
 
-    FModified = true;
+    FDocument->SetModified(true);
     // The selected bytes give way to the pasted ones in one step, unless OnUndoRedo's handler
     // changed the document first.
     if (!Document().Replace(adr, n, src, L)) {

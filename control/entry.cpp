@@ -100,7 +100,7 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             FDigitPos = 0;
         }
     }
-    FModified = true;
+    FDocument->SetModified(true);
     DrawGrid();
 }
 

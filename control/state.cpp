@@ -29,7 +29,7 @@ TVeldan::TVeldan(IPlatform& platform) : FPlatform(platform) {
     FCreating = true;
     FScrollUpdating = false;
     // First: everything from the window on asks the document for its size.
-    FDocument = std::make_unique<TDocument>(static_cast<IDocumentObserver&>(*this), UndoLimit);
+    FDocument = std::make_shared<TDocument>(static_cast<IDocumentObserver&>(*this), UndoLimit);
     // The window's resize notification reaches HandleResize through IWindowHandler.
     FWindow = FPlatform.NewWindow(*this);
     FClipboardFormat = FPlatform.Clipboard().RegisterFormat("CF_HexText");
@@ -74,6 +74,8 @@ TVeldan::~TVeldan() {
     // may still report (focus lost) on its way out.
     FScrollTimer.reset();
     if (FWindow) FWindow->Destroy();
+    // The other views of the document keep it; this one hears no more of it.
+    FDocument->RemoveObserver(*this);
 }
 
 void TVeldan::CreateHandle() {
@@ -113,12 +115,15 @@ void TVeldan::HandleFailure() { FPlatform.Beep(); }
 
 // Refused by the history while an edit's change is pending or a report runs: then nothing
 // happens at all, not even the repaint.
+// The history is the document's: Undo in any view takes back the last change made in any. This
+// view, the one that asked, moves its caret there (HistoryApplied); the others keep theirs on
+// their bytes.
 void TVeldan::Undo() {
-    if (FDocument->Undo()) Repaint(*this);
+    if (Document().Undo()) Repaint(*this);
 }
 
 void TVeldan::Redo() {
-    if (FDocument->Redo()) Repaint(*this);
+    if (Document().Redo()) Repaint(*this);
 }
 
 void TVeldan::HandleHistoryChange(bool bEnableUndo, bool bEnableRedo) {
@@ -127,13 +132,21 @@ void TVeldan::HandleHistoryChange(bool bEnableUndo, bool bEnableRedo) {
     if (OnUndoRedo) OnUndoRedo(bEnableUndo, bEnableRedo);
 }
 
-void TVeldan::HistoryChanged(bool canUndo, bool canRedo) { HandleHistoryChange(canUndo, canRedo); }
+// The report of a change is the acting view's, and its host code runs inside it as the edit
+// primitive lays down; the other views tell their hosts once the change is over.
+void TVeldan::HistoryChanged(bool canUndo, bool canRedo) {
+    if (FDocument->Actor() == this || !FDocument->Changing()) {
+        HandleHistoryChange(canUndo, canRedo);
+        return;
+    }
+    FDocument->Post(this, [this] { HandleHistoryChange(FDocument->CanUndo(), FDocument->CanRedo()); });
+}
 
 // An undone or redone change leaves bytes that may differ from the file, even right after a
 // save: marked before the caret event and the report, so the host already sees it there.
 void TVeldan::HistoryApplied(int64_t adr) {
-    FModified = true;
-    GotoAdr(adr);
+    FDocument->SetModified(true);
+    if (FDocument->Actor() == this) GotoAdr(adr);
 }
 
 // --- published properties ----------------------------------------------------------------
@@ -142,7 +155,7 @@ void TVeldan::SetMaxUndo(int32_t v) {
     if (v < 5 || v > 4999) return;
     // While an operation holds the document its history stays as it is, and so does the depth
     // shared with the other controls: the change is refused whole, as an edit would be.
-    if (!FDocument->ResetHistory(v)) return;
+    if (!Document().ResetHistory(v)) return;
     UndoLimit = v;
 }
 

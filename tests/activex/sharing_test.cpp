@@ -193,4 +193,193 @@ TEST_F(SharingTest, ScriptsReachTheNewMembersByName) {
               DISP_E_TYPEMISMATCH) << "a number is no control";
 }
 
+// Bytes and size written through either view are what both read.
+TEST_F(SharingTest, EditsInOneAreSeenInTheOther) {
+    ASSERT_EQ(A->SetDataSize(15), S_OK);
+    Share(B.p, A.p);
+    EXPECT_TRUE(Shares(A.p, B.p));
+    EXPECT_TRUE(Shares(B.p, A.p));
+    EXPECT_EQ(SizeOf(B.p), 16);
+    ASSERT_EQ(A->SetByteData(3, 0x41), S_OK);
+    EXPECT_EQ(ByteAt(B.p, 3), 0x41);
+    ASSERT_EQ(B->SetByteData(4, 0x42), S_OK);
+    EXPECT_EQ(ByteAt(A.p, 4), 0x42);
+    ASSERT_EQ(B->SetDataSize(31), S_OK);
+    EXPECT_EQ(SizeOf(A.p), 32);
+    // Typing into the window of one view.
+    ASSERT_EQ(B->GotoAdr(0), S_OK);
+    SendMessageW(WindowOf(B.p), WM_CHAR, L'7', 1);
+    EXPECT_EQ(ByteAt(A.p, 0), 0x07);  // the first digit of a cell
+    // Each view keeps its own caret.
+    ASSERT_EQ(A->GotoAdr(20), S_OK);
+    ASSERT_EQ(B->GotoAdr(5), S_OK);
+    LONG a = 0, b = 0;
+    ASSERT_EQ(A->GetCurrentAdr(&a), S_OK);
+    ASSERT_EQ(B->GetCurrentAdr(&b), S_OK);
+    EXPECT_EQ(a, 20);
+    EXPECT_EQ(b, 5);
+}
+
+// One history: Undo and Redo in either view step through edits made in both.
+TEST_F(SharingTest, UndoInOneUndoesTheOthersEdit) {
+    ASSERT_EQ(A->SetDataSize(15), S_OK);
+    Share(B.p, A.p);
+    Write(A.p, 2, 0x11);
+    Write(B.p, 3, 0x22);
+    ASSERT_EQ(B->GotoAdr(10), S_OK);
+    ASSERT_EQ(A->Undo(), S_OK);
+    EXPECT_EQ(ByteAt(B.p, 3), 0) << "A's Undo takes back B's edit, the last one";
+    EXPECT_EQ(ByteAt(B.p, 2), 0x11);
+    LONG caret = -1;
+    ASSERT_EQ(B->GetCurrentAdr(&caret), S_OK);
+    EXPECT_EQ(caret, 10) << "an Undo moves the caret of the view that asked for it only";
+    ASSERT_EQ(B->Undo(), S_OK);
+    EXPECT_EQ(ByteAt(A.p, 2), 0);
+    ASSERT_EQ(A->Redo(), S_OK);
+    EXPECT_EQ(ByteAt(B.p, 2), 0x11);
+    VARIANT_BOOL modified = VARIANT_FALSE;
+    ASSERT_EQ(B->get_Modified(&modified), S_OK);
+    EXPECT_EQ(modified, VARIANT_TRUE);
+}
+
+// Highlights belong to the document: added in one, found and removed in the other, and moved by
+// an edit made in either.
+TEST_F(SharingTest, HighlightsAreTheDocuments) {
+    ASSERT_EQ(A->SetDataSize(63), S_OK);
+    Share(B.p, A.p);
+    Bstr hint(L"header");
+    LONG id = 0;
+    ASSERT_EQ(A->AddHighlight(8, 4, 0x0000FF, 0xFFFF00, hint.s, &id), S_OK);
+    LONG count = 0, at = 0;
+    ASSERT_EQ(B->get_HighlightCount(&count), S_OK);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(B->HighlightAt(10, &at), S_OK);
+    EXPECT_EQ(at, id);
+    Bstr got;
+    ASSERT_EQ(B->HighlightHint(id, got.Put()), S_OK);
+    EXPECT_EQ(got.Str(), L"header");
+    double next = -1;
+    ASSERT_EQ(B->NextHighlight(0, &next), S_OK);
+    EXPECT_EQ(next, 8);
+    ASSERT_EQ(B->RemoveHighlight(id), S_OK);
+    ASSERT_EQ(A->get_HighlightCount(&count), S_OK);
+    EXPECT_EQ(count, 0);
+}
+
+// OpenFile in either view replaces the document both show; NewFile takes the calling view out
+// of the share and leaves the other with the document.
+TEST_F(SharingTest, OpenFileReplacesForBothAndNewFileLeaves) {
+    const std::wstring path = TenByteFile(L"share");
+    ASSERT_FALSE(path.empty());
+    for (bool openInB : {false, true}) {
+        SCOPED_TRACE(openInB ? "opened in the view that joined" : "opened in the first view");
+        TearDown();
+        SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(A->SetDataSize(99), S_OK);
+        Share(B.p, A.p);
+        IVeldanX3* opener = openInB ? B.p : A.p;
+        IVeldanX3* other = openInB ? A.p : B.p;
+        Bstr name(path.c_str());
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        ASSERT_EQ(opener->OpenFile(name.s, &ok), S_OK);
+        ASSERT_EQ(ok, VARIANT_TRUE);
+        EXPECT_EQ(SizeOf(other), 10);
+        EXPECT_EQ(ByteAt(other, 9), '9');
+        Bstr shown;
+        ASSERT_EQ(other->get_FileName(shown.Put()), S_OK);
+        EXPECT_EQ(shown.Str(), path);
+        EXPECT_TRUE(Shares(A.p, B.p)) << "the views still share the new document";
+
+        // The other view leaves with a new document of its own.
+        Bstr untitled(L"Untitled");
+        ASSERT_EQ(other->NewFile(untitled.s, 20, &ok), S_OK);
+        ASSERT_EQ(ok, VARIANT_TRUE);
+        EXPECT_FALSE(Shares(A.p, B.p));
+        EXPECT_EQ(SizeOf(opener), 10) << "the view that stayed keeps the file";
+        EXPECT_EQ(SizeOf(other), 20);
+        ASSERT_EQ(other->SetByteData(1, 0x55), S_OK);
+        EXPECT_EQ(ByteAt(opener, 1), '1');
+    }
+    A.Reset();
+    B.Reset();
+    DeleteFileW(path.c_str());
+}
+
+// A view whose last reference goes, even from inside an event of the other view's edit, leaves
+// the other with the whole document and its history.
+TEST_F(SharingTest, ReleasingOneViewWhileTheOtherEdits) {
+    const struct {
+        const char* What;
+        bool InEvent;
+    } cases[] = {{"released between calls", false}, {"released in the other view's event", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TearDown();
+        SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(A->SetDataSize(15), S_OK);
+        Share(B.p, A.p);
+        Write(A.p, 1, 0x31);
+        TypedSink sink(DIID_IVeldanXEvents2);
+        Ptr<IConnectionPoint> point;
+        DWORD cookie = 0;
+        ASSERT_EQ(Connect(B.p, DIID_IVeldanXEvents2, &sink, point, cookie), S_OK);
+        HWND gone = WindowOf(A.p);
+        if (c.InEvent)
+            sink.OnCall = [&](const TypedSink::Call&, DISPPARAMS&) { A.Reset(); };
+        else
+            A.Reset();
+        Write(B.p, 2, 0x32);
+        EXPECT_FALSE(A) << "the first view went";
+        EXPECT_FALSE(IsWindow(gone));
+        EXPECT_EQ(ByteAt(B.p, 1), 0x31);
+        EXPECT_EQ(ByteAt(B.p, 2), 0x32);
+        sink.OnCall = nullptr;
+        ASSERT_EQ(B->Undo(), S_OK);
+        ASSERT_EQ(B->Undo(), S_OK);
+        EXPECT_EQ(ByteAt(B.p, 1), 0) << "the history of edits made in the view that went stays";
+        point->Unadvise(cookie);
+    }
+}
+
+// Each view's sink hears what happens in that view: the caret and the selection of the view that
+// moved them. The history is the document's, so both hear of its changes.
+TEST_F(SharingTest, EventsReachTheSinkOfTheirView) {
+    ASSERT_EQ(A->SetDataSize(63), S_OK);
+    Share(B.p, A.p);
+    TypedSink sinkA(DIID_IVeldanXEvents2), sinkB(DIID_IVeldanXEvents2);
+    Ptr<IConnectionPoint> pointA, pointB;
+    DWORD cookieA = 0, cookieB = 0;
+    ASSERT_EQ(Connect(A.p, DIID_IVeldanXEvents2, &sinkA, pointA, cookieA), S_OK);
+    ASSERT_EQ(Connect(B.p, DIID_IVeldanXEvents2, &sinkB, pointB, cookieB), S_OK);
+    auto heard = [](TypedSink& s, DISPID id) {
+        return std::count_if(s.Calls.begin(), s.Calls.end(), [&](const TypedSink::Call& c) { return c.Id == id; });
+    };
+    const struct {
+        const char* What;
+        std::function<HRESULT()> Act;
+        DISPID Event;
+        bool InA, InB;
+    } cases[] = {
+        {"B moves its caret", [&] { return B->GotoAdr(5); }, DISPID_VXEVENT_OnMoveCaret, false, true},
+        {"B selects", [&] { return B->SetSelection(VARIANT_TRUE, 2, 6); }, DISPID_VXEVENT_OnChangeSelection, false, true},
+        {"A selects", [&] { return A->SetSelection(VARIANT_TRUE, 1, 3); }, DISPID_VXEVENT_OnChangeSelection, true, false},
+        {"A edits", [&] { Write(A.p, 7, 0x77); return S_OK; }, DISPID_VXEVENT_OnUndoRedo, true, true},
+        {"B undoes", [&] { return B->Undo(); }, DISPID_VXEVENT_OnUndoRedo, true, true},
+        {"A edits again", [&] { Write(A.p, 9, 0x99); return S_OK; }, DISPID_VXEVENT_OnUndoRedo, true, true},
+        {"A undoes, moving its own caret", [&] { return A->Undo(); }, DISPID_VXEVENT_OnMoveCaret, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        sinkA.Calls.clear();
+        sinkB.Calls.clear();
+        ASSERT_EQ(c.Act(), S_OK);
+        EXPECT_EQ(heard(sinkA, c.Event) > 0, c.InA);
+        EXPECT_EQ(heard(sinkB, c.Event) > 0, c.InB);
+    }
+    pointA->Unadvise(cookieA);
+    pointB->Unadvise(cookieB);
+}
+
 }  // namespace
