@@ -71,8 +71,8 @@ TEST_F(ViewsTest, AnEditInOneViewMovesTheOthersCaretAndSelectionWithTheirBytes) 
     EXPECT_EQ(BytesOf(b), want);
     EXPECT_EQ(a.GetCurrentAdr(), 3);
     EXPECT_EQ(b.GetCurrentAdr(), 41);
-    EXPECT_EQ(b.FSelStart, 31);
-    EXPECT_EQ(b.FSelEnd, 36);
+    EXPECT_EQ(TVeldanProbe::Caret(b).SelStart, 31);
+    EXPECT_EQ(TVeldanProbe::Caret(b).SelEnd, 36);
     EXPECT_EQ(Log2.Count("MoveCaret"), 1u) << ::testing::PrintToString(Log2.Events);
     EXPECT_EQ(Log2.Last("MoveCaret"), "MoveCaret(41)");
     EXPECT_EQ(Log2.Count("ChangeSelection"), 0u);
@@ -154,7 +154,7 @@ TEST_F(ViewsTest, HighlightsAreTheDocumentsAndTheirRemovalIsToldToEveryView) {
     EXPECT_EQ(b.Highlights().At(9), id);
     // Drawn in both views.
     b.DrawGrid();
-    const headless::TTextOut* cell = Win2->Canvas().At(b.FColumnX[9 + 1] - b.GetHorzScrollPos(), b.FTopMargin);
+    const headless::TTextOut* cell = Win2->Canvas().At(TVeldanProbe::Grid(b).ColumnX[9 + 1] - b.GetHorzScrollPos(), TVeldanProbe::Grid(b).TopMargin);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->BackColor, TColor(0x00FFFF));
     // An edit in one view moves it for both; one that takes all its bytes removes it for both.
