@@ -589,6 +589,7 @@ private:
     void DocumentEdited(int64_t first, int64_t removed, int64_t inserted) override;  // marks.cpp
     void EditSettled() override;                                  // marks.cpp
     void HighlightsRemoved(const std::vector<int32_t>& ids) override;  // marks.cpp
+    void FollowBytes();  // marks.cpp: the caret and top row back on their bytes
     void MarksChanged() override;                                 // marks.cpp
     void DocumentRenewed() override;                              // files.cpp
     // Leaving a shared document for a new one of size bytes named name; this view only shows

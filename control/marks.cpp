@@ -65,10 +65,17 @@ void TVeldan::DocumentEdited(int64_t first, int64_t removed, int64_t inserted) {
 void TVeldan::EditSettled() {
     // Not in DocumentResized: a layout places the caret, and that reaches host code.
     FitOffsetColumn();
+    // Another view's change: the caret goes back onto its byte once that change is over (a
+    // change host code makes before then shifts it further).
+    if (FCaret.Following) FDocument->Post(this, [this] { FollowBytes(); });
+}
+
+void TVeldan::FollowBytes() {
     if (!FCaret.Following) return;
     FCaret.Following = false;
-    if (FCaret.FollowTop != FCaret.FollowTopWas) SetTopOffset(ClampTopOffset(AlignToLine(FCaret.FollowTop)));
-    if (FCaret.FollowCaret != FCaret.FollowCaretWas || FCaret.FollowTop != FCaret.FollowTopWas) GotoAdr(FCaret.FollowCaret);
+    const bool topMoved = FCaret.FollowTop != FCaret.FollowTopWas;
+    if (topMoved) SetTopOffset(ClampTopOffset(AlignToLine(FCaret.FollowTop)));
+    if (topMoved || FCaret.FollowCaret != FCaret.FollowCaretWas) GotoAdr(FCaret.FollowCaret);
 }
 
 void TVeldan::HighlightsRemoved(const std::vector<int32_t>& ids) {

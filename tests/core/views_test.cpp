@@ -140,6 +140,17 @@ TEST_F(ViewsTest, AnotherViewsHostHearsOfTheHistoryOnceTheChangeIsOver) {
     ASSERT_TRUE(a.Document().Overwrite(2, 0x99));
     EXPECT_EQ(seen, (std::vector<std::string>{"a changing=1", "b changing=0 byte=153"}));
     EXPECT_EQ(a.DataSize(), 4);  // b's host code ran after the change, which stood
+    // Its caret follows its byte once the change is over, too.
+    b.GotoAdr(6);
+    seen.clear();
+    a.OnUndoRedo = nullptr;
+    b.OnUndoRedo = nullptr;
+    b.OnMoveCaret = [&](int64_t at) {
+        seen.push_back("b at " + std::to_string(at) + (b.Document().Changing() ? " changing" : ""));
+    };
+    const uint8_t two[] = {1, 2};
+    ASSERT_TRUE(a.Document().Replace(0, 0, two, 2));
+    EXPECT_EQ(seen, (std::vector<std::string>{"b at 6"}));  // the end of a 6-byte document
 }
 
 TEST_F(ViewsTest, HighlightsAreTheDocumentsAndTheirRemovalIsToldToEveryView) {
