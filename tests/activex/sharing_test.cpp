@@ -343,6 +343,57 @@ TEST_F(SharingTest, ReleasingOneViewWhileTheOtherEdits) {
     }
 }
 
+// A handler of an edit's event that would move its view to another document, or bring another
+// control onto the one being edited, is refused while the change is under way (E_PENDING, the
+// edit stays where it was made); once the edit has returned the same call is taken.
+TEST_F(SharingTest, SharingFromInsideAnEditWaitsForItsEnd) {
+    const struct {
+        const char* What;
+        bool ViewLeaves;  // the editing view goes to a third control's document, else that one joins
+    } cases[] = {{"the editing view going to another document", true}, {"another control joining the edited one", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TearDown();
+        SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        Ptr<IVeldanX> plain;
+        Create(plain);
+        Ptr<IVeldanX3> C;
+        ASSERT_EQ(plain->QueryInterface(IID_IVeldanX3, C.PutVoid()), S_OK);
+        ASSERT_EQ(C->SetDataSize(4), S_OK);
+        ASSERT_EQ(A->SetDataSize(15), S_OK);
+        Share(B.p, A.p);
+        TypedSink sink(DIID_IVeldanXEvents2);
+        Ptr<IConnectionPoint> point;
+        DWORD cookie = 0;
+        ASSERT_EQ(Connect(B.p, DIID_IVeldanXEvents2, &sink, point, cookie), S_OK);
+        auto share = [&] { return c.ViewLeaves ? B->ShareDocument(C.p) : C->ShareDocument(B.p); };
+        HRESULT inside = S_OK;
+        std::wstring why;
+        bool called = false;
+        sink.OnCall = [&](const TypedSink::Call& call, DISPPARAMS&) {
+            if (called || call.Id != DISPID_VXEVENT_OnUndoRedo) return;
+            called = true;
+            inside = share();
+            why = LastError().Description;
+        };
+        Write(B.p, 2, 0x32);
+        sink.OnCall = nullptr;
+        point->Unadvise(cookie);
+        ASSERT_TRUE(called);
+        EXPECT_EQ(inside, E_PENDING);
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(ByteAt(A.p, 2), 0x32) << "the edit stays in its document";
+        EXPECT_TRUE(Shares(B.p, A.p));
+        EXPECT_FALSE(Shares(C.p, A.p));
+        EXPECT_EQ(SizeOf(C.p), 5);
+        // After the edit, the same call is taken.
+        EXPECT_EQ(share(), S_OK);
+        EXPECT_TRUE(c.ViewLeaves ? Shares(B.p, C.p) : Shares(C.p, A.p));
+        EXPECT_EQ(ByteAt(C.p, 2), c.ViewLeaves ? 0 : 0x32);
+    }
+}
+
 // Each view's sink hears what happens in that view: the caret and the selection of the view that
 // moved them. The history is the document's, so both hear of its changes.
 TEST_F(SharingTest, EventsReachTheSinkOfTheirView) {
