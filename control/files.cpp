@@ -91,18 +91,19 @@ void TVeldan::DocumentReplaced(bool report) {
     if (report) FDocument->ReportHistory();
 }
 
-bool TVeldan::OpenFile(const std::string& strFName) {
-    if (!UsableName(strFName)) return false;
+TOutcome TVeldan::OpenFile(const std::string& strFName) {
+    if (!UsableName(strFName)) return TReason::Failed;
     // A copy: the name given may be a reference into this control's own state.
     const std::string name = strFName;
     IFileSystem& files = FPlatform.Files();
     const int64_t size = FBusy ? 0 : SizeOf(files, name);
-    return RunOperation(TOperation::Open, size, [&](IProgress& progress) {
+    TOutcome opened = TReason::Done;
+    const TOutcome run = RunOperation(TOperation::Open, size, [&](IProgress& progress) {
         // While the file is read, host code that runs between the steps sees the old document
         // under its old name. A file that cannot be opened, or an open stopped part way,
         // leaves both as they were.
         TWithinTotal within(progress, size);
-        if (!FDocument->Open(files, name, within)) return false;
+        if (!(opened = FDocument->Open(files, name, within))) return false;
         // Name, bytes and size change together, before anything can reach host code: a handler
         // that runs later and starts a document of its own never leaves its bytes under this
         // file's name. The reset runs before the closing report, so that report sees the new
@@ -112,40 +113,45 @@ bool TVeldan::OpenFile(const std::string& strFName) {
         ResetForNewDocument(*this);
         return true;
     });
+    // The document's reason wins over the run's: a stop is Cancelled either way.
+    return run.Reason() == TReason::Failed ? opened : run;
 }
 
-bool TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
+TOutcome TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
     // The name is the one a later save writes to: one that names no file is refused now.
-    if (!UsableName(strFName)) return false;
+    if (!UsableName(strFName)) return TReason::Failed;
     if (iSize < 0) iSize = 0;
     // No byte of the previous document survives, not even beyond the new size where growing the
     // document again would bring it back.
     std::string previous = std::exchange(FFileName, strFName);
-    if (!FDocument->New(iSize)) {
+    if (const TOutcome r = FDocument->New(iSize); !r) {
         FFileName = std::move(previous);
-        return false;
+        return r;
     }
     FOnOwnFile = false;
     ResetForNewDocument(*this);
-    return true;
+    return TReason::Done;
 }
 
-bool TVeldan::SaveFile(const std::string& strFName) {
+TOutcome TVeldan::SaveFile(const std::string& strFName) {
     // A document without a file of its own is written only under a name given now: "Untitled" marks
     // one, and saving under it would make a file the user never named.
-    if (strFName.empty() && FFileName == kUntitled) return false;
+    if (strFName.empty() && FFileName == kUntitled) return TReason::Failed;
     const std::string target = strFName.empty() ? FFileName : strFName;
-    if (target.empty() || !UsableName(target)) return false;
-    return RunOperation(TOperation::Save, DataSize(), [&](IProgress& progress) {
+    if (target.empty() || !UsableName(target)) return TReason::Failed;
+    TOutcome saved = TReason::Done;
+    const TOutcome run = RunOperation(TOperation::Save, DataSize(), [&](IProgress& progress) {
         // A failed or stopped save keeps the old file, and with it the modified mark and the
         // name; only the document's own file may be written in place. The document is held
         // while host code runs between the steps, so the bytes saved are the bytes marked saved.
-        if (!FDocument->Save(FPlatform.Files(), target, FOnOwnFile && target == FFileName, progress)) return false;
+        saved = FDocument->Save(FPlatform.Files(), target, FOnOwnFile && target == FFileName, progress);
+        if (!saved) return false;
         FModified = false;
         FFileName = target;
         FOnOwnFile = true;
         return true;
     });
+    return run.Reason() == TReason::Failed ? saved : run;
 }
 
 bool TVeldan::CanClose() {
@@ -158,10 +164,10 @@ bool TVeldan::CanClose() {
     if (FFileName == kUntitled || FFileName.empty()) {
         std::string name;
         if (!FPlatform.SaveFileDialog(name) || name.empty()) return false;
-        return SaveFile(name);
+        return bool(SaveFile(name));
     }
     // A failed save must not let the host close and drop the unsaved work.
-    return SaveFile(std::string());
+    return bool(SaveFile(std::string()));
 }
 
 std::string TVeldan::GetFileName() const {
@@ -181,11 +187,9 @@ void TVeldan::SetActive() {
     SetSelectionState(FSelected);
 }
 
-void TVeldan::SetFileName(const std::string& v) {
-    if (!v.empty())
-        OpenFile(v);  // a file that cannot be opened leaves name and document as they were
-    else
-        NewFile(kUntitled, 0);
+TOutcome TVeldan::SetFileName(const std::string& v) {
+    // A file that cannot be opened leaves name and document as they were.
+    return !v.empty() ? OpenFile(v) : NewFile(kUntitled, 0);
 }
 
 void TVeldan::NewClick() { NewFile(kUntitled, 0); }
@@ -221,12 +225,12 @@ void TVeldan::CloseClick() {
 
 namespace veldan {
 
-bool TVeldan::SetLargeDocuments(bool v) {
-    if (v == FLargeDocuments) return true;
-    if (!v && DataSize() > TDocument::kDefaultLimit) return false;
+TOutcome TVeldan::SetLargeDocuments(bool v) {
+    if (v == FLargeDocuments) return TReason::Done;
+    if (!v && DataSize() > TDocument::kDefaultLimit) return TReason::Limit;
     FLargeDocuments = v;
     Document().SetLimit(v ? INT64_MAX : TDocument::kDefaultLimit);
-    return true;
+    return TReason::Done;
 }
 
 }  // namespace veldan

@@ -68,12 +68,15 @@ private:
 
 }  // namespace
 
-bool TVeldan::RunOperation(TOperation op, int64_t total, const std::function<bool(IProgress&)>& work) {
-    if (FBusy) {
-        ++FBusyRefusals;
-        FPlatform.Beep();
-        return false;
-    }
+TOutcome TVeldan::OperationAllowed() {
+    if (!FBusy) return TReason::Done;
+    ++FBusyRefusals;
+    FPlatform.Beep();
+    return TReason::Busy;
+}
+
+TOutcome TVeldan::RunOperation(TOperation op, int64_t total, const std::function<bool(IProgress&)>& work) {
+    if (const TOutcome allowed = OperationAllowed(); !allowed) return allowed;
     TOperationRun run(*this, op, total);
     bool ok = false;
     {
@@ -92,18 +95,19 @@ bool TVeldan::RunOperation(TOperation op, int64_t total, const std::function<boo
         FLastCancelled = FCancelRequested && !ok;
     }
     run.Finish(ok);
-    return ok;
+    if (ok) return TReason::Done;
+    return FLastCancelled ? TReason::Cancelled : TReason::Failed;
 }
 
-bool TVeldan::EditAllowed() {
+TOutcome TVeldan::EditAllowed() {
     // Refused whole while an operation holds the document: a command that marked the document
     // modified, or took the selection to the clipboard, before its edit was refused would leave
     // half of itself done.
     if (FDocument->Held()) {
         ++FBusyRefusals;
-        return false;
+        return TReason::Busy;
     }
-    return !FReadOnly;
+    return TOutcome::When(!FReadOnly, TReason::ReadOnly);
 }
 
 }  // namespace veldan

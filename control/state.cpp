@@ -113,12 +113,16 @@ void TVeldan::HandleFailure() { FPlatform.Beep(); }
 
 // Refused by the history while an edit's change is pending or a report runs: then nothing
 // happens at all, not even the repaint.
-void TVeldan::Undo() {
-    if (FDocument->Undo()) Repaint(*this);
+TOutcome TVeldan::Undo() {
+    const TOutcome r = FDocument->Undo();
+    if (r) Repaint(*this);
+    return r;
 }
 
-void TVeldan::Redo() {
-    if (FDocument->Redo()) Repaint(*this);
+TOutcome TVeldan::Redo() {
+    const TOutcome r = FDocument->Redo();
+    if (r) Repaint(*this);
+    return r;
 }
 
 void TVeldan::HandleHistoryChange(bool bEnableUndo, bool bEnableRedo) {
@@ -138,12 +142,13 @@ void TVeldan::HistoryApplied(int64_t adr) {
 
 // --- published properties ----------------------------------------------------------------
 
-void TVeldan::SetMaxUndo(int32_t v) {
-    if (v < 5 || v > 4999) return;
+TOutcome TVeldan::SetMaxUndo(int32_t v) {
+    if (v < 5 || v > 4999) return TReason::OutOfRange;
     // While an operation holds the document its history stays as it is, and so does the depth
     // shared with the other controls: the change is refused whole, as an edit would be.
-    if (!FDocument->ResetHistory(v)) return;
+    if (const TOutcome r = FDocument->ResetHistory(v); !r) return r;
     UndoLimit = v;
+    return TReason::Done;
 }
 
 void TVeldan::SetBorder(bool v) {
