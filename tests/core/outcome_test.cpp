@@ -108,7 +108,9 @@ TEST_F(DocumentTest, EachRefusedEditSaysWhy) {
         if (c.Arrange) c.Arrange(*this);
         const TBytes before = Bytes();
         EXPECT_EQ(c.Call(*Doc).Reason(), c.Want);
-        if (c.Want != TReason::Done && c.Untouched) EXPECT_EQ(Bytes(), before);
+        if (c.Want != TReason::Done && c.Untouched) {
+            EXPECT_EQ(Bytes(), before);
+        }
     }
 }
 
@@ -231,7 +233,9 @@ TEST_F(OutcomeTest, EachRefusedCommandSaysWhy) {
         if (c.Arrange) c.Arrange(*Ctl);
         const auto before = Ctl->DataSize() < 64 ? Bytes() : std::vector<uint8_t>{};
         EXPECT_EQ(c.Call(*Ctl).Reason(), c.Want);
-        if (Ctl->DataSize() < 64) EXPECT_EQ(Bytes(), before);
+        if (Ctl->DataSize() < 64) {
+            EXPECT_EQ(Bytes(), before);
+        }
     }
 }
 
