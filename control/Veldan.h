@@ -13,7 +13,7 @@
 #include "../document/Document.h"
 #include "../document/Progress.h"
 #include "../platform/Platform.h"
-#include "highlights.h"
+#include "../document/Highlights.h"
 #include "numeric.h"
 
 namespace veldan {
@@ -113,8 +113,23 @@ public:
     void HandleDpiChanged() override;  // layout.cpp
 
     // --- the document (buffer.cpp) ----------------------------------------------------
-    TDocument& Document() { return *FDocument; }
+    // The document this view shows. Every change goes through the non-const form, which names
+    // this view as the one that asked for it (TDocument::ActFor).
+    TDocument& Document() {
+        FDocument->ActFor(this);
+        return *FDocument;
+    }
     const TDocument& Document() const { return *FDocument; }
+    // Shows the document of other from now on: bytes, history, highlights and file are shared;
+    // caret, selection, scroll, fonts and modes stay this view's own. False, nothing changed,
+    // while either view runs an operation or its document is changing, and for a document
+    // beyond 32-bit offsets in a view that is not in the large-document mode. True when they
+    // already share one; false for the view itself.
+    bool ShareDocument(TVeldan& other);
+    bool SharesDocument(const TVeldan& other) const;
+    // After this view replaced the document (Open, New) and set itself up on it: the other views
+    // start over on it.
+    void AnnounceReplaced() { FDocument->AnnounceReplaced(this); }
     int64_t DataSize() const { return FDocument->Size(); }
     // The host's reshaping, outside the history. Each refuses arguments outside the document
     // (OutOfRange) or its limit (Limit), nothing changed; or says NoMemory, or Busy while held.
@@ -123,8 +138,8 @@ public:
     TOutcome DeleteRange(int64_t first, int64_t last);
     // A host appending byte by byte opens the cell at the end and writes it for every byte: both
     // are the document's inline growth and write there.
-    TOutcome OpenGap(int64_t pos) { return pos == DataSize() ? FDocument->Grow() : OpenGapInside(pos); }
-    TOutcome SetByteData(int64_t offset, uint8_t value) { return FDocument->SetByte(offset, value); }
+    TOutcome OpenGap(int64_t pos) { return pos == DataSize() ? Document().Grow() : OpenGapInside(pos); }
+    TOutcome SetByteData(int64_t offset, uint8_t value) { return Document().SetByte(offset, value); }
     uint8_t GetByteData(int64_t offset) const;
     // The byte at offset as a host reads it, 0 outside the document; false, with the beep that
     // tells of it, for a byte of the document that cannot be read (its file was cut short or a
@@ -404,11 +419,11 @@ public:
     void SetTextFont(const TFont& f);
     const TFont& OffsetFont() const { return FOffsetFont; }
     void SetOffsetFont(const TFont& f);
-    const std::string& FileName() const { return FFileName; }
+    const std::string& FileName() const { return FDocument->FileName(); }
     TOutcome SetFileName(const std::string& v);  // files.cpp: what OpenFile or NewFile gave
     uint8_t BytesPerLine() const { return FBytesPerLine; }
     void SetBytesPerLine(uint8_t v);
-    bool Modified() const { return FModified; }
+    bool Modified() const { return FDocument->Modified(); }
 
     // The standard attributes of a windowed control (stored; the window follows where it can).
     uint8_t BevelInner() const { return FBevelInner; }
@@ -450,7 +465,7 @@ public:
     int32_t AddHighlight(int64_t start, int64_t length, THighlightLook look, std::string hint);
     bool RemoveHighlight(int32_t id);
     void ClearHighlights();
-    const THighlights& Highlights() const { return FHighlights; }
+    const THighlights& Highlights() const { return FDocument->Highlights(); }
     // The byte under a client point, or -1 where there is none.
     int64_t ByteAtPoint(int x, int y) const;
 
@@ -537,11 +552,6 @@ public:
     // The waiting push is the range that followed the size, set by the rule while the window
     // was there, with nothing else changing the vertical state since: a growth may extend it.
     bool FVertGrowing = false;
-    bool FModified = false;
-    std::string FFileName;
-    // The document rests on the file named FFileName (opened or saved there), so a save to that
-    // name may write in place.
-    bool FOnOwnFile = false;
     std::string FOpenDialogName;  // the open dialog's file name: the one last chosen in it
     int32_t FPrintMarginX = 0, FPrintMarginY = 0;
     uint8_t FBytesPerLine = 0;
@@ -612,8 +622,10 @@ public:
     std::vector<uint8_t> FPaintBytes;
     std::vector<uint8_t> FPaintRoles;  // what each of them is in UTF-8 (codepage.h)
     THighlightShades FPaintShades;  // and their highlight looks
-    THighlights FHighlights;
-    std::vector<int32_t> FHighlightsGone;  // removed by an edit, told when it settles
+    // Another view's change moved the bytes under this one: where its caret and top row go
+    // once the change settles, and where they were before it.
+    bool FFollowing = false;
+    int64_t FFollowCaret = 0, FFollowCaretWas = 0, FFollowTop = 0, FFollowTopWas = 0;
     int32_t FTipId = 0;                    // the highlight whose hint the tooltip shows
 
 private:
@@ -645,10 +657,18 @@ private:
     void HistoryApplied(int64_t adr) override;                    // state.cpp
     void DocumentEdited(int64_t first, int64_t removed, int64_t inserted) override;  // marks.cpp
     void EditSettled() override;                                  // marks.cpp
+    void HighlightsRemoved(const std::vector<int32_t>& ids) override;  // marks.cpp
+    void MarksChanged() override;                                 // marks.cpp
+    void DocumentRenewed() override;                              // files.cpp
+    // Leaving a shared document for a new one of size bytes named name; this view only shows
+    // doc from now on (files.cpp).
+    TOutcome LeaveDocument(const std::string& name, int32_t size);
+    void Adopt(std::shared_ptr<TDocument> doc);
+    void ResetView();
     void ShowHighlightTip(int x, int y);                          // marks.cpp
     void ClickHighlight(int x, int y);                            // marks.cpp
 
-    std::unique_ptr<TDocument> FDocument;
+    std::shared_ptr<TDocument> FDocument;
 };
 
 }  // namespace veldan

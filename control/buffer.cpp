@@ -15,11 +15,11 @@ void TVeldan::DocumentResized() { SetVertRange(*this); }
 
 TOutcome TVeldan::SetDataSize(int64_t newAdr) {
     if (newAdr < -1) return TReason::OutOfRange;
-    return FDocument->SetSize(newAdr + 1);
+    return Document().SetSize(newAdr + 1);
 }
 
 TOutcome TVeldan::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
-    return FDocument->MoveCells(begAdr, endAdr, newAdr);
+    return Document().MoveCells(begAdr, endAdr, newAdr);
 }
 
 TOutcome TVeldan::DeleteRange(int64_t first, int64_t last) {

@@ -336,7 +336,7 @@ TClipResult TVeldan::Cut() {
         if (!c.Beeped) FPlatform.Beep();
         return placed;
     }
-    FModified = true;
+    FDocument->SetModified(true);
     const TRange r{c.First, c.Count};
     // Paste is announced and the selection cleared, with their events, before the bytes go. The
     // record's report may have moved the selection: the range cleared is the one recorded.
@@ -362,7 +362,7 @@ TClipResult TVeldan::Cut() {
 
 TOutcome TVeldan::Delete() {
     if (const TOutcome allowed = EditAllowed(); !allowed) return allowed;
-    FModified = true;
+    FDocument->SetModified(true);
     TOutcome r = TReason::Done;
     if (FSelected) {
         NormalizeSelection();
@@ -441,7 +441,7 @@ TOutcome TVeldan::Paste() {
         return TReason::Limit;
     }
 
-    FModified = true;
+    FDocument->SetModified(true);
     // The selected bytes give way to the pasted ones in one step, unless OnUndoRedo's handler
     // changed the document first.
     if (const TOutcome r = Document().Replace(adr, n, src, L); !r) {

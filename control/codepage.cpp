@@ -324,7 +324,7 @@ void TVeldan::EnterChars(const std::string& bytes) {
         FPlatform.Beep();
         return;
     }
-    FModified = true;
+    FDocument->SetModified(true);
     if (doc.Replace(at, n, src, len, recorded)) GotoAdr(at + len);
     FDigitPos = 0;
     DrawGrid();

@@ -103,7 +103,7 @@ TOutcome TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             FDigitPos = 0;
         }
     }
-    FModified = true;
+    FDocument->SetModified(true);
     DrawGrid();
     return r;
 }

@@ -74,20 +74,21 @@ static void ResetForNewDocument(TVeldan& v) {
     v.FCaretCol = 1;
     v.FCaretRow = 0;
     v.FDigitPos = 0;
-    v.FModified = false;
+    v.Document().SetModified(false);
     v.FSelected = false;
     v.FSelStart = 0;
     v.FSelEnd = 0;
-    v.ClearHighlights();  // they marked the previous document's bytes
-    // SetActive announces the emptied history, once.
+    // The highlights of the previous document went with it. SetActive announces the emptied
+    // history, once; the other views of the document reset their own view after this one.
     v.DocumentReplaced(false);
     v.SetActive();
+    v.AnnounceReplaced();
 }
 
 void TVeldan::DocumentReplaced(bool report) {
     // A history that starts over is sized as one made now: by MaxUndo's shared value, so a host
     // that set MaxUndo on any control since gets that depth however the document was replaced.
-    FDocument->ResetHistory(UndoLimit);
+    Document().ResetHistory(UndoLimit);
     if (report) FDocument->ReportHistory();
 }
 
@@ -103,13 +104,14 @@ TOutcome TVeldan::OpenFile(const std::string& strFName) {
         // under its old name. A file that cannot be opened, or an open stopped part way,
         // leaves both as they were.
         TWithinTotal within(progress, size);
-        if (!(opened = FDocument->Open(files, name, within))) return false;
+        TDocument& doc = Document();
+        if (!(opened = doc.Open(files, name, within))) return false;
         // Name, bytes and size change together, before anything can reach host code: a handler
         // that runs later and starts a document of its own never leaves its bytes under this
         // file's name. The reset runs before the closing report, so that report sees the new
         // document whole.
-        FFileName = name;
-        FOnOwnFile = true;
+        doc.SetFileName(name);
+        doc.SetOnOwnFile(true);
         ResetForNewDocument(*this);
         return true;
     });
@@ -121,14 +123,18 @@ TOutcome TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
     // The name is the one a later save writes to: one that names no file is refused now.
     if (!UsableName(strFName)) return TReason::Failed;
     if (iSize < 0) iSize = 0;
+    // A view that shares its document leaves it: the others keep it, this one starts its own.
+    if (FDocument->ObserverCount() > 1) return LeaveDocument(strFName, iSize);
     // No byte of the previous document survives, not even beyond the new size where growing the
     // document again would bring it back.
-    std::string previous = std::exchange(FFileName, strFName);
-    if (const TOutcome r = FDocument->New(iSize); !r) {
-        FFileName = std::move(previous);
+    TDocument& doc = Document();
+    std::string previous = doc.FileName();
+    doc.SetFileName(strFName);
+    if (const TOutcome r = doc.New(iSize); !r) {
+        doc.SetFileName(std::move(previous));
         return r;
     }
-    FOnOwnFile = false;
+    doc.SetOnOwnFile(false);
     ResetForNewDocument(*this);
     return TReason::Done;
 }
@@ -136,45 +142,49 @@ TOutcome TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
 TOutcome TVeldan::SaveFile(const std::string& strFName) {
     // A document without a file of its own is written only under a name given now: "Untitled" marks
     // one, and saving under it would make a file the user never named.
-    if (strFName.empty() && FFileName == kUntitled) return TReason::Failed;
-    const std::string target = strFName.empty() ? FFileName : strFName;
+    const std::string& current = FDocument->FileName();
+    if (strFName.empty() && current == kUntitled) return TReason::Failed;
+    const std::string target = strFName.empty() ? current : strFName;
     if (target.empty() || !UsableName(target)) return TReason::Failed;
     TOutcome saved = TReason::Done;
     const TOutcome run = RunOperation(TOperation::Save, DataSize(), [&](IProgress& progress) {
         // A failed or stopped save keeps the old file, and with it the modified mark and the
         // name; only the document's own file may be written in place. The document is held
         // while host code runs between the steps, so the bytes saved are the bytes marked saved.
-        saved = FDocument->Save(FPlatform.Files(), target, FOnOwnFile && target == FFileName, progress);
+        TDocument& doc = Document();
+        saved = doc.Save(FPlatform.Files(), target, doc.OnOwnFile() && target == doc.FileName(), progress);
         if (!saved) return false;
-        FModified = false;
-        FFileName = target;
-        FOnOwnFile = true;
+        doc.SetModified(false);
+        doc.SetFileName(target);
+        doc.SetOnOwnFile(true);
         return true;
     });
     return run.Reason() == TReason::Failed ? saved : run;
 }
 
 bool TVeldan::CanClose() {
-    if (!FModified) return true;
-    int answer = FPlatform.MessageDlg("Save changes to " + FFileName + "?", "Warning",
+    if (!FDocument->Modified()) return true;
+    const std::string name = FDocument->FileName();
+    int answer = FPlatform.MessageDlg("Save changes to " + name + "?", "Warning",
                                       TMsgButtons::YesNoCancel, TMsgIcon::Warning);
     if (answer == mrNo) return true;
     if (answer != mrYes) return false;
     // A document without a file of its own needs a name first, as the Save item asks for one.
-    if (FFileName == kUntitled || FFileName.empty()) {
-        std::string name;
-        if (!FPlatform.SaveFileDialog(name) || name.empty()) return false;
-        return bool(SaveFile(name));
+    if (name == kUntitled || name.empty()) {
+        std::string chosen;
+        if (!FPlatform.SaveFileDialog(chosen) || chosen.empty()) return false;
+        return bool(SaveFile(chosen));
     }
     // A failed save must not let the host close and drop the unsaved work.
     return bool(SaveFile(std::string()));
 }
 
 std::string TVeldan::GetFileName() const {
-    size_t slash = FFileName.rfind('\\');
+    const std::string& name = FDocument->FileName();
+    size_t slash = name.rfind('\\');
     size_t start = slash == std::string::npos ? 0 : slash + 1;
-    size_t dot = FFileName.find('.', start);
-    return FFileName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    size_t dot = name.find('.', start);
+    return name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
 }
 
 void TVeldan::SetActive() {
@@ -203,7 +213,7 @@ void TVeldan::OpenClick() {
 }
 
 void TVeldan::SaveClick() {
-    if (FFileName != kUntitled) {
+    if (FDocument->FileName() != kUntitled) {
         SaveFile(std::string());
         return;
     }
@@ -212,7 +222,7 @@ void TVeldan::SaveClick() {
 }
 
 void TVeldan::SaveAsClick() {
-    std::string name = FFileName == kUntitled ? std::string() : FFileName;
+    std::string name = FDocument->FileName() == kUntitled ? std::string() : FDocument->FileName();
     if (FPlatform.SaveFileDialog(name) && !name.empty()) SaveFile(name);
 }
 
@@ -224,6 +234,71 @@ void TVeldan::CloseClick() {
 }  // namespace veldan
 
 namespace veldan {
+
+// --- several views of one document ------------------------------------------------------------
+
+bool TVeldan::ShareDocument(TVeldan& other) {
+    if (&other == this || SharesDocument(other)) return &other != this;
+    // Neither document may go from under a change, an operation or its reports: a view that
+    // leaves its document drops its share of it.
+    if (FBusy || other.FBusy || FDocument->Held() || other.FDocument->Held() || FDocument->Changing() ||
+        other.FDocument->Changing())
+        return false;
+    // A view held to 32-bit offsets cannot show a document beyond them.
+    if (!FLargeDocuments && other.DataSize() > TDocument::kDefaultLimit) return false;
+    Adopt(other.FDocument);
+    return true;
+}
+
+bool TVeldan::SharesDocument(const TVeldan& other) const { return FDocument == other.FDocument; }
+
+TOutcome TVeldan::LeaveDocument(const std::string& name, int32_t size) {
+    if (FDocument->Held() || FDocument->Changing()) return TReason::Busy;
+    std::shared_ptr<TDocument> doc;
+    try {
+        doc = std::make_shared<TDocument>(UndoLimit);
+    } catch (const std::bad_alloc&) {
+        return TReason::NoMemory;
+    }
+    doc->SetLimit(FDocument->Limit());
+    doc->SetFileOptions(FDocument->FileOptions());
+    if (const TOutcome r = doc->New(size); !r) return r;
+    doc->SetFileName(name);
+    Adopt(std::move(doc));
+    return TReason::Done;
+}
+
+// This view shows doc from now on, from its start, with nothing selected; the history is the
+// document's, so what Undo and Redo can do is told again.
+void TVeldan::Adopt(std::shared_ptr<TDocument> doc) {
+    // Kept until this view is set up again: the view's own reports may still read the old one.
+    std::shared_ptr<TDocument> old = std::exchange(FDocument, std::move(doc));
+    old->RemoveObserver(*this);
+    FDocument->AddObserver(*this);
+    ResetView();
+    HandleHistoryChange(FDocument->CanUndo(), FDocument->CanRedo());
+}
+
+// The view of a document that was just replaced: at its start, caret on the first byte, nothing
+// selected, no half-typed byte.
+void TVeldan::ResetView() {
+    SetTopOffset(0);
+    SetHorzScrollPos(0);
+    FCaretCol = 1;
+    FCaretRow = 0;
+    FDigitPos = 0;
+    FFollowing = false;
+    FSelected = false;
+    FSelStart = 0;
+    FSelEnd = 0;
+    UpdateLayout();
+    SetSelectionState(false);
+}
+
+void TVeldan::DocumentRenewed() {
+    // Another view opened or started a document: this one starts over on it.
+    ResetView();
+}
 
 TOutcome TVeldan::SetLargeDocuments(bool v) {
     if (v == FLargeDocuments) return TReason::Done;

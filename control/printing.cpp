@@ -162,7 +162,7 @@ void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
     NoteReadFailure();
     const int64_t pageStart = off, readEnd = off + readable;
     THighlightShades shades;
-    FHighlights.Shade(pageStart, pageBytes, shades);
+    Highlights().Shade(pageStart, pageBytes, shades);
     const TColor plainFore = canvas.TextColor(), plainBack = canvas.BackColor();
     for (int row = 0; row < FPrintLinesPerPage && off <= last; ++row) {
         // The printout's labels are hexadecimal whatever the screen's offset mode.

@@ -79,7 +79,7 @@ void TVeldan::DrawGrid() {
         FPaintRoles.resize(known);
         codepage::Utf8Roles(FPaintBytes.data(), known, FPaintRoles.data());
     }
-    FHighlights.Shade(top, shown, FPaintShades);
+    Highlights().Shade(top, shown, FPaintShades);
 
     {
         TDrawScope draw(*FWindow);

@@ -115,7 +115,7 @@ bool TVeldan::ReplaceStr(const std::string& pat, bool caseSens, bool bForward, c
         if (Document().EditCount() == edits && n == int64_t(pat.size()) && start >= 0 &&
             start + n <= DataSize() && Occurs(Document(), pat, caseSens, start) &&
             Document().CanHold(DataSize() - n + r)) {
-            FModified = true;
+            FDocument->SetModified(true);
             // The selection is cleared first (its event runs host code), then the occurrence
             // gives way to rep in one step.
             if (Document().Replace(start, n, reinterpret_cast<const uint8_t*>(rep.data()), r,

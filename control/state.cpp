@@ -29,7 +29,7 @@ TVeldan::TVeldan(IPlatform& platform) : FPlatform(platform) {
     FCreating = true;
     FScrollUpdating = false;
     // First: everything from the window on asks the document for its size.
-    FDocument = std::make_unique<TDocument>(static_cast<IDocumentObserver&>(*this), UndoLimit);
+    FDocument = std::make_shared<TDocument>(static_cast<IDocumentObserver&>(*this), UndoLimit);
     // The window's resize notification reaches HandleResize through IWindowHandler.
     FWindow = FPlatform.NewWindow(*this);
     FClipboardFormat = FPlatform.Clipboard().RegisterFormat("CF_HexText");
@@ -74,6 +74,8 @@ TVeldan::~TVeldan() {
     // may still report (focus lost) on its way out.
     FScrollTimer.reset();
     if (FWindow) FWindow->Destroy();
+    // The other views of the document keep it; this one hears no more of it.
+    FDocument->RemoveObserver(*this);
 }
 
 void TVeldan::CreateHandle() {
@@ -113,14 +115,17 @@ void TVeldan::HandleFailure() { FPlatform.Beep(); }
 
 // Refused by the history while an edit's change is pending or a report runs: then nothing
 // happens at all, not even the repaint.
+// The history is the document's: Undo in any view takes back the last change made in any. This
+// view, the one that asked, moves its caret there (HistoryApplied); the others keep theirs on
+// their bytes.
 TOutcome TVeldan::Undo() {
-    const TOutcome r = FDocument->Undo();
+    const TOutcome r = Document().Undo();
     if (r) Repaint(*this);
     return r;
 }
 
 TOutcome TVeldan::Redo() {
-    const TOutcome r = FDocument->Redo();
+    const TOutcome r = Document().Redo();
     if (r) Repaint(*this);
     return r;
 }
@@ -131,13 +136,21 @@ void TVeldan::HandleHistoryChange(bool bEnableUndo, bool bEnableRedo) {
     if (OnUndoRedo) OnUndoRedo(bEnableUndo, bEnableRedo);
 }
 
-void TVeldan::HistoryChanged(bool canUndo, bool canRedo) { HandleHistoryChange(canUndo, canRedo); }
+// The report of a change is the acting view's, and its host code runs inside it as the edit
+// primitive lays down; the other views tell their hosts once the change is over.
+void TVeldan::HistoryChanged(bool canUndo, bool canRedo) {
+    if (FDocument->Actor() == this || !FDocument->Changing()) {
+        HandleHistoryChange(canUndo, canRedo);
+        return;
+    }
+    FDocument->Post(this, [this] { HandleHistoryChange(FDocument->CanUndo(), FDocument->CanRedo()); });
+}
 
 // An undone or redone change leaves bytes that may differ from the file, even right after a
 // save: marked before the caret event and the report, so the host already sees it there.
 void TVeldan::HistoryApplied(int64_t adr) {
-    FModified = true;
-    GotoAdr(adr);
+    FDocument->SetModified(true);
+    if (FDocument->Actor() == this) GotoAdr(adr);
 }
 
 // --- published properties ----------------------------------------------------------------
@@ -146,7 +159,7 @@ TOutcome TVeldan::SetMaxUndo(int32_t v) {
     if (v < 5 || v > 4999) return TReason::OutOfRange;
     // While an operation holds the document its history stays as it is, and so does the depth
     // shared with the other controls: the change is refused whole, as an edit would be.
-    if (const TOutcome r = FDocument->ResetHistory(v); !r) return r;
+    if (const TOutcome r = Document().ResetHistory(v); !r) return r;
     UndoLimit = v;
     return TReason::Done;
 }

@@ -138,7 +138,7 @@ TEST_F(EntryTest, ReadOnlyValueSide) {
 TEST_F(EntryTest, ARefusedDigitStillMarksTheDocumentModified) {
     Start("xx", 0, hmDec);
     Type("26");
-    Ctl->FModified = false;
+    Ctl->Document().SetModified(false);
     const bool couldUndo = Ctl->Document().CanUndo();
     Log.Clear();
     Type("0");  // 260 > 255

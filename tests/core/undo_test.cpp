@@ -51,7 +51,7 @@ TEST_F(UndoTest, UndoAndRedoTakeTheCaretToTheChange) {
 
 TEST_F(UndoTest, UndoLeavesSelectionAndDigitPosAloneAndTheModifiedMarkSet) {
     Make(16);
-    Ctl->FModified = true;
+    Ctl->Document().SetModified(true);
     Ctl->FDigitPos = 1;
     Ctl->SetSelection(true, 3, 6);
     Overwrite(10, 0xAB);
