@@ -467,11 +467,11 @@ STDMETHODIMP TVeldanX::GotoAdr(LONG adr) {
 }
 
 STDMETHODIMP TVeldanX::Undo() {
-    return Guard([&] { CheckBusy(E().Undo(), E(), L"Undo"); });
+    return Guard([&] { CheckHistoryBusy(E().Undo(), E(), L"Undo"); });
 }
 
 STDMETHODIMP TVeldanX::Redo() {
-    return Guard([&] { CheckBusy(E().Redo(), E(), L"Redo"); });
+    return Guard([&] { CheckHistoryBusy(E().Redo(), E(), L"Redo"); });
 }
 
 // Data too large for the clipboard, or without memory for its blocks, is refused with a

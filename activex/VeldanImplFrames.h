@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "VeldanImpl1.h"
 
@@ -78,12 +79,18 @@ inline void Check(TOutcome r, const wchar_t* member, const wchar_t* detail = nul
 }
 
 // Only a refusal because an operation is under way raises (Busy is True): for the members
-// whose other failures are published as a False result or as nothing at all. A Busy while no
-// operation runs is the history's own refusal (Undo from inside an edit's report), which
-// those members have always passed over. The result as the member's bool.
+// whose other failures are published as a False result or as nothing at all. The result as
+// the member's bool.
 inline bool CheckBusy(TOutcome r, TVeldan& editor, const wchar_t* member) {
     if (r.Reason() == TReason::Busy && editor.Busy()) RaiseReason(TReason::Busy, member);
     return bool(r);
+}
+
+// Undo and Redo say Busy also when the history refuses them from inside an edit's report (an
+// OnUndoRedo handler), which they have always passed over: only a refusal because an operation
+// holds the document raises.
+inline void CheckHistoryBusy(TOutcome r, TVeldan& editor, const wchar_t* member) {
+    if (std::as_const(editor).Document().Held()) CheckBusy(r, editor, member);
 }
 
 template <class F>

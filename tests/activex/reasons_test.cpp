@@ -95,6 +95,9 @@ TEST_F(ReasonsTest, MembersThatWouldStartAnotherOperationNameThemselvesWhileOneR
             SetErrorInfo(0, nullptr);
             ExpectError(c.Call(), E_PENDING, c.Member, {L"Busy is True"});
         }
+        // The history refuses these inside its own report, as it always has, without an error.
+        EXPECT_EQ(X->Undo(), S_OK);
+        EXPECT_EQ(X->Redo(), S_OK);
     };
     ASSERT_EQ(X->OpenFile(name.s, &ok), S_OK);
     EXPECT_EQ(ok, VARIANT_TRUE);
