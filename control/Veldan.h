@@ -489,7 +489,7 @@ public:
     // Busy when refused, Cancelled when stopped, Failed when work gave false.
     TOutcome RunOperation(TOperation op, int64_t total, const std::function<bool(IProgress&)>& work);
     // Counts what was refused because an operation was under way: a change of the document,
-    // another operation. The automation layer turns one into its busy error.
+    // another operation (the tests count them; a caller learns of its own from the Busy reason).
     uint64_t BusyRefusals() const { return FDocument->Refusals() + FBusyRefusals; }
     // Whether a command that edits (Cut, Delete, Paste) may start: not while ReadOnly, nor while
     // an operation holds the document (then counted as refused).
