@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/Veldan.h"
+#include "control/probe.h"
 #include "platform/headless/Headless.h"
 
 using namespace veldan;
@@ -42,7 +43,7 @@ struct TView {
 void BM_DrawGrid(benchmark::State& state) {
     TView view(THexMode(state.range(0)));
     for (auto _ : state) view.Ctl->DrawGrid();
-    state.counters["rows"] = double(view.Ctl->FVisibleLines + 1);
+    state.counters["rows"] = double(view.Ctl->Grid().VisibleLines + 1);
     state.counters["outputs/repaint"] =
         double(view.Win->Canvas().TextOutCount) / double(state.iterations());
 }

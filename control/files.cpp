@@ -68,21 +68,14 @@ int64_t SizeOf(IFileSystem& files, const std::string& path) {
 // Everything a freshly loaded or started document begins with: view and caret at the start, not
 // modified, nothing selected, no history to undo into the previous document, and no half-typed
 // byte whose first digit would combine with the new document's first byte.
-static void ResetForNewDocument(TVeldan& v) {
-    v.SetTopOffset(0);
-    v.SetHorzScrollPos(0);
-    v.FCaretCol = 1;
-    v.FCaretRow = 0;
-    v.FDigitPos = 0;
-    v.Document().SetModified(false);
-    v.FSelected = false;
-    v.FSelStart = 0;
-    v.FSelEnd = 0;
+void TVeldan::ResetForNewDocument() {
+    ResetPlaces();
+    Document().SetModified(false);
     // The highlights of the previous document went with it. SetActive announces the emptied
     // history, once; the other views of the document reset their own view after this one.
-    v.DocumentReplaced(false);
-    v.SetActive();
-    v.AnnounceReplaced();
+    DocumentReplaced(false);
+    SetActive();
+    AnnounceReplaced();
 }
 
 void TVeldan::DocumentReplaced(bool report) {
@@ -97,7 +90,7 @@ TOutcome TVeldan::OpenFile(const std::string& strFName) {
     // A copy: the name given may be a reference into this control's own state.
     const std::string name = strFName;
     IFileSystem& files = FPlatform.Files();
-    const int64_t size = FBusy ? 0 : SizeOf(files, name);
+    const int64_t size = Busy() ? 0 : SizeOf(files, name);
     TOutcome opened = TReason::Done;
     const TOutcome run = RunOperation(TOperation::Open, size, [&](IProgress& progress) {
         // While the file is read, host code that runs between the steps sees the old document
@@ -112,7 +105,7 @@ TOutcome TVeldan::OpenFile(const std::string& strFName) {
         // document whole.
         doc.SetFileName(name);
         doc.SetOnOwnFile(true);
-        ResetForNewDocument(*this);
+        ResetForNewDocument();
         return true;
     });
     // The document's reason wins over the run's: a stop is Cancelled either way.
@@ -135,7 +128,7 @@ TOutcome TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
         return r;
     }
     doc.SetOnOwnFile(false);
-    ResetForNewDocument(*this);
+    ResetForNewDocument();
     return TReason::Done;
 }
 
@@ -194,7 +187,7 @@ void TVeldan::SetActive() {
         FWindow->SetFocus();
     }
     FDocument->ReportHistory();
-    SetSelectionState(FSelected);
+    SetSelectionState(FCaret.Selected);
 }
 
 TOutcome TVeldan::SetFileName(const std::string& v) {
@@ -241,7 +234,7 @@ bool TVeldan::ShareDocument(TVeldan& other) {
     if (&other == this || SharesDocument(other)) return &other != this;
     // Neither document may go from under a change, an operation or its reports: a view that
     // leaves its document drops its share of it.
-    if (FBusy || other.FBusy || FDocument->Held() || other.FDocument->Held() || FDocument->Changing() ||
+    if (FRunner.Busy || other.Runner().Busy || FDocument->Held() || other.FDocument->Held() || FDocument->Changing() ||
         other.FDocument->Changing())
         return false;
     // A view held to 32-bit offsets cannot show a document beyond them.
@@ -279,18 +272,22 @@ void TVeldan::Adopt(std::shared_ptr<TDocument> doc) {
     HandleHistoryChange(FDocument->CanUndo(), FDocument->CanRedo());
 }
 
-// The view of a document that was just replaced: at its start, caret on the first byte, nothing
-// selected, no half-typed byte.
-void TVeldan::ResetView() {
+// The view at the document's start: caret on the first byte, nothing selected, no half-typed byte.
+void TVeldan::ResetPlaces() {
     SetTopOffset(0);
     SetHorzScrollPos(0);
-    FCaretCol = 1;
-    FCaretRow = 0;
-    FDigitPos = 0;
-    FFollowing = false;
-    FSelected = false;
-    FSelStart = 0;
-    FSelEnd = 0;
+    FCaret.Col = 1;
+    FCaret.Row = 0;
+    FCaret.Digit = 0;
+    FCaret.Following = false;
+    FCaret.Selected = false;
+    FCaret.SelStart = 0;
+    FCaret.SelEnd = 0;
+}
+
+// The view of a document that was just replaced, laid out and told.
+void TVeldan::ResetView() {
+    ResetPlaces();
     UpdateLayout();
     SetSelectionState(false);
 }

@@ -48,27 +48,34 @@ void TVeldan::DocumentEdited(int64_t first, int64_t removed, int64_t inserted) {
     if (FDocument->Actor() == this) return;  // its own command places the caret
     if (FWindow) FWindow->Invalidate();
     if (removed == inserted) return;  // in place: nothing moved
-    if (!FFollowing) {
-        FFollowing = true;
-        FFollowCaret = FFollowCaretWas = CellToOffset(FCaretCol, FCaretRow);
-        FFollowTop = FFollowTopWas = GetTopOffset();
+    if (!FCaret.Following) {
+        FCaret.Following = true;
+        FCaret.FollowCaret = FCaret.FollowCaretWas = CellToOffset(FCaret.Col, FCaret.Row);
+        FCaret.FollowTop = FCaret.FollowTopWas = GetTopOffset();
     }
-    FFollowCaret = Shifted(FFollowCaret, first, removed, inserted);
-    FFollowTop = Shifted(FFollowTop, first, removed, inserted);
-    FSelStart = Shifted(FSelStart, first, removed, inserted);
-    FSelEnd = Shifted(FSelEnd, first, removed, inserted);
-    FSelAnchor = Shifted(FSelAnchor, first, removed, inserted);
+    FCaret.FollowCaret = Shifted(FCaret.FollowCaret, first, removed, inserted);
+    FCaret.FollowTop = Shifted(FCaret.FollowTop, first, removed, inserted);
+    FCaret.SelStart = Shifted(FCaret.SelStart, first, removed, inserted);
+    FCaret.SelEnd = Shifted(FCaret.SelEnd, first, removed, inserted);
+    FCaret.SelAnchor = Shifted(FCaret.SelAnchor, first, removed, inserted);
     // A half-typed byte's first digit belongs to a byte that may no longer be there.
-    FDigitPos = 0;
+    FCaret.Digit = 0;
 }
 
 void TVeldan::EditSettled() {
     // Not in DocumentResized: a layout places the caret, and that reaches host code.
     FitOffsetColumn();
-    if (!FFollowing) return;
-    FFollowing = false;
-    if (FFollowTop != FFollowTopWas) SetTopOffset(ClampTopOffset(AlignToLine(FFollowTop)));
-    if (FFollowCaret != FFollowCaretWas || FFollowTop != FFollowTopWas) GotoAdr(FFollowCaret);
+    // Another view's change: the caret goes back onto its byte once that change is over (a
+    // change host code makes before then shifts it further).
+    if (FCaret.Following) FDocument->Post(this, [this] { FollowBytes(); });
+}
+
+void TVeldan::FollowBytes() {
+    if (!FCaret.Following) return;
+    FCaret.Following = false;
+    const bool topMoved = FCaret.FollowTop != FCaret.FollowTopWas;
+    if (topMoved) SetTopOffset(ClampTopOffset(AlignToLine(FCaret.FollowTop)));
+    if (topMoved || FCaret.FollowCaret != FCaret.FollowCaretWas) GotoAdr(FCaret.FollowCaret);
 }
 
 void TVeldan::HighlightsRemoved(const std::vector<int32_t>& ids) {
@@ -77,17 +84,17 @@ void TVeldan::HighlightsRemoved(const std::vector<int32_t>& ids) {
 }
 
 int64_t TVeldan::ByteAtPoint(int x, int y) const {
-    const int B = int(BplOf(FBytesPerLine));
-    const int64_t lineHeight = std::max(FLineHeight, 1);
-    if (y < FTopMargin) return -1;
-    const int64_t row = (int64_t(y) - FTopMargin) / lineHeight;
-    if (row > FVisibleLines) return -1;
+    const int B = int(BplOf(FStyle.BytesPerLine));
+    const int64_t lineHeight = std::max(FGrid.LineHeight, 1);
+    if (y < FGrid.TopMargin) return -1;
+    const int64_t row = (int64_t(y) - FGrid.TopMargin) / lineHeight;
+    if (row > FGrid.VisibleLines) return -1;
     const int64_t px = int64_t(x) + GetHorzScrollPos();
     for (int j = 0; j < B; ++j) {
-        const bool onHex = FHexVisible && px >= FColumnX[size_t(j + 1)] &&
-                           px < int64_t(FColumnX[size_t(j + 1)]) + FHexCellWidth + FHexGap;
-        const bool onText = FTextVisible && px >= FColumnX[size_t(B + j + 1)] &&
-                            px < int64_t(FColumnX[size_t(B + j + 1)]) + FTextCellWidth;
+        const bool onHex = FStyle.HexVisible && px >= FGrid.ColumnX[size_t(j + 1)] &&
+                           px < int64_t(FGrid.ColumnX[size_t(j + 1)]) + FGrid.HexCellWidth + FStyle.HexGap;
+        const bool onText = FStyle.TextVisible && px >= FGrid.ColumnX[size_t(B + j + 1)] &&
+                            px < int64_t(FGrid.ColumnX[size_t(B + j + 1)]) + FGrid.TextCellWidth;
         if (onHex || onText) {
             const int64_t offset = GetTopOffset() + row * B + j;
             return offset < DataSize() ? offset : -1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Veldan.h"
+#include "grid.h"
 #include "codepage.h"
 #include "format.h"
 #include "numeric.h"
@@ -48,18 +49,18 @@ private:
 
 void TVeldan::PrintFile() {
     // Refused before the dialog shows: the user would choose a range for nothing.
-    if (FBusy) {
+    if (Busy()) {
         RunOperation(TOperation::Print, 0, [](IProgress&) { return false; });
         return;
     }
-    TPrintRange range = FSelected ? TPrintRange::Selection : TPrintRange::All;
+    TPrintRange range = FCaret.Selected ? TPrintRange::Selection : TPrintRange::All;
     if (!FPlatform.PrintDialog(range)) return;
 
     int64_t first, last;
     if (range == TPrintRange::Selection) {
         NormalizeSelection();
-        first = FSelStart;
-        last = FSelEnd;
+        first = FCaret.SelStart;
+        last = FCaret.SelEnd;
     } else {
         first = 0;
         last = DataSize() - 1;
@@ -79,7 +80,7 @@ void TVeldan::PrintFile() {
                 UpdatePrintLayout(printer);
                 PrintPage(first, last, printer.Canvas());
                 // In 64 bits: a page step near the end of a 2 GiB document leaves the 32-bit range.
-                first += int64_t(FPrintLinesPerPage) * BplOf(FBytesPerLine);
+                first += int64_t(FPrintGrid.VisibleLines) * BplOf(FStyle.BytesPerLine);
                 // A cancel leaves the job open, and the job aborts it: nothing is printed.
                 if (!progress.Step(std::min(first, last + 1) - start)) return false;
                 if (first <= last) job.NewPage();
@@ -104,59 +105,32 @@ void TVeldan::PrintClick() {
 }
 
 void TVeldan::SetPrintMargins(int32_t x, int32_t y, IPrinter& printer) {
-    FPrintMarginX = x < printer.PageWidth() ? x : printer.PageWidth();
-    FPrintMarginY = y < printer.PageHeight() ? y : printer.PageHeight();
-    printer.Canvas().SetOrigin(FPrintMarginX, FPrintMarginY);
+    FStyle.PrintMarginX = x < printer.PageWidth() ? x : printer.PageWidth();
+    FStyle.PrintMarginY = y < printer.PageHeight() ? y : printer.PageHeight();
+    printer.Canvas().SetOrigin(FStyle.PrintMarginX, FStyle.PrintMarginY);
 }
 
 void TVeldan::UpdatePrintLayout(IPrinter& printer) {
-    ICanvas& canvas = printer.Canvas();
-    canvas.SelectFont(FHexFont);
-    TSize text = canvas.TextExtent("M");
-    TSize hex = canvas.TextExtent("AA");
-    // Measured as the screen's column is, for the largest offset; the printout's labels are hexadecimal.
-    TSize offset = canvas.TextExtent(OffsetLabelSample(DataSize(), true));
-    FPrintTextCellWidth = text.cx;
-    FPrintTextCellHeight = text.cy;
-    FPrintHexCellWidth = hex.cx;
-    FPrintHexCellHeight = hex.cy;
-    FPrintOffsetCellWidth = offset.cx;
-    FPrintOffsetCellHeight = offset.cy;
-    FPrintGap = uint8_t(FPrintTextCellWidth / 2);
-
-    // At least one line, or the page loop would never advance; at most what an 8-bit count held.
-    int64_t lines = 1;
-    if (FPrintOffsetCellHeight > 0)
-        lines = (int64_t(printer.PageHeight()) - FPrintMarginY) / FPrintOffsetCellHeight;
-    FPrintLinesPerPage = int(std::clamp<int64_t>(lines, 1, 255));
-
-    const int64_t W = FPrintOffsetCellWidth, H = FPrintHexCellWidth, C = FPrintTextCellWidth;
-    const int64_t g = FPrintGap;
-    const int B = FBytesPerLine;
-    FPrintColumnX[0] = 0;
-    for (int i = 1; i <= B; ++i) FPrintColumnX[size_t(i)] = Saturate32(W + g + (i - 1) * (g + H));
-    const int64_t T = W + g + int64_t(B) * (H + g) + g;
-    for (int i = 1; i <= B; ++i) FPrintColumnX[size_t(B + i)] = Saturate32(T + (i - 1) * C);
-    FPrintColumnX[size_t(2 * B + 1)] = Saturate32(int64_t(FPrintColumnX[size_t(2 * B)]) + C);
+    FPrintGrid = LayoutPrintGrid(FStyle, MeasurePrintCells(FStyle, DataSize(), printer.Canvas()), printer.PageHeight());
 }
 
 void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
-    canvas.SelectFont(FHexFont);
+    canvas.SelectFont(FStyle.HexFont);
     const int64_t size = DataSize();
     if (size <= 0) return;
     if (first < 0) first = 0;
-    const int B = FBytesPerLine;
-    const TSize offsetSize{FPrintOffsetCellWidth, FPrintOffsetCellHeight};
-    const TSize hexSize{FPrintHexCellWidth, FPrintHexCellHeight};
-    const TSize textSize{FPrintTextCellWidth, FPrintTextCellHeight};
+    const int B = FStyle.BytesPerLine;
+    const TSize offsetSize{FPrintGrid.OffsetCellWidth, FPrintGrid.LineHeight};
+    const TSize hexSize{FPrintGrid.HexCellWidth, FPrintGrid.HexCellHeight};
+    const TSize textSize{FPrintGrid.TextCellWidth, FPrintGrid.TextCellHeight};
     const std::string blank(9, ' ');
     const std::string noLabel(12, ' ');
     char label[kOffsetLabelCapacity];
 
-    const int64_t bpl = BplOf(FBytesPerLine);
+    const int64_t bpl = BplOf(FStyle.BytesPerLine);
     int64_t off = first - first % bpl;
     // The page's bytes in one read; what cannot be read prints blank.
-    const int64_t pageBytes = std::clamp<int64_t>(size - off, 0, bpl * FPrintLinesPerPage);
+    const int64_t pageBytes = std::clamp<int64_t>(size - off, 0, bpl * FPrintGrid.VisibleLines);
     std::vector<uint8_t> bytes(static_cast<size_t>(pageBytes));
     const int64_t readable = ReadShown(off, pageBytes, bytes.data());
     NoteReadFailure();
@@ -164,7 +138,7 @@ void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
     THighlightShades shades;
     Highlights().Shade(pageStart, pageBytes, shades);
     const TColor plainFore = canvas.TextColor(), plainBack = canvas.BackColor();
-    for (int row = 0; row < FPrintLinesPerPage && off <= last; ++row) {
+    for (int row = 0; row < FPrintGrid.VisibleLines && off <= last; ++row) {
         // The printout's labels are hexadecimal whatever the screen's offset mode.
         DrawPrintCell(0, row, canvas,
                       off <= size ? std::string_view(label, WriteOffsetLabel(label, off, true)) : noLabel,
@@ -178,10 +152,10 @@ void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
                 canvas.SetTextColor(mark ? mark->Fore : plainFore);
                 canvas.SetBackColor(mark ? mark->Back : plainBack);
                 DrawPrintCell(j + 1, row, canvas, std::string_view(value, 2), hexSize);
-                if (FCharCodePage != 0) {
+                if (FStyle.CharCodePage != 0) {
                     char chr[4];
                     const size_t at = size_t(off - pageStart);
-                    const size_t len = codepage::CellText(FCharCodePage, false, bytes.data(), size_t(readable), at, chr);
+                    const size_t len = codepage::CellText(FStyle.CharCodePage, false, bytes.data(), size_t(readable), at, chr);
                     DrawPrintCell(B + j + 1, row, canvas, std::string_view(chr, len), textSize, true);
                 } else {
                     const char ch = TextChar(b);
@@ -200,10 +174,10 @@ void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
 }
 
 void TVeldan::DrawPrintCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size, bool utf8) {
-    if (slot < 0 || size_t(slot) >= FPrintColumnX.size()) return;
-    const int x = FPrintColumnX[size_t(slot)];
-    const int y = Saturate32(int64_t(size.cy) * row + FTopMargin);
-    const TRect rect{x, y, Saturate32(int64_t(x) + size.cx + FPrintGap), Saturate32(int64_t(y) + size.cy)};
+    if (slot < 0 || size_t(slot) >= FPrintGrid.ColumnX.size()) return;
+    const int x = FPrintGrid.ColumnX[size_t(slot)];
+    const int y = Saturate32(int64_t(size.cy) * row + FGrid.TopMargin);
+    const TRect rect{x, y, Saturate32(int64_t(x) + size.cx + FPrintGrid.Gap), Saturate32(int64_t(y) + size.cy)};
     if (utf8) canvas.TextRectOpaqueUtf8(rect, x, y, text);
     else canvas.TextRectOpaque(rect, x, y, text);
 }

@@ -53,20 +53,20 @@ void TVeldan::DrawGrid() {
     // Without a window there is nothing to draw on (and no screen device to borrow).
     if (!FWindow || !FWindow->HasHandle()) return;
     const TCellTexts& texts = CellTexts();
-    const int B = std::max<int>(FBytesPerLine, 1);
-    const TSize labelSize{FOffsetCellWidth, FLineHeight};
-    const TSize hexSize{FHexCellWidth, FHexCellHeight};
-    const TSize textSize{FTextCellWidth, FTextCellHeight};
+    const int B = std::max<int>(FStyle.BytesPerLine, 1);
+    const TSize labelSize{FGrid.OffsetCellWidth, FGrid.LineHeight};
+    const TSize hexSize{FGrid.HexCellWidth, FGrid.HexCellHeight};
+    const TSize textSize{FGrid.TextCellWidth, FGrid.TextCellHeight};
     const bool focused = FWindow->Focused();
     const int64_t size = DataSize();
     const int64_t top = GetTopOffset();
     // The visible rows' bytes in one read. What cannot be read (a file cut short) stays blank:
     // the read hands over the bytes up to the first it could not get.
-    const int64_t shown = std::clamp<int64_t>(size - top, 0, int64_t(B) * (int64_t(FVisibleLines) + 1));
+    const int64_t shown = std::clamp<int64_t>(size - top, 0, int64_t(B) * (int64_t(FGrid.VisibleLines) + 1));
     // A UTF-8 sequence may begin before the first byte shown or end after the last: the bytes
     // around the view come along, enough for the longest sequence.
-    const int32_t cp = FCharCodePage;
-    const bool aroundView = cp == codepage::kUtf8 && FTextVisible;
+    const int32_t cp = FStyle.CharCodePage;
+    const bool aroundView = cp == codepage::kUtf8 && FStyle.TextVisible;
     const int64_t before = aroundView ? std::min<int64_t>(top, 3) : 0;
     const int64_t after = aroundView ? std::clamp<int64_t>(size - top - shown, 0, 3) : 0;
     FPaintBytes.resize(size_t(before + shown + after));
@@ -84,21 +84,21 @@ void TVeldan::DrawGrid() {
     {
         TDrawScope draw(*FWindow);
         ICanvas& c = draw.Canvas();
-        c.SelectFont(FHexFont);
+        c.SelectFont(FStyle.HexFont);
         c.SetOrigin(-GetHorzScrollPos(), 0);
-        c.SetBackColor(FBGColor);
+        c.SetBackColor(FStyle.BGColor);
         if (focused) FWindow->HideCaret();
 
         char labelBuf[kOffsetLabelCapacity];
-        const bool hexLabel = FOffsetMode != omDec;
+        const bool hexLabel = FStyle.OffsetMode != omDec;
         int64_t offset = top;
-        for (int row = 0; row <= FVisibleLines; ++row) {
+        for (int row = 0; row <= FGrid.VisibleLines; ++row) {
             std::string_view label =
                 offset <= size ? std::string_view(labelBuf, WriteOffsetLabel(labelBuf, offset, hexLabel)) : kBlankLabel;
-            if (FOffsetVisible) {
-                c.SelectFont(FOffsetFont);
-                c.SetTextColor(FOffsetFont.Color);
-                c.SetBackColor(FBGColor);
+            if (FStyle.OffsetVisible) {
+                c.SelectFont(FStyle.OffsetFont);
+                c.SetTextColor(FStyle.OffsetFont.Color);
+                c.SetBackColor(FStyle.BGColor);
                 DrawCell(0, row, c, label, labelSize);
             }
             for (int j = 0; j < B; ++j, ++offset) {
@@ -107,56 +107,56 @@ void TVeldan::DrawGrid() {
                 if (offset >= top && offset < readEnd) {
                     const size_t at = size_t(offset - top + before);
                     const uint8_t b = FPaintBytes[at];
-                    switch (FHexMode) {
+                    switch (FStyle.HexMode) {
                         case hmDec: value = std::string_view(texts.Dec[b], 3); break;
                         case hmBin: value = std::string_view(texts.Bin[b], 8); break;
                         default: value = std::string_view(texts.Hex[b], 2); break;
                     }
                     chrUtf8 = cp != 0;
                     if (pageCells) {
-                        chr = pageCells->Cell(b, FTextAllChars);
+                        chr = pageCells->Cell(b, FStyle.TextAllChars);
                     } else if (aroundView) {
-                        chr = codepage::Utf8Cell(FPaintBytes.data(), FPaintRoles[at], at, FTextAllChars);
+                        chr = codepage::Utf8Cell(FPaintBytes.data(), FPaintRoles[at], at, FStyle.TextAllChars);
                     } else {
-                        chr = ShowsAsDot(b) && !FTextAllChars ? kDot : std::string_view(texts.Chr[b], 1);
+                        chr = ShowsAsDot(b) && !FStyle.TextAllChars ? kDot : std::string_view(texts.Chr[b], 1);
                     }
                 }
-                const bool sel = InSelection(FSelected, FSelStart, FSelEnd, offset);
+                const bool sel = InSelection(FCaret.Selected, FCaret.SelStart, FCaret.SelEnd, offset);
                 // The selection's colours win over a highlight's.
                 const THighlightLook* mark = sel ? nullptr : FPaintShades.At(offset - top);
-                const TColor back = sel ? FHighLightColor : mark ? mark->Back : FBGColor;
-                if (FHexVisible) {
-                    c.SelectFont(FHexFont);
-                    c.SetTextColor(sel ? FHighLightTextColor : mark ? mark->Fore : FHexFont.Color);
+                const TColor back = sel ? FStyle.HighLightColor : mark ? mark->Back : FStyle.BGColor;
+                if (FStyle.HexVisible) {
+                    c.SelectFont(FStyle.HexFont);
+                    c.SetTextColor(sel ? FStyle.HighLightTextColor : mark ? mark->Fore : FStyle.HexFont.Color);
                     c.SetBackColor(back);
                     DrawCell(j + 1, row, c, value, hexSize);
                 }
-                if (FTextVisible) {
-                    c.SelectFont(FTextFont);
-                    c.SetTextColor(sel ? FHighLightTextColor : mark ? mark->Fore : FTextFont.Color);
+                if (FStyle.TextVisible) {
+                    c.SelectFont(FStyle.TextFont);
+                    c.SetTextColor(sel ? FStyle.HighLightTextColor : mark ? mark->Fore : FStyle.TextFont.Color);
                     c.SetBackColor(back);
                     if (chrUtf8) DrawCellUtf8(B + j + 1, row, c, chr, textSize);
                     else DrawCell(B + j + 1, row, c, chr, textSize);
                 }
                 if (sel || mark) {
-                    c.SetTextColor(FTextVisible ? FTextFont.Color : FHexFont.Color);
-                    c.SetBackColor(FBGColor);
+                    c.SetTextColor(FStyle.TextVisible ? FStyle.TextFont.Color : FStyle.HexFont.Color);
+                    c.SetBackColor(FStyle.BGColor);
                 }
             }
         }
         if (focused) FWindow->ShowCaret();
     }
-    PlaceCaret(FCaretCol, FCaretRow);
+    PlaceCaret(FCaret.Col, FCaret.Row);
 }
 
 bool TVeldan::CellPlace(int slot, int row, TSize size, TRect& r) const {
-    if (slot < 0 || size_t(slot) >= FColumnX.size()) return false;
-    const int x = FColumnX[size_t(slot)];
-    const int64_t y64 = int64_t(size.cy) * row + FTopMargin;
+    if (slot < 0 || size_t(slot) >= FGrid.ColumnX.size()) return false;
+    const int x = FGrid.ColumnX[size_t(slot)];
+    const int64_t y64 = int64_t(size.cy) * row + FGrid.TopMargin;
     if (y64 > INT32_MAX / 2 || y64 < INT32_MIN / 2) return false;  // far outside any client area
     const int y = int(y64);
     // The rectangle reaches HexGap past the cell, so the gap takes the cell's background.
-    r = TRect{x, y, x + size.cx + FHexGap, y + size.cy};
+    r = TRect{x, y, x + size.cx + FStyle.HexGap, y + size.cy};
     return true;
 }
 
@@ -171,7 +171,7 @@ void TVeldan::DrawCellUtf8(int slot, int row, ICanvas& canvas, std::string_view 
 }
 
 bool TVeldan::IsSelectedOffset(int64_t offset) const {
-    return InSelection(FSelected, FSelStart, FSelEnd, offset);
+    return InSelection(FCaret.Selected, FCaret.SelStart, FCaret.SelEnd, offset);
 }
 
 }  // namespace veldan

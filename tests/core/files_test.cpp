@@ -145,7 +145,7 @@ protected:
         v.Document().SetModified(true);
         v.SetSelection(true, 40, 8);
         v.GotoAdr(700);
-        v.FDigitPos = 1;
+        TVeldanProbe::Caret(v).Digit = 1;
         Log.Clear();
         return v;
     }
@@ -161,22 +161,22 @@ protected:
         bool operator==(const TState&) const = default;
     };
     TState State() const {
-        return TState{Ctl->FileName(), Bytes(),           Ctl->FCaretCol,  Ctl->FCaretRow,
-                      Ctl->FDigitPos,      Ctl->GetTopOffset(), Ctl->Modified(), Ctl->FSelected,
-                      Ctl->FSelStart,      Ctl->FSelEnd,        Ctl->Document().CanUndo()};
+        return TState{Ctl->FileName(), Bytes(),           TVeldanProbe::Caret(*Ctl).Col,  TVeldanProbe::Caret(*Ctl).Row,
+                      TVeldanProbe::Caret(*Ctl).Digit,      Ctl->GetTopOffset(), Ctl->Modified(), TVeldanProbe::Caret(*Ctl).Selected,
+                      TVeldanProbe::Caret(*Ctl).SelStart,      TVeldanProbe::Caret(*Ctl).SelEnd,        Ctl->Document().CanUndo()};
     }
 
     // What every successful open or new leaves behind.
     void ExpectFreshDocument() {
-        EXPECT_EQ(Ctl->FCaretCol, 1);
-        EXPECT_EQ(Ctl->FCaretRow, 0);
-        EXPECT_EQ(Ctl->FDigitPos, 0);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Col, 1);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Row, 0);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Digit, 0);
         EXPECT_EQ(Ctl->GetTopOffset(), 0);
         EXPECT_EQ(Ctl->GetHorzScrollPos(), 0);
         EXPECT_FALSE(Ctl->Modified());
-        EXPECT_FALSE(Ctl->FSelected);
-        EXPECT_EQ(Ctl->FSelStart, 0);
-        EXPECT_EQ(Ctl->FSelEnd, 0);
+        EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).Selected);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, 0);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, 0);
         EXPECT_FALSE(Ctl->Document().CanUndo());
         EXPECT_FALSE(Ctl->Document().CanRedo());
         EXPECT_FALSE(Ctl->MenuItem(veldan::miUndo).Enabled);
@@ -669,12 +669,12 @@ TEST_F(FilesTest, SetActiveLaysOutTakesFocusAndAnnounces) {
     v.SetSelection(true, 2, 5);
     Win->KillFocus();
     // The window shrinks without telling the control: only the layout of SetActive sees it.
-    const int lines = v.FVisibleLines;
+    const int lines = TVeldanProbe::Grid(v).VisibleLines;
     Win->Height = 200;
     Log.Clear();
     const int front = Win->FrontCount;
     v.SetActive();
-    EXPECT_LT(v.FVisibleLines, lines);
+    EXPECT_LT(TVeldanProbe::Grid(v).VisibleLines, lines);
     EXPECT_TRUE(Win->Focused());
     EXPECT_EQ(Win->FrontCount, front + 1);
     // Focus first, then the history, then the selection, which is the last word.
@@ -809,9 +809,9 @@ TEST_F(FilesTest, HandlersThatReenterTheControl) {
         {"activate with a selection; selection handler empties the document", evSelection,
          [](TVeldan& v) { v.NewFile("inner", 0); },
          [](TVeldan& v) {
-             v.FSelected = true;  // stored without an event: the first one is SetActive's
-             v.FSelStart = 900;
-             v.FSelEnd = 100;
+             TVeldanProbe::Caret(v).Selected = true;  // stored without an event: the first one is SetActive's
+             TVeldanProbe::Caret(v).SelStart = 900;
+             TVeldanProbe::Caret(v).SelEnd = 100;
              v.SetActive();
          },
          "inner", {}},
@@ -864,7 +864,7 @@ protected:
 
     // Steps and reports at every step, the reports recorded.
     void Stepping(TVeldan& v) {
-        v.FStepBytes = kStep;
+        TVeldanProbe::Runner(v).StepBytes = kStep;
         Plat.ClockStep = TVeldan::kProgressInterval;
         Plat.Pumps = 0;
         Plat.OnPump = nullptr;
@@ -949,8 +949,8 @@ protected:
     };
     TWhole Whole() const {
         TWhole w{Ctl->FileName(),        Ctl->Document().OnOwnFile(),      Ctl->Modified(),  DocBytes(),
-                 Ctl->Document().CanUndo(), Ctl->Document().CanRedo(), Ctl->FCaretCol, Ctl->FCaretRow,
-                 Ctl->GetTopOffset(),    Ctl->FSelected,       Ctl->FSelStart,   Ctl->FSelEnd,
+                 Ctl->Document().CanUndo(), Ctl->Document().CanRedo(), TVeldanProbe::Caret(*Ctl).Col, TVeldanProbe::Caret(*Ctl).Row,
+                 Ctl->GetTopOffset(),    TVeldanProbe::Caret(*Ctl).Selected,       TVeldanProbe::Caret(*Ctl).SelStart,   TVeldanProbe::Caret(*Ctl).SelEnd,
                  Ctl->Highlights().Count(), {}};
         for (const auto& e : fs::directory_iterator(Dir))
             w.Disk.emplace_back(e.path().filename().string(), ReadBytes(e.path()).value_or(std::vector<uint8_t>{}));

@@ -71,8 +71,8 @@ TEST_F(ViewsTest, AnEditInOneViewMovesTheOthersCaretAndSelectionWithTheirBytes) 
     EXPECT_EQ(BytesOf(b), want);
     EXPECT_EQ(a.GetCurrentAdr(), 3);
     EXPECT_EQ(b.GetCurrentAdr(), 41);
-    EXPECT_EQ(b.FSelStart, 31);
-    EXPECT_EQ(b.FSelEnd, 36);
+    EXPECT_EQ(TVeldanProbe::Caret(b).SelStart, 31);
+    EXPECT_EQ(TVeldanProbe::Caret(b).SelEnd, 36);
     EXPECT_EQ(Log2.Count("MoveCaret"), 1u) << ::testing::PrintToString(Log2.Events);
     EXPECT_EQ(Log2.Last("MoveCaret"), "MoveCaret(41)");
     EXPECT_EQ(Log2.Count("ChangeSelection"), 0u);
@@ -140,6 +140,17 @@ TEST_F(ViewsTest, AnotherViewsHostHearsOfTheHistoryOnceTheChangeIsOver) {
     ASSERT_TRUE(a.Document().Overwrite(2, 0x99));
     EXPECT_EQ(seen, (std::vector<std::string>{"a changing=1", "b changing=0 byte=153"}));
     EXPECT_EQ(a.DataSize(), 4);  // b's host code ran after the change, which stood
+    // Its caret follows its byte once the change is over, too.
+    b.GotoAdr(6);
+    seen.clear();
+    a.OnUndoRedo = nullptr;
+    b.OnUndoRedo = nullptr;
+    b.OnMoveCaret = [&](int64_t at) {
+        seen.push_back("b at " + std::to_string(at) + (b.Document().Changing() ? " changing" : ""));
+    };
+    const uint8_t two[] = {1, 2};
+    ASSERT_TRUE(a.Document().Replace(0, 0, two, 2));
+    EXPECT_EQ(seen, (std::vector<std::string>{"b at 6"}));  // the end of a 6-byte document
 }
 
 TEST_F(ViewsTest, HighlightsAreTheDocumentsAndTheirRemovalIsToldToEveryView) {
@@ -154,7 +165,7 @@ TEST_F(ViewsTest, HighlightsAreTheDocumentsAndTheirRemovalIsToldToEveryView) {
     EXPECT_EQ(b.Highlights().At(9), id);
     // Drawn in both views.
     b.DrawGrid();
-    const headless::TTextOut* cell = Win2->Canvas().At(b.FColumnX[9 + 1] - b.GetHorzScrollPos(), b.FTopMargin);
+    const headless::TTextOut* cell = Win2->Canvas().At(TVeldanProbe::Grid(b).ColumnX[9 + 1] - b.GetHorzScrollPos(), TVeldanProbe::Grid(b).TopMargin);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->BackColor, TColor(0x00FFFF));
     // An edit in one view moves it for both; one that takes all its bytes removes it for both.
