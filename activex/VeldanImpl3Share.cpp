@@ -69,17 +69,14 @@ STDMETHODIMP TVeldanX::ShareDocument(IDispatch* other) {
         // The other control's handlers may run while the views change: it stays until the end.
         TKeepAlive keep(*o);
         if (!o->FEditor) throw ole::EOleSysError(E_UNEXPECTED, L"ShareDocument: other is not attached");
-        if (E().Busy() || o->E().Busy())
-            throw ole::EOleSysError(E_PENDING, L"ShareDocument: an operation is under way in one of the two "
-                                               L"controls (Busy is True); share once it has ended");
+        if (E().Busy() || o->E().Busy()) RaiseReason(TReason::Busy, L"ShareDocument");
         if (!E().LargeDocuments() && o->E().DataSize() > TDocument::kDefaultLimit)
-            throw ole::EOleSysError(E_INVALIDARG, L"ShareDocument: the document of other is larger than 2 GiB, "
-                                                  L"and LargeDocuments is False in this control");
+            RaiseReason(TReason::Limit, L"ShareDocument",
+                        L"the document of other is larger than 2147483647 bytes, and LargeDocuments is False here");
         // What is left: one of the documents is in the middle of a change (a handler of its
         // events called), which must end first.
         if (!E().ShareDocument(o->E()))
-            throw ole::EOleSysError(E_PENDING, L"ShareDocument: a document is changing; share once the change "
-                                               L"has ended");
+            RaiseReason(TReason::Busy, L"ShareDocument", L"a document is changing; share once the change has ended");
     });
 }
 
