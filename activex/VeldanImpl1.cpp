@@ -91,7 +91,7 @@ HRESULT TVeldanX::Create(REFIID iid, void** out) {
 }
 
 TVeldanX::TVeldanX(ole::TActiveXControlFactory& factory)
-    : ole::TActiveXControl(factory, IID_IVeldanX, DIID_IVeldanXEvents, IID_IVeldanX2, DIID_IVeldanXEvents2) {}
+    : ole::TActiveXControl(factory, IID_IVeldanX, DIID_IVeldanXEvents, IID_IVeldanX3, DIID_IVeldanXEvents2) {}
 
 TVeldanX::~TVeldanX() {
     // Listeners and routing go first, then the control (and its window), then its platform.

@@ -1,4 +1,4 @@
-// TVeldanX: the ActiveX wrapper around one TVeldan, implementing IVeldanX and IVeldanX2 by delegation.
+// TVeldanX: the ActiveX wrapper around one TVeldan, implementing IVeldanX, IVeldanX2 and IVeldanX3 by delegation.
 #pragma once
 
 #include <memory>
@@ -12,7 +12,7 @@
 
 namespace veldan {
 
-class TVeldanX : public IVeldanX2, public ole::TActiveXControl {
+class TVeldanX : public IVeldanX3, public ole::TActiveXControl {
 public:
     explicit TVeldanX(ole::TActiveXControlFactory& factory);
     ~TVeldanX() override;
@@ -226,6 +226,14 @@ public:
     STDMETHODIMP get_Busy(VARIANT_BOOL* Value) override;
     STDMETHODIMP get_LastOperationCancelled(VARIANT_BOOL* Value) override;
 
+    // --- IVeldanX3 ------------------------------------------------------------------------
+    // One document in several views (VeldanImpl3Share.cpp)
+    STDMETHODIMP ShareDocument(IDispatch* other) override;
+    STDMETHODIMP SharesDocument(IDispatch* other, VARIANT_BOOL* Value) override;
+    // The live control of this module and thread that object is (by COM identity), or null:
+    // a proxy, another module's control or any other object is none.
+    static TVeldanX* OwnObject(IUnknown* object);
+
     // The events only the second events interface carries (VeldanImpl2Marks.cpp hooks them).
     void DoHighlightRemoved(int32_t id);
     void DoHighlightClick(int32_t id, int64_t offset);
@@ -249,7 +257,7 @@ public:
     TVeldan& E() const { return *FEditor; }
 
 protected:
-    IDispatch* PrimaryDispatch() override { return static_cast<IVeldanX2*>(this); }
+    IDispatch* PrimaryDispatch() override { return static_cast<IVeldanX3*>(this); }
     HWND CreateControlWindow(HWND parking) override;
     HWND CurrentControlWindow() override {
         return FWindow && FWindow->HasHandle() ? FWindow->Handle() : nullptr;
@@ -301,6 +309,17 @@ private:
     ole::TComPtr<IDispatch> FSink;       // the silenced sink of IVeldanXEvents, or null
     ole::TComPtr<IDispatch> FSink2;      // the silenced sink of IVeldanXEvents2, or null
     ole::TComPtr<ole::TFontAdapter> FHexFontAdapter, FTextFontAdapter, FOffsetFontAdapter;
+    // Its place in the module's list of live controls, which OwnObject looks in.
+    class TLiveEntry {
+    public:
+        explicit TLiveEntry(TVeldanX* self);
+        ~TLiveEntry();
+        TLiveEntry(const TLiveEntry&) = delete;
+        TLiveEntry& operator=(const TLiveEntry&) = delete;
+    private:
+        TVeldanX* FSelf;
+    };
+    TLiveEntry FLive{this};
 };
 
 }  // namespace veldan

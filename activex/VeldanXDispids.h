@@ -153,4 +153,10 @@
 #define DISPID_VX2_Busy                                 230
 #define DISPID_VX2_LastOperationCancelled               231
 
+
+/* IVeldanX3, after the members it inherits from IVeldanX2; a preview that grows in blocks of
+ * numbers, each block one ability's. 301-319: one document in several views. */
+#define DISPID_VX3_ShareDocument                        301
+#define DISPID_VX3_SharesDocument                       302
+
 #endif

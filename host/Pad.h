@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PadCom.h"
+#include "PadPane.h"
 #include "PadProgress.h"
 #include "PadSelection.h"
 #include "VeldanXControl1_TLB.h"
@@ -35,6 +36,7 @@ enum : UINT {
     IDM_CODEPAGE = 360,        // + index into CodePages()
     IDM_BM_TOGGLE = 400, IDM_BM_NEXT, IDM_BM_PREV, IDM_BM_LIST, IDM_BM_CLEAR,
     IDM_INSPECTOR = 410,
+    IDM_SPLIT = 420,
 };
 
 // What waits while a long operation runs: what changes the document or runs as an operation
@@ -147,17 +149,28 @@ public:
     std::vector<TBookmark> Bookmarks();
     bool GotoOffset(uint64_t offset);
 
-    // Where the caret is and how long the document is, through the 64-bit members when the
-    // control has them.
-    uint64_t Caret();
-    uint64_t Size();
+    // Where the caret is and how long the document is, in the pane that has the focus.
+    uint64_t Caret() { return Pane().Caret(); }
+    uint64_t Size() { return Pane().Size(); }
 
-    // Event sink entry points (called from inside control operations).
-    void EvUndoRedo(bool undo, bool redo);
-    void EvSelection(bool sel, double start, double end);
-    void EvCaret(double offset);
-    void EvInputMode(bool ins);
-    void EvPasteEnable();
+    // Window -> Split: a second pane on the same document, below the first; unsplitting closes
+    // it (asking to save first when it shows a document of its own). Each answers whether it did.
+    bool Split();
+    bool Unsplit();
+    bool IsSplit() const { return FPanes[1] != nullptr; }
+    // Gives the focus to pane `index` (0 or 1), which the menus, the status bar, the
+    // inspector, find and marks then act on.
+    bool FocusPane(int index);
+    // The pane that has the focus, and pane `index` (null where there is none).
+    TPadPane& Pane() const { return *FPanes[FActive]; }
+    TPadPane* PaneAt(int index) const { return index >= 0 && index < 2 ? FPanes[index].get() : nullptr; }
+    int ActivePane() const { return FActive; }
+    // A pane's control took the focus.
+    void PaneFocused(TPadPane& pane);
+
+    // Event sink entry points for what concerns the whole window (called from inside control
+    // operations); the rest goes to the pane whose control raised it.
+    void EvInputMode(bool ins);  // the typing mode is every control's of the process
     void EvClose();
     void EvHighlightRemoved(long id);
     void EvProgress(long op, double done, double total);
@@ -178,15 +191,15 @@ public:
     // One of the Pad's own windows (the frame, its children, the Find dialog).
     bool OwnsWindow(HWND h) const;
 
-    IVeldanX* Hex() const { return FHex.Get(); }
-    // The second interface; null with a control that lacks it.
-    IVeldanX2* Hex2() const { return FHex2.Get(); }
+    // The control of the pane that has the focus; its second interface, null with a control that lacks it.
+    IVeldanX* Hex() const { return FPanes[FActive] ? Pane().Hex() : nullptr; }
+    IVeldanX2* Hex2() const { return FPanes[FActive] ? Pane().Hex2() : nullptr; }
     TInspector* Inspector() const { return FInspector.get(); }
     // A short notice in the status bar (and a beep): for refusals that need no box.
     void Notice(const std::wstring& text, bool beep = true);
-    const std::wstring& NoticeText() const { return FNotice; }
+    const std::wstring& NoticeText() const { return Pane().Status().Notice; }
     HWND Window() const { return FWnd; }
-    HWND ControlWindow() const;
+    HWND ControlWindow() const { return FPanes[FActive] ? Pane().ControlWindow() : nullptr; }
     TSearch& LastSearch() { return FSearch; }
     void SetScript(std::unique_ptr<TScript> script);
     void OpenAtStart(const std::wstring& path) { FStartFile = path; }
@@ -212,7 +225,14 @@ private:
     void RequestRefresh();
     void UpdateMenu(HMENU menu);
     void Command(UINT id);
+    // Asks to save the document of the pane that has the focus; AskSaveAll every pane's.
     bool AskSave();
+    bool AskSaveAll();
+    // The first pane's settings, given to every pane the Pad makes.
+    void SetUpPane();
+    TPaneStatus& St() const { return Pane().Status(); }
+    // Whether the pane's document is shown by the other pane too.
+    bool ShownElsewhere(const TPadPane& pane) const;
     bool SearchWithBox(Bstr& pat, bool matchCase, bool forward, Bstr* rep);
     std::wstring FileName();
     // Status bar parts for the document, or for an operation under way.
@@ -234,7 +254,7 @@ private:
     HANDLE FActCtx = INVALID_HANDLE_VALUE;
     ULONG_PTR FActCookie = 0;
     Module FAtl;
-    HWND FWnd = nullptr, FAx = nullptr, FStatus = nullptr, FFind = nullptr;
+    HWND FWnd = nullptr, FStatus = nullptr, FFind = nullptr;
     HWND FProgressBar = nullptr, FCancelButton = nullptr;
     TProgressMeter FMeter;
     bool FProgressParts = false;    // the status bar is laid out for an operation
@@ -243,17 +263,12 @@ private:
     TOutcome FOutcome = TOutcome::Done;
     HACCEL FAccel = nullptr;
     HACCEL FClipboardKeys = nullptr;   // Ctrl+X, Ctrl+C, Ctrl+V while the control has the focus
-    ComPtr<IVeldanX> FHex;
-    ComPtr<IVeldanX2> FHex2;
-    ComPtr<IConnectionPoint> FPoint;
-    ComPtr<TEventSink> FSink;
-    DWORD FCookie = 0;
-    bool FCanUndo = false, FCanRedo = false, FSelected = false, FCanPaste = false, FInsert = false;
-    TSelectionTracker FSelection;
-    uint64_t FCaret = 0;
-    bool FEvents2 = false;      // the sink hears IVeldanXEvents2 (64-bit offsets)
+    AtlAxGetControlFn FGetControl = nullptr;
+    // One pane, or two while split (the second shows the first's document); FActive has the focus.
+    std::unique_ptr<TPadPane> FPanes[2];
+    int FActive = 0;
+    bool FInsert = false;
     long FBookmarkNumber = 0;
-    std::wstring FNotice;
     std::vector<int> FStatusWidths;   // the document's parts but the last, in pixels
     std::unique_ptr<TInspector> FInspector;
     bool FShowInspector = true;
@@ -299,11 +314,11 @@ private:
 };
 
 // The sink for IVeldanXEvents2 (or IVeldanXEvents with an older control): a plain dispatch
-// object that hands each event to the pad.
+// object that hands each event to its pane.
 class TEventSink : public IDispatch {
 public:
-    TEventSink(TPad& pad, REFIID events) : FPad(&pad), FEvents(events) {}
-    void Detach() { FPad = nullptr; }
+    TEventSink(TPadPane& pane, REFIID events) : FPane(&pane), FEvents(events) {}
+    void Detach() { FPane = nullptr; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -317,7 +332,7 @@ public:
 private:
     virtual ~TEventSink() = default;
     LONG FRefs = 1;
-    TPad* FPad;
+    TPadPane* FPane;
     IID FEvents;
 };
 
@@ -345,6 +360,7 @@ public:
     void RunBegun();
 
 private:
+    friend struct TScriptCommands;  // the commands' table and handlers (PadScript.cpp)
     static void CALLBACK StepTimer(HWND, UINT, UINT_PTR, DWORD);
     static void CALLBACK AnswerTimer(HWND, UINT, UINT_PTR, DWORD);
     void Step();

@@ -105,9 +105,9 @@ private:
 
 bool TPad::GotoOffset(uint64_t offset) {
     HRESULT hr = E_NOTIMPL;
-    if (FHex2) hr = FHex2->GotoAdr64(static_cast<double>(offset));
+    if (Hex2()) hr = Hex2()->GotoAdr64(static_cast<double>(offset));
     // A control without the 64-bit members still moves within what a long reaches.
-    if (FAILED(hr) && offset <= 0x7FFFFFFFull) hr = FHex->GotoAdr(static_cast<long>(offset));
+    if (FAILED(hr) && offset <= 0x7FFFFFFFull) hr = Hex()->GotoAdr(static_cast<long>(offset));
     RequestRefresh();
     if (FAILED(hr)) Notice(ErrorText(L"The caret cannot go to " + HexOffset(offset) + L"."));
     return SUCCEEDED(hr);
@@ -128,12 +128,12 @@ void TPad::ShowGoto() { TGotoDialog(*this).Run(FInstance, IDD_GOTO, FWnd); }
 bool TPad::BookmarkToggle() {
     const uint64_t caret = Caret();
     long id = 0;
-    if (!FHex2 || FAILED(FHex2->HighlightAt(static_cast<double>(caret), &id))) {
+    if (!Hex2() || FAILED(Hex2()->HighlightAt(static_cast<double>(caret), &id))) {
         Notice(L"Bookmarks: " + ErrorText(L"the control cannot mark bytes."));
         return false;
     }
     if (id) {
-        const HRESULT hr = FHex2->RemoveHighlight(id);
+        const HRESULT hr = Hex2()->RemoveHighlight(id);
         if (FAILED(hr)) Notice(L"Bookmarks: " + ErrorText(L"the bookmark could not be removed."));
         RequestRefresh();
         return SUCCEEDED(hr);
@@ -143,9 +143,9 @@ bool TPad::BookmarkToggle() {
         return false;
     }
     long count = 0;
-    if (SUCCEEDED(FHex2->get_HighlightCount(&count)) && count == 0) FBookmarkNumber = 0;
+    if (SUCCEEDED(Hex2()->get_HighlightCount(&count)) && count == 0) FBookmarkNumber = 0;
     Bstr hint(L"Bookmark " + std::to_wstring(FBookmarkNumber + 1));
-    if (FAILED(FHex2->AddHighlight(static_cast<double>(caret), 1, kBookmarkFore, kBookmarkBack, hint.Get(), &id))) {
+    if (FAILED(Hex2()->AddHighlight(static_cast<double>(caret), 1, kBookmarkFore, kBookmarkBack, hint.Get(), &id))) {
         Notice(L"Bookmarks: " + ErrorText(L"the bookmark could not be set."));
         return false;
     }
@@ -157,8 +157,8 @@ bool TPad::BookmarkToggle() {
 bool TPad::BookmarkStep(bool forward) {
     double at = -1;
     const uint64_t caret = Caret();
-    if (!FHex2 || FAILED(forward ? FHex2->NextHighlight(static_cast<double>(caret), &at)
-                                 : FHex2->PrevHighlight(static_cast<double>(caret), &at))) {
+    if (!Hex2() || FAILED(forward ? Hex2()->NextHighlight(static_cast<double>(caret), &at)
+                                 : Hex2()->PrevHighlight(static_cast<double>(caret), &at))) {
         Notice(L"Bookmarks: " + ErrorText(L"the control cannot find bookmarks."));
         return false;
     }
@@ -170,7 +170,7 @@ bool TPad::BookmarkStep(bool forward) {
 }
 
 bool TPad::BookmarkClear() {
-    if (!FHex2 || FAILED(FHex2->ClearHighlights())) {
+    if (!Hex2() || FAILED(Hex2()->ClearHighlights())) {
         Notice(L"Bookmarks: " + ErrorText(L"the bookmarks could not be cleared."));
         return false;
     }
@@ -182,20 +182,20 @@ bool TPad::BookmarkClear() {
 std::vector<TBookmark> TPad::Bookmarks() {
     std::vector<TBookmark> out;
     long count = 0;
-    if (!FHex2 || FAILED(FHex2->get_HighlightCount(&count)) || count <= 0) return out;
+    if (!Hex2() || FAILED(Hex2()->get_HighlightCount(&count)) || count <= 0) return out;
     auto add = [&](double start) {
         long id = 0;
         double first = -1;
-        if (FAILED(FHex2->HighlightAt(start, &id)) || !id || FAILED(FHex2->HighlightStart(id, &first)) || first != start)
+        if (FAILED(Hex2()->HighlightAt(start, &id)) || !id || FAILED(Hex2()->HighlightStart(id, &first)) || first != start)
             return;
         Bstr hint;
-        FHex2->HighlightHint(id, hint.Put());
+        Hex2()->HighlightHint(id, hint.Put());
         out.push_back({id, static_cast<uint64_t>(start), hint.Str()});
     };
     add(0);
     // From start to start in document order; as many steps as there are highlights at most.
     double at = 0, next = -1;
-    for (long i = 0; i < count && SUCCEEDED(FHex2->NextHighlight(at, &next)) && next > at; ++i) {
+    for (long i = 0; i < count && SUCCEEDED(Hex2()->NextHighlight(at, &next)) && next > at; ++i) {
         add(next);
         at = next;
     }

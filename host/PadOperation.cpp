@@ -113,8 +113,12 @@ void TPad::SizeStatusParts(const std::vector<std::vector<std::wstring>>& texts) 
 }
 
 bool TPad::Busy() const {
-    VARIANT_BOOL busy = VARIANT_FALSE;
-    return FHex2 && SUCCEEDED(FHex2->get_Busy(&busy)) && busy != VARIANT_FALSE;
+    // An operation of either pane holds the document both may show.
+    for (const auto& pane : FPanes) {
+        VARIANT_BOOL busy = VARIANT_FALSE;
+        if (pane && pane->Hex2() && SUCCEEDED(pane->Hex2()->get_Busy(&busy)) && busy != VARIANT_FALSE) return true;
+    }
+    return false;
 }
 
 bool TPad::OwnsWindow(HWND h) const {
@@ -123,9 +127,10 @@ bool TPad::OwnsWindow(HWND h) const {
 }
 
 void TPad::CancelOperation() {
-    if (!FHex2 || !Busy()) return;
+    if (!Busy()) return;
     FReportSeen = true;
-    FHex2->CancelOperation();
+    for (const auto& pane : FPanes)
+        if (pane && pane->Hex2()) pane->Hex2()->CancelOperation();
     Notice(L"Cancelling...", false);
 }
 
@@ -157,7 +162,7 @@ void TPad::ShowProgress() {
         RECT rc;
         GetClientRect(FWnd, &rc);
         LayoutStatus(rc.right);
-        for (int part = 0; part < kBusyParts; ++part) SetPart(FStatus, part, part == kPartNotice ? FNotice : L"");
+        for (int part = 0; part < kBusyParts; ++part) SetPart(FStatus, part, part == kPartNotice ? St().Notice : L"");
         ShowWindow(FProgressBar, SW_SHOWNA);
         ShowWindow(FCancelButton, SW_SHOWNA);
     }
@@ -203,7 +208,7 @@ TOutcome TPad::Outcome(HRESULT hr, bool ok, std::wstring* errorText) {
     else if (hr == E_PENDING) FOutcome = TOutcome::Refused;
     // LastOperationCancelled is about the last operation, which need not be this call's: it
     // counts only when this call reported or was cancelled through the Pad.
-    else if (FReportSeen && FHex2 && SUCCEEDED(FHex2->get_LastOperationCancelled(&cancelled)) && cancelled)
+    else if (FReportSeen && Hex2() && SUCCEEDED(Hex2()->get_LastOperationCancelled(&cancelled)) && cancelled)
         FOutcome = TOutcome::Cancelled;
     else FOutcome = TOutcome::Failed;
     if (FOutcome == TOutcome::Refused) Notice(error.empty() ? L"An operation is under way." : error);

@@ -52,8 +52,15 @@
 //                                                      A search that was cancelled logs
 //                                                      "cancelled ..." instead of "ok"/"fail".
 //   wait MS | signal PATH | waitfile PATH              pacing and hand-shakes with a driver
+//   split | unsplit                                    Window > Split: a second pane on the
+//                                                      document, below the first; or close it
+//   pane 1|2 | panes                                   give a pane the focus (what the commands
+//                                                      act on, as F6 does); log how many panes,
+//                                                      which has the focus, whether they share
 // Each command logs "ok ..." or "fail ...: why"; the run ends with "done", the window
-// closes without asking, and the process exit code is 1 when any command failed.
+// closes without asking, and the process exit code is 1 when any command failed. The commands
+// are rows of one table (TScriptCommands::Table): the name, the shape of what follows it (checked
+// before the handler runs) and the handler.
 #include "Pad.h"
 
 #include <commctrl.h>
@@ -61,6 +68,7 @@
 #include "PadValues.h"
 #include "resource.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 
@@ -115,7 +123,7 @@ UINT KeyCode(const std::wstring& name) {
         {L"left", VK_LEFT}, {L"right", VK_RIGHT}, {L"up", VK_UP}, {L"down", VK_DOWN},
         {L"home", VK_HOME}, {L"end", VK_END}, {L"pgup", VK_PRIOR}, {L"pgdn", VK_NEXT},
         {L"insert", VK_INSERT}, {L"delete", VK_DELETE}, {L"backspace", VK_BACK},
-        {L"enter", VK_RETURN}, {L"tab", VK_TAB},
+        {L"enter", VK_RETURN}, {L"tab", VK_TAB}, {L"f6", VK_F6},
     };
     for (const auto& k : keys)
         if (name == k.name) return k.vk;
@@ -263,269 +271,294 @@ void TScript::Step() {
     if (!ok) ++FFailures;
 }
 
-bool TScript::Execute(const std::wstring& line) {
-    const size_t sp = line.find(L' ');
-    const std::wstring cmd = line.substr(0, sp);
-    const std::wstring arg = sp == std::wstring::npos ? L"" : Trim(line.substr(sp + 1));
-    IVeldanX* hex = FPad.Hex();
-    auto ok = [&](bool good, const std::wstring& why = L"") {
-        Log((good ? L"ok " : L"fail ") + line + (good || why.empty() ? L"" : L": " + why));
-        return good;
-    };
-    auto twoLongs = [&](long& a, long& b) {
-        const size_t cut = arg.find(L' ');
-        return cut != std::wstring::npos && ParseLong(Trim(arg.substr(0, cut)), a) &&
-               ParseLong(Trim(arg.substr(cut + 1)), b);
-    };
-    if (!hex) return ok(false, L"no control");
+namespace {
 
-    if (cmd == L"open") return ok(FPad.CmdOpen(arg, true));
-    if (cmd == L"new") return ok(FPad.CmdNew());
-    if (cmd == L"save") return ok(FPad.CmdSave());
-    if (cmd == L"saveas") return ok(!arg.empty() && FPad.CmdSaveAs(arg), L"needs a path");
-    if (cmd == L"exit") {
-        Log(L"ok exit requested");
-        if (!FPad.CmdExit()) Log(L"ok exit cancelled");  // the prompt was answered Cancel
+// ---- the commands -----------------------------------------------------------------------------
+
+// How a command takes what follows its name.
+enum class TShape {
+    None,      // nothing (what follows is ignored)
+    Text,      // the rest, trimmed; may be empty
+    Required,  // the rest, trimmed; not empty
+    Verbatim,  // the rest of the line as written, spaces kept
+    Number,    // one number
+    Numbers,   // two numbers
+};
+
+// A command line taken apart by its command's shape.
+struct TScriptLine {
+    const std::wstring& line;
+    std::wstring arg;  // as the shape takes it
+    long a = 0, b = 0;  // the numbers
+    UINT id = 0;        // the command's menu command, where it has one
+};
+
+}  // namespace
+
+// The handlers, one per command (or per family of commands); TScript's friend.
+struct TScriptCommands {
+    using THandler = bool (*)(TScript&, const TScriptLine&);
+    struct TCommand {
+        const wchar_t* name;
+        TShape shape;
+        const wchar_t* usage;  // what a line of the wrong shape is told
+        THandler run;
+        UINT id = 0;
+    };
+    static const std::vector<TCommand>& Table();
+    static bool Run(TScript& s, const std::wstring& line);
+
+    static bool Ok(TScript& s, const TScriptLine& l, bool good, const std::wstring& why = L"") {
+        s.Log((good ? L"ok " : L"fail ") + l.line + (good || why.empty() ? L"" : L": " + why));
+        return good;
+    }
+    static bool Open(TScript& s, const TScriptLine& l) { return Ok(s, l, s.FPad.CmdOpen(l.arg, true)); }
+    static bool New(TScript& s, const TScriptLine& l) { return Ok(s, l, s.FPad.CmdNew()); }
+    static bool Save(TScript& s, const TScriptLine& l) { return Ok(s, l, s.FPad.CmdSave()); }
+    static bool SaveAs(TScript& s, const TScriptLine& l) { return Ok(s, l, s.FPad.CmdSaveAs(l.arg)); }
+    static bool Exit(TScript& s, const TScriptLine&) {
+        s.Log(L"ok exit requested");
+        if (!s.FPad.CmdExit()) s.Log(L"ok exit cancelled");  // the prompt was answered Cancel
         return true;
     }
-    if (cmd == L"answer") {
+    static bool Answer(TScript& s, const TScriptLine& l) {
         static const struct { const wchar_t* name; int id; } answers[] = {
             {L"yes", IDYES}, {L"no", IDNO}, {L"cancel", IDCANCEL}, {L"ok", IDOK}};
         for (const auto& a : answers)
-            if (arg == a.name) { ArmAnswer(a.id); return ok(true); }
-        if (arg.rfind(L"type ", 0) == 0) { ArmAnswer(IDOK, L"", line.substr(line.find(L"type ") + 5)); return ok(true); }
-        if (arg.rfind(L"button ", 0) == 0 && arg.size() > 7) { ArmAnswer(0, arg.substr(7)); return ok(true); }
-        return ok(false, L"answer yes, no, cancel, ok, type TEXT or button CAPTION");
+            if (l.arg == a.name) { s.ArmAnswer(a.id); return Ok(s, l, true); }
+        if (l.arg.rfind(L"type ", 0) == 0) { s.ArmAnswer(IDOK, L"", l.line.substr(l.line.find(L"type ") + 5)); return Ok(s, l, true); }
+        if (l.arg.rfind(L"button ", 0) == 0 && l.arg.size() > 7) { s.ArmAnswer(0, l.arg.substr(7)); return Ok(s, l, true); }
+        return Ok(s, l, false, L"answer yes, no, cancel, ok, type TEXT or button CAPTION");
     }
-    if (cmd == L"goto") {
-        long adr = 0;
-        if (!ParseLong(arg, adr)) return ok(false, L"needs an offset");
-        return ok(SUCCEEDED(hex->GotoAdr(adr)));
+    static bool Goto(TScript& s, const TScriptLine& l) { return Ok(s, l, SUCCEEDED(s.FPad.Hex()->GotoAdr(l.a))); }
+    static bool Select(TScript& s, const TScriptLine& l) {
+        IVeldanX* hex = s.FPad.Hex();
+        return Ok(s, l, SUCCEEDED(hex->SetSelection(VARIANT_TRUE, l.a, l.b)) && SUCCEEDED(hex->DrawGrid()));
     }
-    if (cmd == L"select") {
-        long a = 0, b = 0;
-        if (!twoLongs(a, b)) return ok(false, L"needs START END");
-        const bool good = SUCCEEDED(hex->SetSelection(VARIANT_TRUE, a, b)) && SUCCEEDED(hex->DrawGrid());
-        return ok(good);
-    }
-    if (cmd == L"type" || cmd == L"key") {
-        HWND target = FPad.ControlWindow();
-        if (!target) return ok(false, L"the control has no window");
+    static bool Type(TScript& s, const TScriptLine& l) {
+        HWND target = s.FPad.ControlWindow();
+        if (!target) return Ok(s, l, false, L"the control has no window");
         SetFocus(target);
-        if (cmd == L"type") {
-            const std::wstring text = sp == std::wstring::npos ? L"" : line.substr(sp + 1);  // verbatim
-            for (wchar_t c : text) PostMessageW(target, WM_CHAR, c, 1);
-            return ok(!text.empty(), L"nothing to type");
-        }
-        const size_t cut = arg.find(L' ');
-        std::wstring name = arg.substr(0, cut);
+        for (wchar_t c : l.arg) PostMessageW(target, WM_CHAR, c, 1);
+        return Ok(s, l, !l.arg.empty(), L"nothing to type");
+    }
+    static bool Key(TScript& s, const TScriptLine& l) {
+        HWND target = s.FPad.ControlWindow();
+        if (!target) return Ok(s, l, false, L"the control has no window");
+        SetFocus(target);
+        const size_t cut = l.arg.find(L' ');
+        std::wstring name = l.arg.substr(0, cut);
         const bool ctrl = name.rfind(L"ctrl+", 0) == 0;
         if (ctrl) name = name.substr(5);
         UINT vk = KeyCode(name);
         if (!vk && ctrl && name.size() == 1 && std::iswalpha(name[0])) vk = std::towupper(name[0]);
         long count = 1;
-        if (cut != std::wstring::npos && !ParseLong(Trim(arg.substr(cut + 1)), count)) return ok(false, L"bad count");
-        if (!vk) return ok(false, L"unknown key");
+        if (cut != std::wstring::npos && !ParseLong(Trim(l.arg.substr(cut + 1)), count)) return Ok(s, l, false, L"bad count");
+        if (!vk) return Ok(s, l, false, L"unknown key");
         if (ctrl) {
             // Held in the thread's key state, where the Pad's accelerators and the control
             // read the modifiers, until the next command.
             BYTE keys[256];
-            if (!GetKeyboardState(keys)) return ok(false, L"no key state");
+            if (!GetKeyboardState(keys)) return Ok(s, l, false, L"no key state");
             keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
             SetKeyboardState(keys);
-            FCtrlHeld = true;
+            s.FCtrlHeld = true;
         }
         const UINT scan = MapVirtualKeyW(vk, 0);
         for (long i = 0; i < count; ++i) {
             PostMessageW(target, WM_KEYDOWN, vk, 1 | (scan << 16));
             PostMessageW(target, WM_KEYUP, vk, 1 | (scan << 16) | (3u << 30));
         }
-        return ok(true);
+        return Ok(s, l, true);
     }
-    static const struct { const wchar_t* name; UINT id; } commands[] = {
-        {L"undo", IDM_UNDO}, {L"redo", IDM_REDO}, {L"cut", IDM_CUT}, {L"copy", IDM_COPY},
-        {L"paste", IDM_PASTE}, {L"delete", IDM_DELETE}, {L"selectall", IDM_SELECTALL}, {L"findnext", IDM_FINDNEXT}};
-    for (const auto& c : commands)
-        if (cmd == c.name) {
-            SendMessageW(FPad.Window(), WM_COMMAND, c.id, 0);
-            return ok(true);
-        }
-    if (cmd == L"find" || cmd == L"replace") {
-        const size_t cut = arg.find(L' ');
-        const std::wstring kind = arg.substr(0, cut);
-        if ((kind != L"text" && kind != L"hex") || cut == std::wstring::npos) return ok(false, L"find text|hex PATTERN");
-        TSearch s;
-        s.hex = kind == L"hex";
-        s.matchCase = true;
-        std::wstring rest = arg.substr(cut + 1);
-        if (cmd == L"replace") {
+    // A menu command, as its item sends it.
+    static bool Menu(TScript& s, const TScriptLine& l) {
+        SendMessageW(s.FPad.Window(), WM_COMMAND, l.id, 0);
+        return Ok(s, l, true);
+    }
+    static bool Find(TScript& s, const TScriptLine& l) {
+        const bool replace = l.id == IDM_REPLACE;
+        const size_t cut = l.arg.find(L' ');
+        const std::wstring kind = l.arg.substr(0, cut);
+        if ((kind != L"text" && kind != L"hex") || cut == std::wstring::npos) return Ok(s, l, false, L"find text|hex PATTERN");
+        TSearch search;
+        search.hex = kind == L"hex";
+        search.matchCase = true;
+        std::wstring rest = l.arg.substr(cut + 1);
+        if (replace) {
             const size_t arrow = rest.find(L" => ");
-            if (arrow == std::wstring::npos) return ok(false, L"replace text|hex PATTERN => REPLACEMENT");
-            s.with = rest.substr(arrow + 4);
+            if (arrow == std::wstring::npos) return Ok(s, l, false, L"replace text|hex PATTERN => REPLACEMENT");
+            search.with = rest.substr(arrow + 4);
             rest = rest.substr(0, arrow);
         }
-        s.what = rest;
-        const bool found = FPad.Search(s, cmd == L"replace");
-        if (!found && FPad.LastOutcome() == TOutcome::Cancelled) {
-            Log(L"cancelled " + line);
+        search.what = rest;
+        const bool found = s.FPad.Search(search, replace);
+        if (!found && s.FPad.LastOutcome() == TOutcome::Cancelled) {
+            s.Log(L"cancelled " + l.line);
             return true;
         }
-        return ok(found, L"not found or refused");
+        return Ok(s, l, found, L"not found or refused");
     }
-    if (cmd == L"bpl" || cmd == L"values" || cmd == L"offsets") {
+    static bool View(TScript& s, const TScriptLine& l) {
         static const struct { const wchar_t* cmd; const wchar_t* arg; UINT id; } view[] = {
             {L"bpl", L"2", IDM_BPL2}, {L"bpl", L"4", IDM_BPL4}, {L"bpl", L"8", IDM_BPL8},
             {L"bpl", L"16", IDM_BPL16}, {L"values", L"hex", IDM_VALHEX}, {L"values", L"dec", IDM_VALDEC},
             {L"values", L"bin", IDM_VALBIN}, {L"offsets", L"hex", IDM_OFSHEX}, {L"offsets", L"dec", IDM_OFSDEC}};
+        const std::wstring cmd = l.line.substr(0, l.line.find(L' '));
         for (const auto& v : view)
-            if (cmd == v.cmd && arg == v.arg) {
-                SendMessageW(FPad.Window(), WM_COMMAND, v.id, 0);
-                return ok(true);
+            if (cmd == v.cmd && l.arg == v.arg) {
+                SendMessageW(s.FPad.Window(), WM_COMMAND, v.id, 0);
+                return Ok(s, l, true);
             }
-        return ok(false, L"unknown view setting");
+        return Ok(s, l, false, L"unknown view setting");
     }
-    if (cmd == L"font") {
+    static bool Font(TScript& s, const TScriptLine& l) {
         static const struct { const wchar_t* name; UINT id; } columns[] = {
             {L"hex", IDM_HEXFONT}, {L"text", IDM_TEXTFONT}, {L"offset", IDM_OFFSETFONT}};
+        const std::wstring& arg = l.arg;
         const size_t a = arg.find(L' ');
         const size_t b = a == std::wstring::npos ? a : arg.find(L' ', a + 1);
         long points = 0;
         if (b == std::wstring::npos || !ParseLong(arg.substr(a + 1, b - a - 1), points) || points <= 0)
-            return ok(false, L"font hex|text|offset SIZE NAME");
+            return Ok(s, l, false, L"font hex|text|offset SIZE NAME");
         for (const auto& c : columns)
             if (arg.substr(0, a) == c.name) {
                 LOGFONTW lf{};
                 lf.lfWeight = FW_NORMAL;
                 lf.lfCharSet = DEFAULT_CHARSET;
                 wcsncpy(lf.lfFaceName, arg.substr(b + 1).c_str(), LF_FACESIZE - 1);
-                const bool good = FPad.ApplyFont(c.id, lf, static_cast<int>(points * 10), RGB(0, 0, 0x80));
-                Log(L"font " + std::wstring(c.name) + L" " + FPad.FontText(c.id));
-                return ok(good);
+                const bool good = s.FPad.ApplyFont(c.id, lf, static_cast<int>(points * 10), RGB(0, 0, 0x80));
+                s.Log(L"font " + std::wstring(c.name) + L" " + s.FPad.FontText(c.id));
+                return Ok(s, l, good);
             }
-        return ok(false, L"font hex|text|offset SIZE NAME");
+        return Ok(s, l, false, L"font hex|text|offset SIZE NAME");
     }
-    if (cmd == L"dialog" && (arg == L"goto" || arg == L"bookmarks")) {
-        BeginPrompt();
-        if (arg == L"goto") FPad.ShowGoto();
-        else FPad.ShowBookmarks();
-        EndPrompt();
-        return ok(true);
-    }
-    if (cmd == L"dialog") {
+    static bool Dialog(TScript& s, const TScriptLine& l) {
+        const std::wstring& arg = l.arg;
+        if (arg == L"goto" || arg == L"bookmarks") {
+            s.BeginPrompt();
+            if (arg == L"goto") s.FPad.ShowGoto();
+            else s.FPad.ShowBookmarks();
+            s.EndPrompt();
+            return Ok(s, l, true);
+        }
         // dialog find|replace text|hex PATTERN [=> REPLACEMENT]
         const size_t a = arg.find(L' ');
         const size_t b = a == std::wstring::npos ? a : arg.find(L' ', a + 1);
-        if (b == std::wstring::npos) return ok(false, L"dialog find|replace text|hex PATTERN");
+        if (b == std::wstring::npos) return Ok(s, l, false, L"dialog find|replace text|hex PATTERN");
         const bool replace = arg.substr(0, a) == L"replace";
         const bool hexMode = arg.substr(a + 1, b - a - 1) == L"hex";
         std::wstring what = arg.substr(b + 1), with;
         const size_t arrow = what.find(L" => ");
         if (arrow != std::wstring::npos) { with = what.substr(arrow + 4); what = what.substr(0, arrow); }
-        FPad.ShowFind(replace);
-        HWND dlg = FPad.FindDialog();
-        if (!dlg) return ok(false, L"the dialog did not open");
+        s.FPad.ShowFind(replace);
+        HWND dlg = s.FPad.FindDialog();
+        if (!dlg) return Ok(s, l, false, L"the dialog did not open");
         CheckDlgButton(dlg, IDC_HEX, hexMode ? BST_CHECKED : BST_UNCHECKED);
         SetDlgItemTextW(dlg, IDC_WHAT, what.c_str());  // previews the bytes, as typing does
         SetDlgItemTextW(dlg, IDC_WITH, with.c_str());
-        Log(L"dialog shows " + WindowText(GetDlgItem(dlg, IDC_HINT)));
+        s.Log(L"dialog shows " + WindowText(GetDlgItem(dlg, IDC_HINT)));
         CheckDlgButton(dlg, IDC_CASE, BST_CHECKED);
         CheckRadioButton(dlg, IDC_UP, IDC_DOWN, IDC_DOWN);
-        BeginPrompt();
+        s.BeginPrompt();
         SendMessageW(GetDlgItem(dlg, replace ? IDC_REPLACE : IDC_FINDNEXT), BM_CLICK, 0, 0);
-        EndPrompt();
-        Log(L"dialog says " + WindowText(GetDlgItem(dlg, IDC_HINT)));
+        s.EndPrompt();
+        s.Log(L"dialog says " + WindowText(GetDlgItem(dlg, IDC_HINT)));
         SendMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
-        return ok(true);
+        return Ok(s, l, true);
     }
-    if (cmd == L"size") {
+    static bool Size(TScript& s, const TScriptLine& l) {
         // The main window's size, given as at 96 dpi and scaled to the screen's.
-        long w = 0, h = 0;
-        if (!twoLongs(w, h) || w <= 0 || h <= 0) return ok(false, L"size WIDTH HEIGHT");
-        HDC dc = GetDC(FPad.Window());
+        if (l.a <= 0 || l.b <= 0) return Ok(s, l, false, L"size WIDTH HEIGHT");
+        HWND wnd = s.FPad.Window();
+        HDC dc = GetDC(wnd);
         const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-        if (dc) ReleaseDC(FPad.Window(), dc);
-        return ok(SetWindowPos(FPad.Window(), nullptr, 0, 0, MulDiv(w, dpi, 96), MulDiv(h, dpi, 96),
-                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE);
+        if (dc) ReleaseDC(wnd, dc);
+        return Ok(s, l, SetWindowPos(wnd, nullptr, 0, 0, MulDiv(l.a, dpi, 96), MulDiv(l.b, dpi, 96),
+                                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE);
     }
-    if (cmd == L"fits") {
+    static bool Fits(TScript& s, const TScriptLine& l) {
         // The status bar's texts as they stand: each within its part.
         std::wstring clipped;
-        for (const std::wstring& t : ClippedStatusTexts(FindWindowExW(FPad.Window(), nullptr, STATUSCLASSNAMEW, nullptr)))
+        for (const std::wstring& t : ClippedStatusTexts(FindWindowExW(s.FPad.Window(), nullptr, STATUSCLASSNAMEW, nullptr)))
             clipped += L" [" + t + L"]";
-        return ok(clipped.empty(), L"the status bar clips" + clipped);
+        return Ok(s, l, clipped.empty(), L"the status bar clips" + clipped);
     }
-    if (cmd == L"gotooffset") return ok(FPad.CmdGoto(sp == std::wstring::npos ? L"" : line.substr(sp + 1)));
-    if (cmd == L"bookmark") {
-        if (arg == L"toggle") return ok(FPad.BookmarkToggle());
-        if (arg == L"next" || arg == L"prev") return ok(FPad.BookmarkStep(arg == L"next"));
-        if (arg == L"clear") return ok(FPad.BookmarkClear());
-        return ok(false, L"bookmark toggle|next|prev|clear");
+    static bool GotoOffset(TScript& s, const TScriptLine& l) { return Ok(s, l, s.FPad.CmdGoto(l.arg)); }
+    static bool Bookmark(TScript& s, const TScriptLine& l) {
+        if (l.arg == L"toggle") return Ok(s, l, s.FPad.BookmarkToggle());
+        if (l.arg == L"next" || l.arg == L"prev") return Ok(s, l, s.FPad.BookmarkStep(l.arg == L"next"));
+        if (l.arg == L"clear") return Ok(s, l, s.FPad.BookmarkClear());
+        return Ok(s, l, false, L"bookmark toggle|next|prev|clear");
     }
-    if (cmd == L"bookmarks") {
-        const std::vector<TBookmark> marks = FPad.Bookmarks();
-        if (arg.rfind(L"go ", 0) == 0) {
+    static bool Bookmarks(TScript& s, const TScriptLine& l) {
+        const std::vector<TBookmark> marks = s.FPad.Bookmarks();
+        if (l.arg.rfind(L"go ", 0) == 0) {
             long i = 0;
-            if (!ParseLong(Trim(arg.substr(3)), i) || i < 0 || static_cast<size_t>(i) >= marks.size())
-                return ok(false, L"no such line in the list");
-            return ok(FPad.GotoOffset(marks[static_cast<size_t>(i)].offset));
+            if (!ParseLong(Trim(l.arg.substr(3)), i) || i < 0 || static_cast<size_t>(i) >= marks.size())
+                return Ok(s, l, false, L"no such line in the list");
+            return Ok(s, l, s.FPad.GotoOffset(marks[static_cast<size_t>(i)].offset));
         }
-        std::wstring s = L"bookmarks " + std::to_wstring(marks.size());
-        for (const TBookmark& b : marks) s += L" | " + HexOffset(b.offset) + L" " + b.hint;
-        Log(s);
-        return ok(arg.empty(), L"bookmarks [go INDEX]");
+        std::wstring text = L"bookmarks " + std::to_wstring(marks.size());
+        for (const TBookmark& b : marks) text += L" | " + HexOffset(b.offset) + L" " + b.hint;
+        s.Log(text);
+        return Ok(s, l, l.arg.empty(), L"bookmarks [go INDEX]");
     }
-    if (cmd == L"inspector" || cmd == L"endian" || cmd == L"setvalue") {
-        TInspector* in = FPad.Inspector();
-        if (!in) return ok(false, L"no inspector");
-        if (cmd == L"endian") {
-            if (arg != L"little" && arg != L"big") return ok(false, L"endian little|big");
-            SendMessageW(in->Window(), WM_COMMAND, MAKEWPARAM(arg == L"big" ? 11 : 10, BN_CLICKED), 0);
-            return ok(in->BigEndian() == (arg == L"big"));
-        }
-        if (cmd == L"setvalue") {
-            const size_t cut = arg.find(L' ');
-            const int kind = KindByName(arg.substr(0, cut));
-            if (kind < 0 || cut == std::wstring::npos) return ok(false, L"setvalue KIND TEXT");
-            HWND edit = in->Edit(kind);
-            SetFocus(edit);
-            SetWindowTextW(edit, arg.substr(cut + 1).c_str());
-            SendMessageW(edit, EM_SETMODIFY, TRUE, 0);  // as typing leaves it
-            const UINT scan = MapVirtualKeyW(VK_RETURN, 0);
-            PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1 | (scan << 16));
-            PostMessageW(edit, WM_KEYUP, VK_RETURN, 1 | (scan << 16) | (3u << 30));
-            return ok(true);
-        }
-        SendMessageW(FPad.Window(), WM_PAD_REFRESH, 0, 0);
-        Log(std::wstring(L"inspector ") + (in->BigEndian() ? L"big" : L"little") + L" endian");
-        for (int k = 0; k < kValueKinds; ++k) Log(L"inspector " + std::wstring(KindName(k)) + L" = " + in->Text(k));
+    static bool Inspector(TScript& s, const TScriptLine& l) {
+        TInspector* in = s.FPad.Inspector();
+        if (!in) return Ok(s, l, false, L"no inspector");
+        SendMessageW(s.FPad.Window(), WM_PAD_REFRESH, 0, 0);
+        s.Log(std::wstring(L"inspector ") + (in->BigEndian() ? L"big" : L"little") + L" endian");
+        for (int k = 0; k < kValueKinds; ++k) s.Log(L"inspector " + std::wstring(KindName(k)) + L" = " + in->Text(k));
         return true;
     }
-    if (cmd == L"codepage") {
-        long id = 0;
-        if (!ParseLong(arg, id)) return ok(false, L"needs a code page number");
-        const bool done = FPad.CmdCodePage(id);
+    static bool Endian(TScript& s, const TScriptLine& l) {
+        TInspector* in = s.FPad.Inspector();
+        if (!in) return Ok(s, l, false, L"no inspector");
+        if (l.arg != L"little" && l.arg != L"big") return Ok(s, l, false, L"endian little|big");
+        SendMessageW(in->Window(), WM_COMMAND, MAKEWPARAM(l.arg == L"big" ? 11 : 10, BN_CLICKED), 0);
+        return Ok(s, l, in->BigEndian() == (l.arg == L"big"));
+    }
+    static bool SetValue(TScript& s, const TScriptLine& l) {
+        TInspector* in = s.FPad.Inspector();
+        if (!in) return Ok(s, l, false, L"no inspector");
+        const size_t cut = l.arg.find(L' ');
+        const int kind = KindByName(l.arg.substr(0, cut));
+        if (kind < 0 || cut == std::wstring::npos) return Ok(s, l, false, L"setvalue KIND TEXT");
+        HWND edit = in->Edit(kind);
+        SetFocus(edit);
+        SetWindowTextW(edit, l.arg.substr(cut + 1).c_str());
+        SendMessageW(edit, EM_SETMODIFY, TRUE, 0);  // as typing leaves it
+        const UINT scan = MapVirtualKeyW(VK_RETURN, 0);
+        PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1 | (scan << 16));
+        PostMessageW(edit, WM_KEYUP, VK_RETURN, 1 | (scan << 16) | (3u << 30));
+        return Ok(s, l, true);
+    }
+    static bool CodePage(TScript& s, const TScriptLine& l) {
+        const bool done = s.FPad.CmdCodePage(l.a);
         long now = -1;
-        if (FPad.Hex2()) FPad.Hex2()->get_CharCodePage(&now);
+        if (s.FPad.Hex2()) s.FPad.Hex2()->get_CharCodePage(&now);
         // What the menu shows checked.
-        HMENU view = GetSubMenu(GetMenu(FPad.Window()), 2);
-        SendMessageW(FPad.Window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 2);
+        HWND wnd = s.FPad.Window();
+        HMENU view = GetSubMenu(GetMenu(wnd), 2);
+        SendMessageW(wnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 2);
         std::wstring checked = L"none";
         for (size_t i = 0; i < CodePages().size(); ++i)
             if (GetMenuState(view, static_cast<UINT>(IDM_CODEPAGE + i), MF_BYCOMMAND) & MF_CHECKED)
                 checked = std::to_wstring(CodePages()[i].id);
-        Log(L"codepage " + std::to_wstring(now) + L" checked " + checked);
-        return ok(done);
+        s.Log(L"codepage " + std::to_wstring(now) + L" checked " + checked);
+        return Ok(s, l, done);
     }
-    if (cmd == L"copyas") {
+    static bool CopyAs(TScript& s, const TScriptLine& l) {
         for (size_t i = 0; i < CopyFormats().size(); ++i)
-            if (arg == CopyFormats()[i].script) {
-                SendMessageW(FPad.Window(), WM_COMMAND, IDM_COPYAS + i, 0);
-                return ok(true);
+            if (l.arg == CopyFormats()[i].script) {
+                SendMessageW(s.FPad.Window(), WM_COMMAND, IDM_COPYAS + i, 0);
+                return Ok(s, l, true);
             }
-        return ok(false, L"unknown format");
+        return Ok(s, l, false, L"unknown format");
     }
-    if (cmd == L"probe") {
-        IVeldanX2* h = FPad.Hex2();
+    static bool Probe(TScript& s, const TScriptLine&) {
+        IVeldanX2* h = s.FPad.Hex2();
         double d = 0;
         long n = 0;
         VARIANT v;
@@ -540,90 +573,195 @@ bool TScript::Execute(const std::wstring& line) {
         VariantClear(&v);
         SysFreeString(b);
         for (const auto& a : areas)
-            Log(std::wstring(L"probe ") + a.name + (a.hr == E_NOTIMPL || a.hr == E_NOINTERFACE ? L" no" : L" yes"));
+            s.Log(std::wstring(L"probe ") + a.name + (a.hr == E_NOTIMPL || a.hr == E_NOINTERFACE ? L" no" : L" yes"));
         return true;
     }
-    if (cmd == L"clipboard") {
-        Log(L"clipboard " + ClipboardText(FPad.Window()));
+    static bool Clipboard(TScript& s, const TScriptLine&) {
+        s.Log(L"clipboard " + ClipboardText(s.FPad.Window()));
         return true;
     }
-    if (cmd == L"state") {
+    static bool State(TScript& s, const TScriptLine&) {
         // What a user sees: the menus as the events left them and the status bar's texts.
-        HWND wnd = FPad.Window();
-        std::wstring s = L"state menu" +
-                         MenuStates(wnd, 1, {{L"undo", IDM_UNDO}, {L"redo", IDM_REDO}, {L"cut", IDM_CUT},
-                                             {L"copy", IDM_COPY}, {L"delete", IDM_DELETE}, {L"paste", IDM_PASTE}});
+        HWND wnd = s.FPad.Window();
+        std::wstring text = L"state menu" +
+                            MenuStates(wnd, 1, {{L"undo", IDM_UNDO}, {L"redo", IDM_REDO}, {L"cut", IDM_CUT},
+                                                {L"copy", IDM_COPY}, {L"delete", IDM_DELETE}, {L"paste", IDM_PASTE}});
         SendMessageW(wnd, WM_PAD_REFRESH, 0, 0);
-        Log(s + L" | status" + StatusTexts(wnd) + L" | title " + WindowText(wnd));
+        s.Log(text + L" | status" + StatusTexts(wnd) + L" | title " + WindowText(wnd));
         return true;
     }
-    if (cmd == L"begin") {
-        if (arg.empty()) return ok(false, L"begin COMMAND");
-        FBegun.push_back(arg);
-        PostMessageW(FPad.Window(), WM_PAD_SCRIPTBEGUN, 0, 0);
-        return ok(true);
+    static bool Begin(TScript& s, const TScriptLine& l) {
+        s.FBegun.push_back(l.arg);
+        PostMessageW(s.FPad.Window(), WM_PAD_SCRIPTBEGUN, 0, 0);
+        return Ok(s, l, true);
     }
-    if (cmd == L"waitprogress" || cmd == L"waitidle") {
-        long ms = 0;
-        if (!ParseLong(arg, ms) || ms < 0) return ok(false, L"needs milliseconds");
-        FWaitFor = cmd == L"waitidle" ? TWaitFor::Idle : TWaitFor::Progress;
-        FWaitDeadline = GetTickCount() + static_cast<DWORD>(ms);
-        FWaitLine = line;
+    static bool WaitFor(TScript& s, const TScriptLine& l) {
+        if (l.a < 0) return Ok(s, l, false, L"needs milliseconds");
+        s.FWaitFor = l.line.rfind(L"waitidle", 0) == 0 ? TScript::TWaitFor::Idle : TScript::TWaitFor::Progress;
+        s.FWaitDeadline = GetTickCount() + static_cast<DWORD>(l.a);
+        s.FWaitLine = l.line;
         return true;  // logged when it is over
     }
-    if (cmd == L"progress") {
+    static bool Progress(TScript& s, const TScriptLine&) {
         // What the window tree shows of the operation, and what the control says of it.
-        HWND wnd = FPad.Window(), bar = FPad.ProgressBar(), button = FPad.CancelButton();
+        HWND wnd = s.FPad.Window(), bar = s.FPad.ProgressBar(), button = s.FPad.CancelButton();
         const bool shown = bar && IsWindowVisible(bar);
-        std::wstring s = shown ? L"progress shown pos=" + std::to_wstring(SendMessageW(bar, PBM_GETPOS, 0, 0)) +
-                                     L" cancel=" + (button && IsWindowVisible(button) ? L"1" : L"0")
-                               : L"progress hidden";
+        std::wstring text = shown ? L"progress shown pos=" + std::to_wstring(SendMessageW(bar, PBM_GETPOS, 0, 0)) +
+                                        L" cancel=" + (button && IsWindowVisible(button) ? L"1" : L"0")
+                                  : L"progress hidden";
         VARIANT_BOOL busy = VARIANT_FALSE, cancelled = VARIANT_FALSE;
-        if (IVeldanX2* h = FPad.Hex2()) {
+        if (IVeldanX2* h = s.FPad.Hex2()) {
             h->get_Busy(&busy);
             h->get_LastOperationCancelled(&cancelled);
         }
-        s += std::wstring(L" busy=") + (busy ? L"1" : L"0") + L" cancelled=" + (cancelled ? L"1" : L"0");
-        s += L" | file" + MenuStates(wnd, 0, {{L"new", IDM_NEW}, {L"open", IDM_OPEN}, {L"save", IDM_SAVE}, {L"print", IDM_PRINT}});
-        s += L" | edit" + MenuStates(wnd, 1, {{L"find", IDM_FIND}, {L"findnext", IDM_FINDNEXT}, {L"replace", IDM_REPLACE},
-                                              {L"paste", IDM_PASTE}});
-        Log(s + L" | status" + StatusTexts(wnd));
+        text += std::wstring(L" busy=") + (busy ? L"1" : L"0") + L" cancelled=" + (cancelled ? L"1" : L"0");
+        text += L" | file" + MenuStates(wnd, 0, {{L"new", IDM_NEW}, {L"open", IDM_OPEN}, {L"save", IDM_SAVE}, {L"print", IDM_PRINT}});
+        text += L" | edit" + MenuStates(wnd, 1, {{L"find", IDM_FIND}, {L"findnext", IDM_FINDNEXT}, {L"replace", IDM_REPLACE},
+                                                 {L"paste", IDM_PASTE}});
+        s.Log(text + L" | status" + StatusTexts(wnd));
         return true;
     }
-    if (cmd == L"cancel") {
-        HWND button = FPad.CancelButton();
-        if (!button || !IsWindowVisible(button)) return ok(false, L"no Cancel button is shown");
+    static bool Cancel(TScript& s, const TScriptLine& l) {
+        HWND button = s.FPad.CancelButton();
+        if (!button || !IsWindowVisible(button)) return Ok(s, l, false, L"no Cancel button is shown");
         SendMessageW(button, BM_CLICK, 0, 0);
-        return ok(true);
+        return Ok(s, l, true);
     }
-    if (cmd == L"escape") {
-        HWND find = FPad.FindDialog();
-        HWND target = find && IsWindowVisible(find) ? GetDlgItem(find, IDC_WHAT) : FPad.Window();
+    static bool Escape(TScript& s, const TScriptLine& l) {
+        HWND find = s.FPad.FindDialog();
+        HWND target = find && IsWindowVisible(find) ? GetDlgItem(find, IDC_WHAT) : s.FPad.Window();
         const UINT scan = MapVirtualKeyW(VK_ESCAPE, 0);
         PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 1 | (scan << 16));
         PostMessageW(target, WM_KEYUP, VK_ESCAPE, 1 | (scan << 16) | (3u << 30));
-        return ok(true);
+        return Ok(s, l, true);
     }
-    if (cmd == L"wait") {
-        long ms = 0;
-        if (!ParseLong(arg, ms) || ms < 0) return ok(false, L"needs milliseconds");
-        FWaitUntil = GetTickCount() + static_cast<DWORD>(ms);
-        if (!FWaitUntil) FWaitUntil = 1;
-        return ok(true);
+    static bool Wait(TScript& s, const TScriptLine& l) {
+        if (l.a < 0) return Ok(s, l, false, L"needs milliseconds");
+        s.FWaitUntil = GetTickCount() + static_cast<DWORD>(l.a);
+        if (!s.FWaitUntil) s.FWaitUntil = 1;
+        return Ok(s, l, true);
     }
-    if (cmd == L"signal") {
-        HANDLE f = CreateFileW(arg.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (f == INVALID_HANDLE_VALUE) return ok(false, L"cannot create it");
+    static bool Signal(TScript& s, const TScriptLine& l) {
+        HANDLE f = CreateFileW(l.arg.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return Ok(s, l, false, L"cannot create it");
         CloseHandle(f);
-        return ok(true);
+        return Ok(s, l, true);
     }
-    if (cmd == L"waitfile") {
-        if (arg.empty()) return ok(false, L"needs a path");
-        FWaitFile = arg;
-        return ok(true);
+    static bool WaitFile(TScript& s, const TScriptLine& l) {
+        s.FWaitFile = l.arg;
+        return Ok(s, l, true);
     }
-    return ok(false, L"unknown command");
+    static bool Split(TScript& s, const TScriptLine& l) {
+        const bool split = l.id == IDM_SPLIT;
+        const bool done = split ? s.FPad.Split() : s.FPad.Unsplit();
+        return Ok(s, l, done && s.FPad.IsSplit() == split, split ? L"not split" : L"still split");
+    }
+    static bool Pane(TScript& s, const TScriptLine& l) {
+        return Ok(s, l, s.FPad.FocusPane(static_cast<int>(l.a) - 1), L"no pane " + std::to_wstring(l.a));
+    }
+    // "panes COUNT active N shared yes|no split-menu checked|unchecked": what Window shows.
+    static bool Panes(TScript& s, const TScriptLine&) {
+        TPad& pad = s.FPad;
+        const TPadPane* second = pad.PaneAt(1);
+        HWND wnd = pad.Window();
+        HMENU window = GetSubMenu(GetMenu(wnd), 4);
+        SendMessageW(wnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(window), 4);
+        const bool checked = (GetMenuState(window, IDM_SPLIT, MF_BYCOMMAND) & MF_CHECKED) != 0;
+        s.Log(L"panes " + std::to_wstring(second ? 2 : 1) + L" active " + std::to_wstring(pad.ActivePane() + 1) +
+              L" shared " + (second && pad.PaneAt(0)->Shares(*second) ? L"yes" : L"no") + L" split-menu " +
+              (checked ? L"checked" : L"unchecked"));
+        return true;
+    }
+};
+
+const std::vector<TScriptCommands::TCommand>& TScriptCommands::Table() {
+    using C = TScriptCommands;
+    static const std::vector<TCommand> table = {
+        {L"open", TShape::Text, L"open [PATH]", &C::Open},
+        {L"new", TShape::None, L"new", &C::New},
+        {L"save", TShape::None, L"save", &C::Save},
+        {L"saveas", TShape::Required, L"needs a path", &C::SaveAs},
+        {L"exit", TShape::None, L"exit", &C::Exit},
+        {L"answer", TShape::Required, L"answer yes, no, cancel, ok, type TEXT or button CAPTION", &C::Answer},
+        {L"goto", TShape::Number, L"needs an offset", &C::Goto},
+        {L"select", TShape::Numbers, L"needs START END", &C::Select},
+        {L"type", TShape::Verbatim, L"nothing to type", &C::Type},
+        {L"key", TShape::Required, L"unknown key", &C::Key},
+        {L"undo", TShape::None, L"undo", &C::Menu, IDM_UNDO},
+        {L"redo", TShape::None, L"redo", &C::Menu, IDM_REDO},
+        {L"cut", TShape::None, L"cut", &C::Menu, IDM_CUT},
+        {L"copy", TShape::None, L"copy", &C::Menu, IDM_COPY},
+        {L"paste", TShape::None, L"paste", &C::Menu, IDM_PASTE},
+        {L"delete", TShape::None, L"delete", &C::Menu, IDM_DELETE},
+        {L"selectall", TShape::None, L"selectall", &C::Menu, IDM_SELECTALL},
+        {L"findnext", TShape::None, L"findnext", &C::Menu, IDM_FINDNEXT},
+        {L"find", TShape::Required, L"find text|hex PATTERN", &C::Find, IDM_FIND},
+        {L"replace", TShape::Required, L"replace text|hex PATTERN => REPLACEMENT", &C::Find, IDM_REPLACE},
+        {L"bpl", TShape::Required, L"unknown view setting", &C::View},
+        {L"values", TShape::Required, L"unknown view setting", &C::View},
+        {L"offsets", TShape::Required, L"unknown view setting", &C::View},
+        {L"font", TShape::Required, L"font hex|text|offset SIZE NAME", &C::Font},
+        {L"dialog", TShape::Required, L"dialog goto|bookmarks|find|replace ...", &C::Dialog},
+        {L"size", TShape::Numbers, L"size WIDTH HEIGHT", &C::Size},
+        {L"fits", TShape::None, L"fits", &C::Fits},
+        {L"gotooffset", TShape::Verbatim, L"gotooffset TEXT", &C::GotoOffset},
+        {L"bookmark", TShape::Text, L"bookmark toggle|next|prev|clear", &C::Bookmark},
+        {L"bookmarks", TShape::Text, L"bookmarks [go INDEX]", &C::Bookmarks},
+        {L"inspector", TShape::None, L"inspector", &C::Inspector},
+        {L"endian", TShape::Text, L"endian little|big", &C::Endian},
+        {L"setvalue", TShape::Text, L"setvalue KIND TEXT", &C::SetValue},
+        {L"codepage", TShape::Number, L"needs a code page number", &C::CodePage},
+        {L"copyas", TShape::Text, L"unknown format", &C::CopyAs},
+        {L"probe", TShape::None, L"probe", &C::Probe},
+        {L"clipboard", TShape::None, L"clipboard", &C::Clipboard},
+        {L"state", TShape::None, L"state", &C::State},
+        {L"begin", TShape::Required, L"begin COMMAND", &C::Begin},
+        {L"waitprogress", TShape::Number, L"needs milliseconds", &C::WaitFor},
+        {L"waitidle", TShape::Number, L"needs milliseconds", &C::WaitFor},
+        {L"progress", TShape::None, L"progress", &C::Progress},
+        {L"cancel", TShape::None, L"cancel", &C::Cancel},
+        {L"escape", TShape::None, L"escape", &C::Escape},
+        {L"wait", TShape::Number, L"needs milliseconds", &C::Wait},
+        {L"signal", TShape::Required, L"needs a path", &C::Signal},
+        {L"waitfile", TShape::Required, L"needs a path", &C::WaitFile},
+        {L"split", TShape::None, L"split", &C::Split, IDM_SPLIT},
+        {L"unsplit", TShape::None, L"unsplit", &C::Split},
+        {L"pane", TShape::Number, L"pane 1|2", &C::Pane},
+        {L"panes", TShape::None, L"panes", &C::Panes},
+    };
+    return table;
 }
+
+bool TScriptCommands::Run(TScript& s, const std::wstring& line) {
+    const size_t sp = line.find(L' ');
+    const std::wstring cmd = line.substr(0, sp);
+    TScriptLine l{line, {}, 0, 0, 0};
+    if (!s.FPad.Hex()) return Ok(s, l, false, L"no control");
+    const auto& table = Table();
+    const auto it = std::find_if(table.begin(), table.end(), [&](const TCommand& c) { return cmd == c.name; });
+    if (it == table.end()) return Ok(s, l, false, L"unknown command");
+    l.id = it->id;
+    const std::wstring rest = sp == std::wstring::npos ? L"" : line.substr(sp + 1);
+    l.arg = it->shape == TShape::Verbatim ? rest : Trim(rest);
+    bool shaped = true;
+    switch (it->shape) {
+    case TShape::None:
+    case TShape::Text:
+    case TShape::Verbatim: break;
+    case TShape::Required: shaped = !l.arg.empty(); break;
+    case TShape::Number: shaped = ParseLong(l.arg, l.a); break;
+    case TShape::Numbers: {
+        const size_t cut = l.arg.find(L' ');
+        shaped = cut != std::wstring::npos && ParseLong(Trim(l.arg.substr(0, cut)), l.a) &&
+                 ParseLong(Trim(l.arg.substr(cut + 1)), l.b);
+        break;
+    }
+    }
+    if (!shaped) return Ok(s, l, false, it->usage);
+    return it->run(s, l);
+}
+
+bool TScript::Execute(const std::wstring& line) { return TScriptCommands::Run(*this, line); }
 
 void TScript::RunBegun() {
     if (FBegun.empty()) return;

@@ -1,5 +1,5 @@
 // The events sink (IVeldanXEvents2, or IVeldanXEvents): turns each dispatched event into a
-// call on the pad.
+// call on its pane, or on the pad for what concerns the whole window.
 #include "Pad.h"
 
 namespace pad {
@@ -74,42 +74,44 @@ HRESULT STDMETHODCALLTYPE TEventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCI
 HRESULT STDMETHODCALLTYPE TEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT* result,
                                             EXCEPINFO*, UINT*) {
     if (result) VariantInit(result);
-    if (!FPad) return S_OK;  // the window is gone; late events are dropped
+    if (!FPane) return S_OK;  // the pane is gone; late events are dropped
     bool b1 = false, b2 = false;
     long l1 = 0;
     double d1 = 0, d2 = 0;
     switch (id) {
     case 1:  // OnUndoRedo(bEnableUndo, bEnableRedo)
         if (!ArgBool(p, 0, b1) || !ArgBool(p, 1, b2)) return DISP_E_BADPARAMCOUNT;
-        FPad->EvUndoRedo(b1, b2);
+        FPane->EvUndoRedo(b1, b2);
         return S_OK;
     case 2:  // OnChangeSelection(Sel, StartSel, EndSel)
         if (!ArgBool(p, 0, b1) || !ArgDouble(p, 1, d1) || !ArgDouble(p, 2, d2)) return DISP_E_BADPARAMCOUNT;
-        FPad->EvSelection(b1, d1, d2);
+        FPane->EvSelection(b1, d1, d2);
         return S_OK;
     case 3:  // OnMoveCaret(offset)
         if (!ArgDouble(p, 0, d1)) return DISP_E_BADPARAMCOUNT;
-        FPad->EvCaret(d1);
+        FPane->EvCaret(d1);
         return S_OK;
     case 4:  // OnChangeInputMode(bIns)
         if (!ArgBool(p, 0, b1)) return DISP_E_BADPARAMCOUNT;
-        FPad->EvInputMode(b1);
+        FPane->EvInputMode(b1);
         return S_OK;
     case 5:  // OnGetFocus
+        FPane->EvGetFocus();
+        return S_OK;
     case 6:  // OnKillFocus
     case 7:  // OnActivate
-        FPad->EvAny();
+        FPane->Pad().EvAny();
         return S_OK;
-    case 8: FPad->EvPasteEnable(); return S_OK;  // OnPasteEnable
-    case 9: FPad->EvClose(); return S_OK;        // OnClose
+    case 8: FPane->EvPasteEnable(); return S_OK;  // OnPasteEnable
+    case 9: FPane->Pad().EvClose(); return S_OK;  // OnClose
     case 10:  // OnHighlightRemoved(id)
         if (!ArgLong(p, 0, l1)) return DISP_E_BADPARAMCOUNT;
-        FPad->EvHighlightRemoved(l1);
+        FPane->Pad().EvHighlightRemoved(l1);
         return S_OK;
-    case 11: FPad->EvAny(); return S_OK;  // OnHighlightClick: the caret event follows
+    case 11: FPane->Pad().EvAny(); return S_OK;  // OnHighlightClick: the caret event follows
     case 12:  // OnProgress(operation, done, total, cancel): the Pad cancels through CancelOperation
         if (!ArgLong(p, 0, l1) || !ArgDouble(p, 1, d1) || !ArgDouble(p, 2, d2)) return DISP_E_BADPARAMCOUNT;
-        FPad->EvProgress(l1, d1, d2);
+        FPane->Pad().EvProgress(l1, d1, d2);
         return S_OK;
     default: return DISP_E_MEMBERNOTFOUND;
     }

@@ -17,10 +17,9 @@ namespace pad {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"VeldanXPadWindow";
-constexpr UINT kAxId = 1, kStatusId = 2;
+constexpr UINT kStatusId = 10;  // the panes' containers are 1 and 2
 
 using AtlAxWinInitFn = BOOL(WINAPI*)();
-using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
 
 std::wstring StripMenuText(const std::wstring& s) {
     std::wstring out = StripAmpersand(s);
@@ -107,6 +106,10 @@ HMENU BuildMenu() {
     AppendMenuW(marks, MF_STRING, IDM_BM_LIST, L"&List...");
     AppendMenuW(marks, MF_STRING, IDM_BM_CLEAR, L"&Clear All");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(marks), L"&Bookmarks");
+
+    HMENU window = CreatePopupMenu();
+    AppendMenuW(window, MF_STRING, IDM_SPLIT, L"&Split");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(window), L"&Window");
     return bar;
 }
 
@@ -178,6 +181,8 @@ TPad::TPad(HINSTANCE instance, const std::wstring& regfreeManifest)
 
 TPad::~TPad() {
     FInspector.reset();
+    FPanes[1].reset();
+    FPanes[0].reset();
     if (FAccel) DestroyAcceleratorTable(FAccel);
     if (FClipboardKeys) DestroyAcceleratorTable(FClipboardKeys);
     if (FActCookie) DeactivateActCtx(0, FActCookie);
@@ -232,24 +237,12 @@ bool TPad::Create(int show) {
         DestroyWindow(FWnd);
         return false;
     }
-    // The control's own New and Open items replace the document without asking to save;
-    // the Pad's File menu does both through the save prompt, so those two items go.
-    FHex->put_MenuNew(VARIANT_FALSE);
-    FHex->put_MenuOpen(VARIANT_FALSE);
-    // Files of any size; a control without the second interface keeps its 2 GB limit.
-    if (FHex2) FHex2->put_LargeDocuments(VARIANT_TRUE);
-    // Columns of bytes read best in a fixed-pitch face; the user's choice comes later
-    // through View.
-    LOGFONTW fixed{};
-    fixed.lfWeight = FW_NORMAL;
-    fixed.lfCharSet = DEFAULT_CHARSET;
-    wcscpy(fixed.lfFaceName, L"Courier New");
-    for (UINT column : {IDM_HEXFONT, IDM_TEXTFONT, IDM_OFFSETFONT}) ApplyFont(column, fixed, 100, CLR_INVALID);
+    SetUpPane();
     ShowWindow(FWnd, show);
     UpdateWindow(FWnd);
     Layout();
     if (!FStartFile.empty()) CmdOpen(FStartFile, false);
-    FHex->SetActive();
+    Hex()->SetActive();
     RequestRefresh();
     if (FScript) PostMessageW(FWnd, WM_PAD_SCRIPT, 0, 0);
     return true;
@@ -271,46 +264,37 @@ bool TPad::CreateControl() {
     }
     if (!FAtl.Load(L"atl.dll")) return false;
     auto init = FAtl.Proc<AtlAxWinInitFn>("AtlAxWinInit");
-    auto getControl = FAtl.Proc<AtlAxGetControlFn>("AtlAxGetControl");
-    if (!init || !getControl || !init()) return false;
+    FGetControl = FAtl.Proc<AtlAxGetControlFn>("AtlAxGetControl");
+    if (!init || !FGetControl || !init()) return false;
 
-    FAx = CreateWindowExW(0, L"AtlAxWin", kProgId, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP,
-                          0, 0, 100, 100, FWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kAxId)),
-                          FInstance, nullptr);
-    if (!FAx) return false;
-    ComPtr<IUnknown> unk;
-    if (FAILED(getControl(FAx, unk.Put())) || !unk) return false;
-    FHex = unk.As<IVeldanX>(IID_IVeldanX);
-    if (!FHex) return false;
-    FHex2 = unk.As<IVeldanX2>(IID_IVeldanX2);
-
-    // Hear the control's events through its connection point: the second events interface
-    // carries 64-bit offsets and the highlights' events; an older control has only the first.
-    auto container = unk.As<IConnectionPointContainer>(IID_IConnectionPointContainer);
-    for (const IID* events : {&DIID_IVeldanXEvents2, &DIID_IVeldanXEvents}) {
-        if (FCookie || !container || FAILED(container->FindConnectionPoint(*events, FPoint.Put()))) continue;
-        FSink = ComPtr<TEventSink>(new TEventSink(*this, *events), false);  // NOLINT: COM object, released by refcount
-        if (FAILED(FPoint->Advise(FSink.Get(), &FCookie))) FCookie = 0;
-        FEvents2 = FCookie && events == &DIID_IVeldanXEvents2;
-    }
-    if (!FCookie) Report(L"The control's events could not be connected; menus and status bar will not follow it.");
+    FPanes[0] = std::make_unique<TPadPane>(*this, 0);
+    if (!FPanes[0]->Create(FInstance, FWnd, FGetControl)) return false;
+    if (!Pane().Connected()) Report(L"The control's events could not be connected; menus and status bar will not follow it.");
     if (FScript) {
         // Which module serves the class: the registered one or the manifest's.
         wchar_t path[MAX_PATH * 2] = L"";
         if (HMODULE m = GetModuleHandleW(L"VeldanXControl1.ocx")) GetModuleFileNameW(m, path, MAX_PATH * 2);
         FScript->Log(std::wstring(L"control ") + path);
-        FScript->Log(std::wstring(L"events ") + (FEvents2 ? L"IVeldanXEvents2" : L"IVeldanXEvents"));
+        FScript->Log(std::wstring(L"events ") + (Pane().Events2() ? L"IVeldanXEvents2" : L"IVeldanXEvents"));
     }
     return true;
 }
 
-HWND TPad::ControlWindow() const {
-    if (!FHex) return nullptr;
-    HWND h = nullptr;
-    auto ow = FHex.As<IOleWindow>(IID_IOleWindow);
-    if (ow) ow->GetWindow(&h);
-    if (!h && FAx) h = GetWindow(FAx, GW_CHILD);
-    return h;
+void TPad::SetUpPane() {
+    IVeldanX* hex = Hex();
+    // The control's own New and Open items replace the document without asking to save;
+    // the Pad's File menu does both through the save prompt, so those two items go.
+    hex->put_MenuNew(VARIANT_FALSE);
+    hex->put_MenuOpen(VARIANT_FALSE);
+    // Files of any size; a control without the second interface keeps its 2 GB limit.
+    if (Hex2()) Hex2()->put_LargeDocuments(VARIANT_TRUE);
+    // Columns of bytes read best in a fixed-pitch face; the user's choice comes later
+    // through View.
+    LOGFONTW fixed{};
+    fixed.lfWeight = FW_NORMAL;
+    fixed.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(fixed.lfFaceName, L"Courier New");
+    for (UINT column : {IDM_HEXFONT, IDM_TEXTFONT, IDM_OFFSETFONT}) ApplyFont(column, fixed, 100, CLR_INVALID);
 }
 
 int TPad::Run() {
@@ -323,6 +307,11 @@ int TPad::Run() {
             continue;
         // The control keeps its insert mode to itself; follow the Insert key on its way in.
         // OnChangeInputMode, where the control raises it, then sets the true value.
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_F6 && IsSplit() && OwnsWindow(msg.hwnd) &&
+            !(GetKeyState(VK_CONTROL) & 0x8000)) {
+            FocusPane(1 - FActive);  // F6: the other pane
+            continue;
+        }
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_INSERT && msg.hwnd == ControlWindow() &&
             !(GetKeyState(VK_SHIFT) & 0x8000) && !(GetKeyState(VK_CONTROL) & 0x8000)) {
             FInsert = !FInsert;
@@ -371,14 +360,11 @@ LRESULT TPad::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAD_CLOSEREQUEST: CmdExit(); return 0;
     case WM_PAD_SCRIPTBEGUN: if (FScript) FScript->RunBegun(); return 0;
     case WM_CLOSE: CmdExit(); return 0;
-    case WM_QUERYENDSESSION: return !Busy() && AskSave() ? TRUE : FALSE;
+    case WM_QUERYENDSESSION: return !Busy() && AskSaveAll() ? TRUE : FALSE;
     case WM_DESTROY:
         FInspector.reset();
-        if (FPoint && FCookie) FPoint->Unadvise(FCookie);
-        if (FSink) FSink->Detach();
-        FPoint.Reset();
-        FSink.Reset();
-        FHex.Reset();
+        for (auto& pane : FPanes)
+            if (pane) pane->Close();
         PostQuitMessage(0);
         return 0;
     default: return DefWindowProcW(FWnd, msg, wp, lp);
@@ -408,12 +394,15 @@ void TPad::Layout() {
             FInspector->Layout(height);
         }
     }
-    if (FAx) MoveWindow(FAx, 0, 0, rc.right - panel, height, TRUE);
+    // Split, the second pane lies below the first, each half as high.
+    const int first = IsSplit() ? height / 2 : height;
+    if (FPanes[0]) MoveWindow(FPanes[0]->Container(), 0, 0, rc.right - panel, first, TRUE);
+    if (FPanes[1]) MoveWindow(FPanes[1]->Container(), 0, first, rc.right - panel, height - first, TRUE);
 }
 
 std::wstring TPad::FileName() {
     Bstr name;
-    if (FHex) FHex->get_FileName(name.Put());
+    if (Hex()) Hex()->get_FileName(name.Put());
     return name.Str();
 }
 
@@ -423,24 +412,8 @@ void TPad::RequestRefresh() {
     PostMessageW(FWnd, WM_PAD_REFRESH, 0, 0);
 }
 
-uint64_t TPad::Caret() {
-    double d = 0;
-    if (FHex2 && SUCCEEDED(FHex2->GetCurrentAdr64(&d)) && d >= 0) return static_cast<uint64_t>(d);
-    long caret = 0;
-    if (FHex && SUCCEEDED(FHex->GetCurrentAdr(&caret)) && caret >= 0) return static_cast<uint64_t>(caret);
-    return FCaret;
-}
-
-uint64_t TPad::Size() {
-    double d = 0;
-    if (FHex2 && SUCCEEDED(FHex2->get_DataSize64(&d)) && d >= 0) return static_cast<uint64_t>(d);
-    long size = 0;
-    if (FHex && SUCCEEDED(FHex->get_DataSize(&size)) && size >= 0) return static_cast<uint64_t>(size);
-    return 0;
-}
-
 void TPad::Notice(const std::wstring& text, bool beep) {
-    FNotice = text;
+    St().Notice = text;
     if (FScript) FScript->Log(L"notice " + text);
     if (beep) MessageBeep(MB_ICONWARNING);
     RequestRefresh();
@@ -457,14 +430,14 @@ std::wstring TPad::ErrorText(const std::wstring& fallback) {
 
 void TPad::Refresh() {
     FRefreshPending = false;
-    if (!FHex) return;
+    if (!Hex()) return;
     // The closing report did not come (an older control, a failure): the returned call ends it.
     if (FMeter.Shown() && !Busy()) HideProgress();
     VARIANT_BOOL modified = VARIANT_FALSE;
-    FHex->get_Modified(&modified);
+    Hex()->get_Modified(&modified);
     const uint64_t size = Size();
     const uint64_t caret = Caret();
-    FCaret = caret;
+    St().Caret = caret;
 
     std::wstring name = FileName();
     std::wstring title = (modified ? L"*" : L"") + (name.empty() ? std::wstring(L"Untitled") : BaseName(name)) +
@@ -480,17 +453,17 @@ void TPad::Refresh() {
     VariantInit(&vs);
     VariantInit(&ve);
     VARIANT_BOOL sel = VARIANT_FALSE;
-    if (FHex2 && SUCCEEDED(FHex2->GetSelection64(&vs, &ve, &sel)) &&
+    if (Hex2() && SUCCEEDED(Hex2()->GetSelection64(&vs, &ve, &sel)) &&
         SUCCEEDED(VariantChangeType(&vs, &vs, 0, VT_R8)) && SUCCEEDED(VariantChangeType(&ve, &ve, 0, VT_R8))) {
         selected = sel != VARIANT_FALSE && vs.dblVal >= 0 && ve.dblVal >= 0;
         if (selected) {
             lo = static_cast<uint64_t>(vs.dblVal < ve.dblVal ? vs.dblVal : ve.dblVal);
             hi = static_cast<uint64_t>(vs.dblVal < ve.dblVal ? ve.dblVal : vs.dblVal);
         }
-    } else if (FSelected && size > 0 && size <= 0x7FFFFFFFull) {
+    } else if (St().Selected && size > 0 && size <= 0x7FFFFFFFull) {
         selected = true;
-        lo = static_cast<uint64_t>(FSelection.Low(static_cast<long>(size)));
-        hi = static_cast<uint64_t>(FSelection.High(static_cast<long>(size)));
+        lo = static_cast<uint64_t>(St().Selection.Low(static_cast<long>(size)));
+        hi = static_cast<uint64_t>(St().Selection.High(static_cast<long>(size)));
     }
     VariantClear(&vs);
     VariantClear(&ve);
@@ -507,36 +480,36 @@ void TPad::Refresh() {
                      {L"Modified"}});
     if (FMeter.Shown()) {
         ShowProgress();  // the operation's parts, with the notice last
-        SendMessageW(FStatus, SB_SETTEXTW, 4, reinterpret_cast<LPARAM>(FNotice.c_str()));
+        SendMessageW(FStatus, SB_SETTEXTW, 4, reinterpret_cast<LPARAM>(St().Notice.c_str()));
     } else {
         const wchar_t* texts[] = {caretText.c_str(), selText.c_str(), sizeText.c_str(), FInsert ? L"INS" : L"OVR",
-                                  modified ? L"Modified" : L"", FNotice.c_str()};
+                                  modified ? L"Modified" : L"", St().Notice.c_str()};
         for (int i = 0; i < 6; ++i) SendMessageW(FStatus, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(texts[i]));
     }
     if (FInspector && FShowInspector) FInspector->Show(caret);
 }
 
 void TPad::UpdateMenu(HMENU m) {
-    EnableItem(m, IDM_UNDO, FCanUndo);
-    EnableItem(m, IDM_REDO, FCanRedo);
-    EnableItem(m, IDM_CUT, FSelected);
-    EnableItem(m, IDM_COPY, FSelected);
-    EnableItem(m, IDM_DELETE, FSelected);
-    EnableItem(m, IDM_PASTE, FCanPaste);
+    EnableItem(m, IDM_UNDO, St().CanUndo);
+    EnableItem(m, IDM_REDO, St().CanRedo);
+    EnableItem(m, IDM_CUT, St().Selected);
+    EnableItem(m, IDM_COPY, St().Selected);
+    EnableItem(m, IDM_DELETE, St().Selected);
+    EnableItem(m, IDM_PASTE, St().CanPaste);
     const bool idle = !Busy();
     for (UINT id : kWaitForIdle) {
         if (!idle) EnableItem(m, id, false);
         else if (id < IDM_UNDO || id > IDM_DELETE) EnableItem(m, id, true);  // the edit items follow the events
     }
-    if (!FHex) return;
+    if (!Hex()) return;
     unsigned char bpl = 0;
     TxHexMode hm = hmHex;
     TxOffsetMode om = omHex;
     VARIANT_BOOL all = VARIANT_FALSE;
-    FHex->get_BytesPerLine(&bpl);
-    FHex->get_HexMode(&hm);
-    FHex->get_OffsetMode(&om);
-    FHex->get_TextAllChars(&all);
+    Hex()->get_BytesPerLine(&bpl);
+    Hex()->get_HexMode(&hm);
+    Hex()->get_OffsetMode(&om);
+    Hex()->get_TextAllChars(&all);
     CheckItem(m, IDM_BPL2, bpl == 2);
     CheckItem(m, IDM_BPL4, bpl == 4);
     CheckItem(m, IDM_BPL8, bpl == 8);
@@ -548,18 +521,20 @@ void TPad::UpdateMenu(HMENU m) {
     CheckItem(m, IDM_OFSDEC, om == omDec);
     CheckItem(m, IDM_ALLCHARS, all != VARIANT_FALSE);
     CheckItem(m, IDM_INSPECTOR, FShowInspector);
+    CheckItem(m, IDM_SPLIT, IsSplit());
+    EnableItem(m, IDM_SPLIT, idle && (IsSplit() || Pane().Hex3()));
     long page = -1;
-    if (!FHex2 || FAILED(FHex2->get_CharCodePage(&page))) page = -1;
+    if (!Hex2() || FAILED(Hex2()->get_CharCodePage(&page))) page = -1;
     for (size_t i = 0; i < CodePages().size(); ++i) {
         const UINT id = static_cast<UINT>(IDM_CODEPAGE + i);
-        EnableItem(m, id, static_cast<bool>(FHex2));
+        EnableItem(m, id, static_cast<bool>(Hex2()));
         if (CodePages()[i].id == page) CheckMenuRadioItem(m, id, id, id, MF_BYCOMMAND);
         else CheckItem(m, id, false);
     }
     for (size_t i = 0; i < CopyFormats().size(); ++i)
-        EnableItem(m, static_cast<UINT>(IDM_COPYAS + i), static_cast<bool>(FHex2) && idle);
+        EnableItem(m, static_cast<UINT>(IDM_COPYAS + i), static_cast<bool>(Hex2()) && idle);
     for (UINT id : {IDM_BM_TOGGLE, IDM_BM_NEXT, IDM_BM_PREV, IDM_BM_LIST, IDM_BM_CLEAR})
-        EnableItem(m, id, static_cast<bool>(FHex2) && (idle || id != IDM_BM_LIST));
+        EnableItem(m, id, static_cast<bool>(Hex2()) && (idle || id != IDM_BM_LIST));
 }
 
 namespace {
@@ -571,12 +546,12 @@ bool WaitsForIdle(UINT id) {
 }  // namespace
 
 void TPad::Command(UINT id) {
-    if (!FHex) return;
+    if (!Hex()) return;
     if (WaitsForIdle(id) && WaitsForOperation()) return;
     // Printing and copying may run as operations: a cancel there is told, not a failure.
     auto run = [&](HRESULT (STDMETHODCALLTYPE IVeldanX::*member)()) {
         ExpectOperation();
-        const HRESULT hr = (FHex.Get()->*member)();
+        const HRESULT hr = (Hex()->*member)();
         Outcome(hr, true);
     };
     switch (id) {
@@ -586,31 +561,31 @@ void TPad::Command(UINT id) {
     case IDM_SAVEAS: CmdSaveAs(L""); break;
     case IDM_PRINT: run(&IVeldanX::PrintFile); break;
     case IDM_EXIT: CmdExit(); break;
-    case IDM_UNDO: FHex->Undo(); break;
-    case IDM_REDO: FHex->Redo(); break;
+    case IDM_UNDO: Hex()->Undo(); break;
+    case IDM_REDO: Hex()->Redo(); break;
     case IDM_CUT: run(&IVeldanX::Cut); break;
     case IDM_COPY: run(&IVeldanX::Copy); break;
-    case IDM_PASTE: FHex->Paste(); break;
-    case IDM_DELETE: FHex->Delete(); break;
-    case IDM_SELECTALL: FHex->SelectAll(); break;
+    case IDM_PASTE: Hex()->Paste(); break;
+    case IDM_DELETE: Hex()->Delete(); break;
+    case IDM_SELECTALL: Hex()->SelectAll(); break;
     case IDM_FIND: ShowFind(false); break;
     case IDM_REPLACE: ShowFind(true); break;
     case IDM_FINDNEXT:
         if (FSearch.valid) Search(FSearch, false);
         else ShowFind(false);
         break;
-    case IDM_BPL2: FHex->put_BytesPerLine(2); break;
-    case IDM_BPL4: FHex->put_BytesPerLine(4); break;
-    case IDM_BPL8: FHex->put_BytesPerLine(8); break;
-    case IDM_BPL16: FHex->put_BytesPerLine(16); break;
-    case IDM_VALHEX: FHex->put_HexMode(hmHex); break;
-    case IDM_VALDEC: FHex->put_HexMode(hmDec); break;
-    case IDM_VALBIN: FHex->put_HexMode(hmBin); break;
-    case IDM_OFSHEX: FHex->put_OffsetMode(omHex); break;
-    case IDM_OFSDEC: FHex->put_OffsetMode(omDec); break;
+    case IDM_BPL2: Hex()->put_BytesPerLine(2); break;
+    case IDM_BPL4: Hex()->put_BytesPerLine(4); break;
+    case IDM_BPL8: Hex()->put_BytesPerLine(8); break;
+    case IDM_BPL16: Hex()->put_BytesPerLine(16); break;
+    case IDM_VALHEX: Hex()->put_HexMode(hmHex); break;
+    case IDM_VALDEC: Hex()->put_HexMode(hmDec); break;
+    case IDM_VALBIN: Hex()->put_HexMode(hmBin); break;
+    case IDM_OFSHEX: Hex()->put_OffsetMode(omHex); break;
+    case IDM_OFSDEC: Hex()->put_OffsetMode(omDec); break;
     case IDM_ALLCHARS: {
         VARIANT_BOOL all = VARIANT_FALSE;
-        FHex->ToggleTextMode(&all);
+        Hex()->ToggleTextMode(&all);
         break;
     }
     case IDM_HEXFONT:
@@ -623,6 +598,7 @@ void TPad::Command(UINT id) {
     case IDM_BM_LIST: ShowBookmarks(); break;
     case IDM_BM_CLEAR: BookmarkClear(); break;
     case IDM_INSPECTOR: FShowInspector = !FShowInspector; Layout(); break;
+    case IDM_SPLIT: IsSplit() ? Unsplit() : Split(); break;
     default:
         if (id >= IDM_COPYAS && id < IDM_COPYAS + CopyFormats().size()) CmdCopyAs(static_cast<int>(id - IDM_COPYAS));
         else if (id >= IDM_CODEPAGE && id < IDM_CODEPAGE + CodePages().size()) CmdCodePage(CodePages()[id - IDM_CODEPAGE].id);
@@ -632,20 +608,39 @@ void TPad::Command(UINT id) {
 }
 
 bool TPad::AskSave() {
-    if (!FHex) return true;
+    if (!Hex()) return true;
     if (WaitsForOperation()) return false;
     if (FScript) FScript->BeginPrompt();
     VARIANT_BOOL ok = VARIANT_FALSE;
-    const HRESULT hr = FHex->CanClose(&ok);
+    const HRESULT hr = Hex()->CanClose(&ok);
     if (FScript) FScript->EndPrompt();
     return SUCCEEDED(hr) && ok != VARIANT_FALSE;  // never drop a document on a failure
 }
 
+bool TPad::AskSaveAll() {
+    const int active = FActive;
+    bool ok = true;
+    // A document both panes show is asked about once.
+    for (int i = 0; ok && i < 2; ++i) {
+        if (!FPanes[i] || (i == 1 && FPanes[0] && FPanes[1]->Shares(*FPanes[0]))) continue;
+        FActive = i;
+        ok = AskSave();
+    }
+    FActive = active;
+    return ok;
+}
+
+bool TPad::ShownElsewhere(const TPadPane& pane) const {
+    const TPadPane* other = FPanes[1 - pane.Index()].get();
+    return other && pane.Shares(*other);
+}
+
 bool TPad::CmdNew() {
-    if (!AskSave()) return false;
+    // A pane whose document the other pane shows leaves it to that pane: nothing is lost.
+    if (!ShownElsewhere(Pane()) && !AskSave()) return false;
     VARIANT_BOOL ok = VARIANT_FALSE;
     Bstr name(L"Untitled");
-    const bool done = SUCCEEDED(FHex->NewFile(name.Get(), 0, &ok)) && ok;
+    const bool done = SUCCEEDED(Hex()->NewFile(name.Get(), 0, &ok)) && ok;
     RequestRefresh();
     return done;
 }
@@ -675,7 +670,7 @@ bool TPad::CmdOpen(const std::wstring& given, bool ask) {
     VARIANT_BOOL ok = VARIANT_FALSE;
     Bstr name(path);
     ExpectOperation();
-    const HRESULT hr = FHex->OpenFile(name.Get(), &ok);
+    const HRESULT hr = Hex()->OpenFile(name.Get(), &ok);
     const TOutcome outcome = Outcome(hr, ok != VARIANT_FALSE);
     if (outcome == TOutcome::Failed) Report(L"VeldanX Pad could not open \"" + path + L"\".");
     return outcome == TOutcome::Done;
@@ -688,7 +683,7 @@ bool TPad::CmdSave() {
     VARIANT_BOOL ok = VARIANT_FALSE;
     Bstr empty(L"");
     ExpectOperation();
-    const HRESULT hr = FHex->SaveFile(empty.Get(), &ok);
+    const HRESULT hr = Hex()->SaveFile(empty.Get(), &ok);
     // A cancelled save left the document modified: the title keeps its mark from the control.
     const TOutcome outcome = Outcome(hr, ok != VARIANT_FALSE);
     if (outcome == TOutcome::Failed) Report(L"VeldanX Pad could not save \"" + name + L"\".");
@@ -705,7 +700,7 @@ bool TPad::CmdSaveAs(const std::wstring& given) {
     VARIANT_BOOL ok = VARIANT_FALSE;
     Bstr name(path);
     ExpectOperation();
-    const HRESULT hr = FHex->SaveFile(name.Get(), &ok);
+    const HRESULT hr = Hex()->SaveFile(name.Get(), &ok);
     const TOutcome outcome = Outcome(hr, ok != VARIANT_FALSE);
     if (outcome != TOutcome::Done) {
         if (outcome == TOutcome::Failed) Report(L"VeldanX Pad could not save \"" + path + L"\".");
@@ -715,7 +710,7 @@ bool TPad::CmdSaveAs(const std::wstring& given) {
     // must now be the new one, or a later Save would overwrite the old file.
     if (FileName() != path) {
         const uint64_t caret = Caret();
-        FHex->put_FileName(name.Get());  // reopens what was just written, under its new name
+        Hex()->put_FileName(name.Get());  // reopens what was just written, under its new name
         if (FileName() != path) {
             Report(L"The document was saved to \"" + path + L"\" but is still named \"" + FileName() + L"\".");
         } else {
@@ -734,7 +729,7 @@ bool TPad::CmdExit() {
         CancelOperation();
         return false;
     }
-    if (!AskSave()) return false;
+    if (!AskSaveAll()) return false;
     DestroyWindow(FWnd);
     return true;
 }
@@ -742,7 +737,7 @@ bool TPad::CmdExit() {
 bool TPad::Search(const TSearch& s, bool replace) {
     if (WaitsForOperation()) return false;
     FOutcome = TOutcome::Failed;
-    FNotice.clear();  // what this search says replaces what the last command said
+    St().Notice.clear();  // what this search says replaces what the last command said
     TPattern what = s.hex ? ParseHexBytes(s.what, false) : TextToBytes(s.what, false);
     if (!what.ok) {
         Report(L"Find what: " + what.error);
@@ -767,7 +762,7 @@ bool TPad::Search(const TSearch& s, bool replace) {
     Bstr pat(patWide), rep(repWide);
     // Hex patterns are bytes: matching them without case would also match other bytes.
     const bool matchCase = s.hex || s.matchCase;
-    if (!FHex2) return SearchWithBox(pat, matchCase, s.forward, replace ? &rep : nullptr);
+    if (!Hex2()) return SearchWithBox(pat, matchCase, s.forward, replace ? &rep : nullptr);
 
     // The second interface's search tells a miss by its result: no box, and the caret stays
     // where the user left it (the published search would throw it to an end of the document).
@@ -781,7 +776,7 @@ bool TPad::Search(const TSearch& s, bool replace) {
         VariantInit(&vs);
         VariantInit(&ve);
         VARIANT_BOOL sel = VARIANT_FALSE;
-        if (SUCCEEDED(FHex2->GetSelection64(&vs, &ve, &sel)) && sel && SUCCEEDED(VariantChangeType(&vs, &vs, 0, VT_R8)) &&
+        if (SUCCEEDED(Hex2()->GetSelection64(&vs, &ve, &sel)) && sel && SUCCEEDED(VariantChangeType(&vs, &vs, 0, VT_R8)) &&
             SUCCEEDED(VariantChangeType(&ve, &ve, 0, VT_R8)) && std::min(vs.dblVal, ve.dblVal) == static_cast<double>(caret))
             ++start;
         VariantClear(&vs);
@@ -793,7 +788,7 @@ bool TPad::Search(const TSearch& s, bool replace) {
     ExpectOperation();
     FReplacing = replace;
     if (s.forward || caret > 0)
-        hr = FHex2->SearchFrom(pat.Get(), s.forward ? VARIANT_TRUE : VARIANT_FALSE, matchCase ? VARIANT_FALSE : VARIANT_TRUE,
+        hr = Hex2()->SearchFrom(pat.Get(), s.forward ? VARIANT_TRUE : VARIANT_FALSE, matchCase ? VARIANT_FALSE : VARIANT_TRUE,
                                static_cast<double>(s.forward ? start : caret - 1), &at);
     FReplacing = false;
     if (FScript) FScript->EndPrompt();
@@ -808,15 +803,15 @@ bool TPad::Search(const TSearch& s, bool replace) {
     }
     const uint64_t found = static_cast<uint64_t>(at);
     if (!replace) {
-        FHex2->GotoAdr64(at);
-        FHex2->SetSelection64(VARIANT_TRUE, at, static_cast<double>(found + length - 1));
-        FHex->DrawGrid();
+        Hex2()->GotoAdr64(at);
+        Hex2()->SetSelection64(VARIANT_TRUE, at, static_cast<double>(found + length - 1));
+        Hex()->DrawGrid();
         RequestRefresh();
         return true;
     }
     // The published replace searches as well: from just past the match, backwards, the first
     // match it meets is this one, so it never reaches its own box.
-    FHex2->GotoAdr64(static_cast<double>(found + 1));
+    Hex2()->GotoAdr64(static_cast<double>(found + 1));
     if (SearchWithBox(pat, matchCase, false, &rep)) return true;
     if (FOutcome == TOutcome::Failed)
         Notice(L"The match is selected but was not replaced: the document is read-only, or there is nothing to "
@@ -832,8 +827,8 @@ bool TPad::SearchWithBox(Bstr& pat, bool matchCase, bool forward, Bstr* rep) {
     HRESULT hr;
     if (FScript) FScript->BeginPrompt();
     ExpectOperation();
-    if (rep) hr = FHex->ReplaceStr(pat.Get(), caseSens, fwd, rep->Get(), &found);
-    else hr = FHex->SearchStr(pat.Get(), caseSens, fwd, &found);
+    if (rep) hr = Hex()->ReplaceStr(pat.Get(), caseSens, fwd, rep->Get(), &found);
+    else hr = Hex()->SearchStr(pat.Get(), caseSens, fwd, &found);
     if (FScript) FScript->EndPrompt();
     return Outcome(hr, found != VARIANT_FALSE) == TOutcome::Done;
 }
@@ -841,9 +836,9 @@ bool TPad::SearchWithBox(Bstr& pat, bool matchCase, bool forward, Bstr* rep) {
 bool TPad::ChooseFontFor(UINT cmd) {
     ComPtr<IFontDisp> current;
     OLE_COLOR colour = 0;
-    if (cmd == IDM_HEXFONT) { FHex->get_HexFont(current.Put()); FHex->get_HexColor(&colour); }
-    else if (cmd == IDM_TEXTFONT) { FHex->get_TextFont(current.Put()); FHex->get_TextColor(&colour); }
-    else { FHex->get_OffsetFont(current.Put()); FHex->get_OffsetColor(&colour); }
+    if (cmd == IDM_HEXFONT) { Hex()->get_HexFont(current.Put()); Hex()->get_HexColor(&colour); }
+    else if (cmd == IDM_TEXTFONT) { Hex()->get_TextFont(current.Put()); Hex()->get_TextColor(&colour); }
+    else { Hex()->get_OffsetFont(current.Put()); Hex()->get_OffsetColor(&colour); }
 
     LOGFONTW lf{};
     HDC dc = GetDC(FWnd);
@@ -898,9 +893,9 @@ bool TPad::ApplyFont(UINT cmd, const LOGFONTW& lf, int tenthsOfPoint, COLORREF c
     }
     HRESULT hr;
     const bool setColour = colour != CLR_INVALID;
-    if (cmd == IDM_HEXFONT) { hr = FHex->put_HexFont(chosen.Get()); if (setColour) FHex->put_HexColor(colour); }
-    else if (cmd == IDM_TEXTFONT) { hr = FHex->put_TextFont(chosen.Get()); if (setColour) FHex->put_TextColor(colour); }
-    else { hr = FHex->put_OffsetFont(chosen.Get()); if (setColour) FHex->put_OffsetColor(colour); }
+    if (cmd == IDM_HEXFONT) { hr = Hex()->put_HexFont(chosen.Get()); if (setColour) Hex()->put_HexColor(colour); }
+    else if (cmd == IDM_TEXTFONT) { hr = Hex()->put_TextFont(chosen.Get()); if (setColour) Hex()->put_TextColor(colour); }
+    else { hr = Hex()->put_OffsetFont(chosen.Get()); if (setColour) Hex()->put_OffsetColor(colour); }
     if (hr == E_PENDING) Notice(ErrorText(L"An operation is under way."));
     else if (FAILED(hr)) Report(L"The control refused the font.");
     return SUCCEEDED(hr);
@@ -908,9 +903,9 @@ bool TPad::ApplyFont(UINT cmd, const LOGFONTW& lf, int tenthsOfPoint, COLORREF c
 
 std::wstring TPad::FontText(UINT cmd) {
     ComPtr<IFontDisp> disp;
-    if (cmd == IDM_HEXFONT) FHex->get_HexFont(disp.Put());
-    else if (cmd == IDM_TEXTFONT) FHex->get_TextFont(disp.Put());
-    else FHex->get_OffsetFont(disp.Put());
+    if (cmd == IDM_HEXFONT) Hex()->get_HexFont(disp.Put());
+    else if (cmd == IDM_TEXTFONT) Hex()->get_TextFont(disp.Put());
+    else Hex()->get_OffsetFont(disp.Put());
     auto font = disp.As<IFont>(IID_IFont);
     if (!font) return L"?";
     Bstr name;
@@ -926,35 +921,84 @@ void TPad::ShowFind(bool replace) {
     if (FFind) ShowWindow(FFind, SW_SHOW);
 }
 
+// ---- panes ----------------------------------------------------------------------------
+
+bool TPad::Split() {
+    if (IsSplit()) return true;
+    if (WaitsForOperation()) return false;
+    if (!Pane().Hex3() || !FGetControl) {
+        Notice(L"Split: this control cannot show its document in a second pane.");
+        return false;
+    }
+    const int first = FActive;
+    FPanes[1] = std::make_unique<TPadPane>(*this, 1);
+    TPadPane& second = *FPanes[1];
+    std::wstring why = L"the second control could not be created.";
+    bool ok = second.Create(FInstance, FWnd, FGetControl) && second.Hex3();
+    if (ok) {
+        FActive = 1;
+        SetUpPane();
+        const HRESULT hr = second.Hex3()->ShareDocument(FPanes[0]->Hex3());
+        if (FAILED(hr)) why = ErrorText(L"the control refused to share its document.");
+        ok = SUCCEEDED(hr);
+    }
+    if (!ok) {
+        FActive = first;
+        FPanes[1].reset();
+        Layout();
+        Notice(L"Split: " + why);
+        return false;
+    }
+    // The new pane starts where the first one is.
+    const uint64_t caret = FPanes[0]->Caret();
+    if (IVeldanX2* h = second.Hex2()) h->GotoAdr64(static_cast<double>(caret));
+    Layout();
+    FocusPane(1);
+    return true;
+}
+
+bool TPad::Unsplit() {
+    if (!IsSplit()) return true;
+    if (WaitsForOperation()) return false;
+    // A pane that went its own way (File -> New there) holds a document nobody else shows.
+    if (!ShownElsewhere(*FPanes[1])) {
+        const int active = FActive;
+        FActive = 1;
+        const bool ok = AskSave();
+        FActive = active;
+        if (!ok) return false;
+    }
+    FActive = 0;
+    FPanes[1].reset();
+    Layout();
+    FocusPane(0);
+    return true;
+}
+
+bool TPad::FocusPane(int index) {
+    TPadPane* pane = PaneAt(index);
+    if (!pane) return false;
+    FActive = index;
+    if (HWND c = pane->ControlWindow()) SetFocus(c);
+    if (FInspector && FShowInspector) FInspector->Show(Caret());
+    RequestRefresh();
+    return true;
+}
+
+void TPad::PaneFocused(TPadPane& pane) {
+    if (pane.Index() != FActive && PaneAt(pane.Index()) == &pane) {
+        FActive = pane.Index();
+        RequestRefresh();
+    }
+}
+
+void TPad::EvInputMode(bool ins) {
+    FInsert = ins;
+    RequestRefresh();
+}
+
 // ---- events ---------------------------------------------------------------------------
 
-void TPad::EvUndoRedo(bool undo, bool redo) { FCanUndo = undo; FCanRedo = redo; RequestRefresh(); }
-namespace {
-bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
-
-// The tracker is for a control that cannot tell its selection: its offsets are long, so
-// offsets beyond that reach it as -1 (as the first events interface gives them).
-long TrackerOffset(double v) { return v >= 0 && v <= 2147483647.0 ? static_cast<long>(v) : -1; }
-}  // namespace
-
-void TPad::EvSelection(bool sel, double start, double end) {
-    FSelected = sel;
-    // The handler sees the control as it is at the event.
-    const uint64_t caret = Caret();
-    FSelection.Change(sel, TrackerOffset(start), TrackerOffset(end), TrackerOffset(static_cast<double>(caret)),
-                      KeyDown(VK_LBUTTON), KeyDown(VK_SHIFT));
-    RequestRefresh();
-}
-
-void TPad::EvCaret(double offset) {
-    const uint64_t at = offset >= 0 ? static_cast<uint64_t>(offset) : FCaret;
-    if (at != FCaret) FNotice.clear();  // a notice is about where the caret was
-    FCaret = at;
-    FSelection.Caret(TrackerOffset(offset), KeyDown(VK_LBUTTON), KeyDown(VK_SHIFT));
-    RequestRefresh();
-}
-void TPad::EvInputMode(bool ins) { FInsert = ins; RequestRefresh(); }
-void TPad::EvPasteEnable() { FCanPaste = true; }
 // The control's "Close" item only asks; closing goes through the save prompt, after the
 // control's own operation has returned.
 void TPad::EvClose() { PostMessageW(FWnd, WM_PAD_CLOSEREQUEST, 0, 0); }
@@ -963,19 +1007,19 @@ void TPad::EvAny() { RequestRefresh(); }
 
 bool TPad::CmdCopyAs(int format) {
     ExpectOperation();
-    const HRESULT hr = FHex2 ? FHex2->CopyAs(static_cast<TxCopyFormat>(format)) : E_NOINTERFACE;
+    const HRESULT hr = Hex2() ? Hex2()->CopyAs(static_cast<TxCopyFormat>(format)) : E_NOINTERFACE;
     std::wstring error;
     const TOutcome outcome = Outcome(hr, true, &error);
     if (outcome == TOutcome::Failed)
         Notice(L"Copy as " + StripMenuText(CopyFormats()[static_cast<size_t>(format)].name) + L": " +
                (error.empty() ? L"the control cannot do this." : error));
     if (outcome != TOutcome::Done) return false;
-    FCanPaste = true;
+    St().CanPaste = true;
     return true;
 }
 
 bool TPad::CmdCodePage(long id) {
-    if (!FHex2 || FAILED(FHex2->put_CharCodePage(id))) {
+    if (!Hex2() || FAILED(Hex2()->put_CharCodePage(id))) {
         Notice(ErrorText(L"The control cannot show code page " + std::to_wstring(id) + L"."));
         return false;
     }

@@ -356,7 +356,7 @@ HRESULT TActiveXControl::InnerQueryInterface(REFIID iid, void** out) {
     *out = nullptr;
     IUnknown* p = nullptr;
     if (IsEqualIID(iid, IID_IUnknown)) p = static_cast<IOleObject*>(this);
-    else if (IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, FPrimaryIid) || IsEqualIID(iid, FDispatchIid))
+    else if (ServedByDispatch(iid))
         p = PrimaryDispatch();
     else if (IsEqualIID(iid, IID_IOleObject)) p = static_cast<IOleObject*>(this);
     else if (IsEqualIID(iid, IID_IOleControl)) p = static_cast<IOleControl*>(this);
@@ -397,6 +397,42 @@ ULONG TActiveXControl::InnerRelease() {
 }
 
 // --- IDispatch through the type library --------------------------------------------------------
+
+bool TActiveXControl::ServedByDispatch(REFIID iid) {
+    if (IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, FPrimaryIid) || IsEqualIID(iid, FDispatchIid))
+        return true;
+    if (!FDispatchChainRead) {
+        FDispatchChainRead = true;
+        // The interfaces between the extended one and the primary, from the type library: the
+        // vtable part of a dual interface names its base.
+        TComPtr<ITypeInfo> info;
+        if (SUCCEEDED(TComServer::Instance().TypeInfoOf(FDispatchIid, info.Put()))) {
+            HREFTYPE ref = 0;
+            TComPtr<ITypeInfo> vtbl;
+            if (SUCCEEDED(info->GetRefTypeOfImplType(UINT(-1), &ref)) &&
+                SUCCEEDED(info->GetRefTypeInfo(ref, vtbl.Put())) && vtbl)
+                info = vtbl;
+            for (int depth = 0; info && depth < 8; ++depth) {
+                TYPEATTR* attr = nullptr;
+                if (FAILED(info->GetTypeAttr(&attr))) break;
+                const GUID guid = attr->guid;
+                const bool derived = attr->cImplTypes > 0;
+                info->ReleaseTypeAttr(attr);
+                if (IsEqualGUID(guid, IID_IDispatch) || IsEqualGUID(guid, IID_IUnknown) ||
+                    IsEqualGUID(guid, FPrimaryIid))
+                    break;
+                FDispatchChain.push_back(guid);
+                TComPtr<ITypeInfo> base;
+                if (!derived || FAILED(info->GetRefTypeOfImplType(0, &ref)) ||
+                    FAILED(info->GetRefTypeInfo(ref, base.Put())))
+                    break;
+                info = base;
+            }
+        }
+    }
+    return std::any_of(FDispatchChain.begin(), FDispatchChain.end(),
+                       [&](const IID& i) { return IsEqualIID(i, iid) != FALSE; });
+}
 
 HRESULT TActiveXControl::DispGetTypeInfoCount(UINT* count) {
     if (!count) return E_POINTER;
@@ -1317,7 +1353,7 @@ STDMETHODIMP TActiveXControl::GetGUID(DWORD kind, GUID* guid) {
 }
 
 STDMETHODIMP TActiveXControl::InterfaceSupportsErrorInfo(REFIID iid) {
-    return IsEqualIID(iid, FPrimaryIid) || IsEqualIID(iid, FDispatchIid) ? S_OK : S_FALSE;
+    return !IsEqualIID(iid, IID_IDispatch) && ServedByDispatch(iid) ? S_OK : S_FALSE;
 }
 
 STDMETHODIMP TActiveXControl::EnumConnectionPoints(IEnumConnectionPoints** e) {

@@ -324,6 +324,11 @@ private:
     };
     static bool OutParamsByReference(const TSignature& sig, const DISPPARAMS& dp, UINT& bad);
     TComPtr<ITypeInfo> FTypeInfo;  // of the primary interface, for Invoke
+    // Whether iid is one the dispatch object answers: IDispatch, the primary and the extended
+    // interface, or one between them (an extended interface may derive from another).
+    bool ServedByDispatch(REFIID iid);
+    std::vector<IID> FDispatchChain;  // the extended interface and its bases, read once
+    bool FDispatchChainRead = false;
     std::vector<TSignature> FSignatures;
     std::vector<TParkedTimer*> FTimers;
     UINT_PTR FNextTimerId = 1;

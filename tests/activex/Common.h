@@ -114,6 +114,20 @@ inline void Pump(DWORD ms = 50) {
     } while (GetTickCount() < end);
 }
 
+// A file of the ten bytes "0123456789" in the temporary folder, named after tag and the process;
+// empty when it cannot be made.
+inline std::wstring TenByteFile(const wchar_t* tag) {
+    wchar_t tmp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, tmp);
+    std::wstring path = std::wstring(tmp) + L"veldan-" + tag + L"-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return {};
+    DWORD written = 0;
+    BOOL ok = WriteFile(f, "0123456789", 10, &written, nullptr);
+    CloseHandle(f);
+    return ok && written == 10 ? path : std::wstring();
+}
+
 // The module's own unload rule tells whether any object of it is left.
 inline bool ModuleHasObjects() {
     HMODULE m = GetModuleHandleW(L"VeldanXControl1.ocx");

@@ -38,17 +38,7 @@ protected:
     }
     void Char(wchar_t c) { SendMessageW(Wnd, WM_CHAR, c, 1); }
     // A file of ten bytes in the temporary folder; empty when it cannot be made.
-    static std::wstring TenByteFile() {
-        wchar_t tmp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, tmp);
-        std::wstring path = std::wstring(tmp) + L"veldan-events-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
-        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (f == INVALID_HANDLE_VALUE) return {};
-        DWORD written = 0;
-        BOOL ok = WriteFile(f, "0123456789", 10, &written, nullptr);
-        CloseHandle(f);
-        return ok && written == 10 ? path : std::wstring();
-    }
+    static std::wstring TenByteFile() { return vxtest::TenByteFile(L"events"); }
 
     Ptr<IVeldanX> X;
     Sink S;

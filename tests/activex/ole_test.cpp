@@ -67,6 +67,7 @@ TEST_F(OleTest, ClassInformationAndErrorSupport) {
     ASSERT_EQ(X->QueryInterface(IID_ISupportErrorInfo, sei.PutVoid()), S_OK);
     EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IVeldanX), S_OK);
     EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IVeldanX2), S_OK);
+    EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IVeldanX3), S_OK);
     EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IOleObject), S_FALSE);
 
     UINT n = 0;
@@ -76,8 +77,8 @@ TEST_F(OleTest, ClassInformationAndErrorSupport) {
     ASSERT_EQ(X->GetTypeInfo(0, 0, ti.Put()), S_OK);
     TYPEATTR* ta = nullptr;
     ti->GetTypeAttr(&ta);
-    // The object's IDispatch describes the extended interface, which carries every member.
-    EXPECT_TRUE(IsEqualGUID(ta->guid, IID_IVeldanX2));
+    // The object's IDispatch describes the newest interface, which carries every member.
+    EXPECT_TRUE(IsEqualGUID(ta->guid, IID_IVeldanX3));
     ti->ReleaseTypeAttr(ta);
     EXPECT_EQ(X->GetTypeInfo(1, 0, ti.Put()), DISP_E_BADINDEX);
 }

@@ -347,6 +347,16 @@ void ProgressTest::CallMembersFromAReport(bool stillActing) {
     BYTE b = 0;
     double d = 0;
     Var any;
+    // Another control to share with, in either direction: no document goes from under an operation.
+    Ptr<IVeldanX> plain;
+    Create(plain);
+    Ptr<IVeldanX3> peer;
+    ASSERT_EQ(plain->QueryInterface(IID_IVeldanX3, peer.PutVoid()), S_OK);
+    auto third = [](IVeldanX* x) {
+        Ptr<IVeldanX3> x3;
+        x->QueryInterface(IID_IVeldanX3, x3.PutVoid());
+        return x3;
+    };
     const struct {
         const char* Name;
         std::function<HRESULT(IVeldanX*, IVeldanX2*)> Call;
@@ -376,6 +386,8 @@ void ProgressTest::CallMembersFromAReport(bool stillActing) {
              v.lVal = 1;
              return x->SetValueAt(double(kHead.Offset), vkInt8, VARIANT_FALSE, v);
          }},
+        {"ShareDocument, this control joining another", [&](IVeldanX* x, IVeldanX2*) { return third(x)->ShareDocument(peer.p); }},
+        {"ShareDocument, another control joining this", [&](IVeldanX* x, IVeldanX2*) { return peer->ShareDocument(third(x).p); }},
         {"CopyToText", [](IVeldanX* x, IVeldanX2*) { return x->CopyToText(); }, false, true},
         {"PrintFile", [](IVeldanX* x, IVeldanX2*) { return x->PrintFile(); }, false, true},
     };

@@ -118,7 +118,8 @@ void ExpectTypeLibsRegistered(HKEY root, const std::wstring& module) {
         DWORD n = GetLongPathNameW(got.substr(0, got.size() - (v.Minor ? 2 : 0)).c_str(), full, MAX_PATH);
         EXPECT_EQ(std::wstring(full, n) + (v.Minor ? L"\\2" : L""), v.Path);
     }
-    for (const wchar_t* iid : {L"{A4712C81-B06A-11D5-998C-F7B5E6530A5C}", L"{A4712C93-B06A-11D5-998C-F7B5E6530A5C}"}) {
+    for (const wchar_t* iid : {L"{A4712C81-B06A-11D5-998C-F7B5E6530A5C}", L"{A4712C93-B06A-11D5-998C-F7B5E6530A5C}",
+                               L"{E801FF3B-FED5-422B-B4EF-B0BA9FCA41C6}"}) {
         std::wstring version;
         EXPECT_TRUE(ReadValue(root, L"Interface\\" + std::wstring(iid) + L"\\TypeLib", L"Version", version));
         EXPECT_EQ(version, L"1.1");
@@ -290,9 +291,9 @@ public:
 };
 
 // A thread of the multithreaded apartment gets the apartment-threaded control through the
-// system's marshaler, as from any such control: the proxies of IVeldanX and IVeldanX2 come
-// from the registered type library, calls, early and late bound, reach the object, and its
-// events come back to a sink of the thread.
+// system's marshaler, as from any such control: the proxies of IVeldanX, IVeldanX2 and
+// IVeldanX3 come from the registered type library, calls, early and late bound, reach the
+// object, and its events come back to a sink of the thread.
 TEST(MultithreadedApartmentTest, CallsTheControlAndHearsItsEventsThroughTheMarshaler) {
     Registered reg(OwnModule());
     ASSERT_EQ(reg.Code, 0u);
@@ -327,6 +328,23 @@ TEST(MultithreadedApartmentTest, CallsTheControlAndHearsItsEventsThroughTheMarsh
         EXPECT_EQ(x2->get_DataSize64(&top), S_OK);
         EXPECT_EQ(top, 10.0);
         x2->Release();
+
+        // Both controls live in the apartment the system made for them: one handed to the other
+        // through the marshaler arrives there as itself, and they share a document.
+        IVeldanX3* x3 = nullptr;
+        IVeldanX3* y3 = nullptr;
+        ASSERT_EQ(x->QueryInterface(IID_IVeldanX3, reinterpret_cast<void**>(&x3)), S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_VeldanX, nullptr, CLSCTX_INPROC_SERVER, IID_IVeldanX3,
+                                   reinterpret_cast<void**>(&y3)),
+                  S_OK);
+        EXPECT_EQ(y3->ShareDocument(x3), S_OK);
+        VARIANT_BOOL shared = VARIANT_FALSE;
+        EXPECT_EQ(x3->SharesDocument(y3, &shared), S_OK);
+        EXPECT_EQ(shared, VARIANT_TRUE);
+        EXPECT_EQ(y3->get_DataSize(&size), S_OK);
+        EXPECT_EQ(size, 10);
+        y3->Release();
+        x3->Release();
 
         SelectionSink sink;
         IConnectionPointContainer* cpc = nullptr;

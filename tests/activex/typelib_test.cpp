@@ -208,6 +208,12 @@ const std::vector<Member> kIVeldanX2 = {
     {DISPID_VX2_LastOperationCancelled, L"LastOperationCancelled", INVOKE_PROPERTYGET, false, {}, "VARIANT_BOOL"},
 };
 
+// IVeldanX3's own members in slot order, after IVeldanX2's.
+const std::vector<Member> kIVeldanX3 = {
+    {DISPID_VX3_ShareDocument, L"ShareDocument", INVOKE_FUNC, false, {{L"other", "IDispatch*"}}, nullptr},
+    {DISPID_VX3_SharesDocument, L"SharesDocument", INVOKE_FUNC, false, {{L"other", "IDispatch*"}}, "VARIANT_BOOL"},
+};
+
 // Each type description with its identifier, kind and help string: the published seven in
 // their order, then the extension's.
 struct TypeRow {
@@ -232,6 +238,7 @@ const std::vector<TypeRow>& TypeRows() {
         {L"TxValueKind", EnumGuid(0xA4712C90), TKIND_ENUM, L""},
         {L"TxCopyFormat", EnumGuid(0xA4712C91), TKIND_ENUM, L""},
         {L"TxOperation", EnumGuid(0xA4712C94), TKIND_ENUM, L""},
+        {L"IVeldanX3", IID_IVeldanX3, TKIND_DISPATCH, L"Dispatch interface for VeldanX Control, third version (preview)"},
     };
     return rows;
 }
@@ -268,6 +275,7 @@ protected:
         case VT_R8: return "double";
         case VT_VARIANT: return "VARIANT";
         case VT_BSTR: return "BSTR";
+        case VT_DISPATCH: return "IDispatch*";
         case VT_HRESULT: return "HRESULT";
         case VT_VOID: return "void";
         case VT_PTR: return TypeName(ti, *td.lptdesc) + "*";
@@ -353,6 +361,7 @@ TEST_F(TypeLibTest, PublishedLibraryHoldsExactlyItsSevenTypesInOrder) {
     // Nothing of the extension, by identifier or by name.
     Ptr<ITypeInfo> none;
     EXPECT_EQ(Published->GetTypeInfoOfGuid(IID_IVeldanX2, none.Put()), TYPE_E_ELEMENTNOTFOUND);
+    EXPECT_EQ(Published->GetTypeInfoOfGuid(IID_IVeldanX3, none.Put()), TYPE_E_ELEMENTNOTFOUND);
     EXPECT_EQ(Published->GetTypeInfoOfGuid(DIID_IVeldanXEvents2, none.Put()), TYPE_E_ELEMENTNOTFOUND);
     for (const wchar_t* name : {L"TxValueKind", L"TxCopyFormat", L"TxOperation", L"OLE_COLOR"}) {
         std::wstring n = name;
@@ -367,7 +376,7 @@ TEST_F(TypeLibTest, PublishedLibraryHoldsExactlyItsSevenTypesInOrder) {
 TEST_F(TypeLibTest, NewestLibraryHoldsEveryType) {
     ExpectLibrary(Lib.p, 1);
     ExpectPublishedOrder(Lib.p);
-    EXPECT_EQ(Lib->GetTypeInfoCount(), 12u);
+    EXPECT_EQ(Lib->GetTypeInfoCount(), 13u);
 
     for (const TypeRow& row : TypeRows()) {
         Ptr<ITypeInfo> ti = Info(row.Guid);
@@ -434,6 +443,20 @@ void ExpectMembers(ITypeInfo* disp, const std::vector<Member>& table, UINT first
     }
 }
 
+// The interface the vtable view of a dual interface derives from.
+void ExpectBase(ITypeInfo* disp, const GUID& baseIid) {
+    HREFTYPE ref = 0;
+    ASSERT_EQ(disp->GetRefTypeOfImplType(-1, &ref), S_OK);
+    Ptr<ITypeInfo> vt, base;
+    ASSERT_EQ(disp->GetRefTypeInfo(ref, vt.Put()), S_OK);
+    ASSERT_EQ(vt->GetRefTypeOfImplType(0, &ref), S_OK);
+    ASSERT_EQ(vt->GetRefTypeInfo(ref, base.Put()), S_OK);
+    TYPEATTR* ta = nullptr;
+    ASSERT_EQ(base->GetTypeAttr(&ta), S_OK);
+    EXPECT_TRUE(IsEqualGUID(ta->guid, baseIid));
+    base->ReleaseTypeAttr(ta);
+}
+
 TEST_F(TypeLibTest, IVeldanXMembersInSlotOrder) {
     ASSERT_EQ(kIVeldanX.size(), 139u);
     for (ITypeLib* lib : {Published.p, Lib.p}) {
@@ -447,19 +470,23 @@ TEST_F(TypeLibTest, IVeldanX2DerivesFromIVeldanXAndAddsItsMembers) {
     Ptr<ITypeInfo> disp = Info(IID_IVeldanX2);
     ASSERT_TRUE(disp);
     ExpectMembers(disp.p, kIVeldanX2, 7 + 139, &TypeName);
-    HREFTYPE ref = 0;
-    ASSERT_EQ(disp->GetRefTypeOfImplType(-1, &ref), S_OK);
-    Ptr<ITypeInfo> vt, base;
-    ASSERT_EQ(disp->GetRefTypeInfo(ref, vt.Put()), S_OK);
-    ASSERT_EQ(vt->GetRefTypeOfImplType(0, &ref), S_OK);
-    ASSERT_EQ(vt->GetRefTypeInfo(ref, base.Put()), S_OK);
-    TYPEATTR* ta = nullptr;
-    ASSERT_EQ(base->GetTypeAttr(&ta), S_OK);
-    EXPECT_TRUE(IsEqualGUID(ta->guid, IID_IVeldanX));
-    base->ReleaseTypeAttr(ta);
+    ExpectBase(disp.p, IID_IVeldanX);
     // Dispids of the second version never reuse the first's.
     for (const Member& m : kIVeldanX2)
         for (const Member& old : kIVeldanX) EXPECT_NE(m.Id, old.Id);
+}
+
+// The third interface derives from the second and adds its members after the second's slots,
+// under numbers of its own.
+TEST_F(TypeLibTest, IVeldanX3DerivesFromIVeldanX2AndAddsItsMembers) {
+    Ptr<ITypeInfo> disp = Info(IID_IVeldanX3);
+    ASSERT_TRUE(disp);
+    ExpectMembers(disp.p, kIVeldanX3, UINT(7 + 139 + kIVeldanX2.size()), &TypeName);
+    ExpectBase(disp.p, IID_IVeldanX2);
+    for (const Member& m : kIVeldanX3) {
+        for (const Member& old : kIVeldanX) EXPECT_NE(m.Id, old.Id);
+        for (const Member& old : kIVeldanX2) EXPECT_NE(m.Id, old.Id);
+    }
 }
 
 // Both versions reference stdole's alias (its GUID, in stdole2.tlb) rather than hold a copy.
@@ -595,10 +622,11 @@ TEST_F(TypeLibTest, EventsEnumerationsAndClass) {
         }
     }
 
-    // The class: IVeldanX default beside IVeldanX2, IVeldanXEvents default source beside
-    // IVeldanXEvents2.
+    // The class: IVeldanX default beside IVeldanX2 and IVeldanX3, IVeldanXEvents default source
+    // beside IVeldanXEvents2.
     ExpectClass(Lib.p, {{&IID_IVeldanX, IMPLTYPEFLAG_FDEFAULT},
                         {&IID_IVeldanX2, 0},
+                        {&IID_IVeldanX3, 0},
                         {&DIID_IVeldanXEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
                         {&DIID_IVeldanXEvents2, IMPLTYPEFLAG_FSOURCE}});
 }

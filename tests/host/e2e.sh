@@ -407,7 +407,7 @@ expect_same "$F" "$WORK/expected.bin"
 # Every display scale: the system reads LogPixels when a process starts, so each value gets a
 # session of its own; the prefix's value is put back after (and by cleanup on any way out).
 # The window as a full-HD screen at 200% leaves it (960 by 540 at 96 dpi), and a Go to that
-# says why a pasted row of bytes is no offset.
+# says why a pasted row of bytes is no offset; split into two panes too.
 CASE=texts-fit-at-every-dpi
 DPI_KEY='HKCU\Control Panel\Desktop'
 DPI_OLD=$("$LOADER" reg query "$DPI_KEY" /v LogPixels 2>/dev/null | tr -d '\r' | awk '/LogPixels/ {print $3}')
@@ -433,9 +433,12 @@ answer cancel
 dialog goto
 find text no such text
 fits
+split
+fits
 answer no
 exit"
   expect_log "ok fits"
+  expect_log "ok split"
   expect_no_log "fail fits"
   [ "$(grep -c '^box Go to Offset fits$' <<<"$LOG")" = 3 ] || fail "the Go to dialog clips: $(grep '^box Go to Offset clips' <<<"$LOG")"
 done
@@ -597,6 +600,47 @@ exit"
   expect_rc 0
   expect_log "notice Copy as Base64:"
 fi
+expect_no_log "unexpected box"
+
+# ---- two panes on one document: Window > Split, F6, the commands of the pane with the focus ----
+# Typed in the second pane, read in the first; Undo in the first takes back the second's last
+# edit (a step per digit typed); unsplit, the document saved is the one both showed.
+CASE=split-view
+fresh
+run_pad "$PAD" "open $WF
+panes
+split
+panes
+goto 0
+type 41
+goto 5
+type 42
+pane 1
+panes
+state
+goto 0
+inspector
+undo
+undo
+goto 5
+inspector
+key f6
+panes
+unsplit
+panes
+save
+exit"
+patch "$WORK/expected.bin" 0 41
+expect_rc 0
+expect_log "panes 1 active 1 shared no split-menu unchecked"
+expect_log "panes 2 active 2 shared yes split-menu checked"
+expect_log "panes 2 active 1 shared yes split-menu checked"   # pane 1, and F6 back to 2 below
+[ "$(grep -c '^panes 2 active 2 shared yes' <<<"$LOG")" = 2 ] || fail "F6 did not move the focus to the other pane"
+expect_log "state menu undo=1"                                  # the first pane heard the second's edits
+expect_log "inspector UInt8 = 65"                               # 0x41 typed in pane 2, read in pane 1
+expect_log "inspector UInt8 = $(od -An -tu1 -j5 -N1 "$SAMPLE" | tr -d ' ')"  # the 0x42 undone from pane 1
+expect_log "ok unsplit"
+expect_same "$F" "$WORK/expected.bin"
 expect_no_log "unexpected box"
 
 # ---- a long operation: the status bar's progress, its Cancel button, Esc ------------------------

@@ -83,7 +83,7 @@ TEST_P(ScriptTest, RunsAndPasses) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTest,
                          ::testing::Values(L"automation.vbs", L"automation.js", L"events.vbs", L"events.js", L"datavalues.vbs",
-                                           L"datavalues.js"),
+                                           L"datavalues.js", L"sharing.vbs"),
                          [](const auto& info) {
                              std::wstring n = info.param;
                              std::string s;
