@@ -15,6 +15,7 @@
 #include "../platform/Platform.h"
 #include "highlights.h"
 #include "numeric.h"
+#include "painter.h"
 
 namespace veldan {
 
@@ -153,6 +154,34 @@ public:
     // A character cell of a code page other than the system's: text is UTF-8.
     virtual void DrawCellUtf8(int slot, int row, ICanvas& canvas, std::string_view text, TSize size);
     bool IsSelectedOffset(int64_t offset) const;
+
+    // --- painting in layers (render.cpp, painter.cpp) ------------------------------------
+    // The shaders that colour the grid's cells, asked in this order, a later one drawn over an
+    // earlier one: the view's highlights, then its selection. Insert puts one at index (the end
+    // when past it), Remove takes one out (false when it is not there); both repaint.
+    const std::vector<std::shared_ptr<ICellShader>>& Shaders() const { return FShaders; }
+    void InsertShader(size_t index, std::shared_ptr<ICellShader> shader);
+    bool RemoveShader(const ICellShader* shader);
+    // The selection as the grid shows it, lo..hi, not clipped to the document; false when none.
+    bool SelectedSpan(int64_t& lo, int64_t& hi) const;
+    // What the screen's grid is drawn in, from the view's properties and its layout.
+    TGridStyle ScreenStyle() const;
+    // Marks view rows (0 the top one), or the rows that show the bytes first..last, to be drawn
+    // by the next paint request: marks made before it comes are painted once, together. A
+    // paint request for part of the window paints the rows that reach into it and places no
+    // caret; DrawGrid stays the immediate, whole repaint.
+    void InvalidateRows(int first, int count);
+    void InvalidateRange(int64_t first, int64_t last);
+    // Draws rows first .. first + rows - 1 of the view now.
+    void PaintRows(int first, int rows);
+    // The view rows that reach into the client rows top..bottom - 1; false when none.
+    bool RowsIn(int top, int bottom, int& first, int& count) const;
+    // The rectangle DrawPrintCell fills for a cell of the printed page (printing.cpp).
+    bool PrintCellPlace(int slot, int row, TSize size, TRect& rect) const;
+    std::vector<std::shared_ptr<ICellShader>> FShaders{NewHighlightShader(*this), NewSelectionShader(*this)};
+    TGridPainter FPainter;  // the screen's: its buffers are kept from one paint to the next
+    bool FRowsInvalid = false;  // rows were marked since the last paint request
+    // --- end of painting in layers ------------------------------------------------------
 
     // --- caret, selection and navigation (caret.cpp) ------------------------------------
     bool IsHexSide() const;

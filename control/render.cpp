@@ -2,42 +2,15 @@
 #include <algorithm>
 #include <climits>
 #include <string_view>
+#include <utility>
 
 #include "Veldan.h"
-#include "codepage.h"
 #include "format.h"
 #include "scopes.h"
 
 namespace veldan {
 
 namespace {
-
-// The texts of every byte in every value mode and as a character, made once: the drawing
-// loop only picks them, so a repaint formats nothing per cell.
-struct TCellTexts {
-    char Hex[256][2];
-    char Dec[256][3];
-    char Bin[256][8];
-    char Chr[256][1];
-
-    TCellTexts() {
-        for (int b = 0; b < 256; ++b) {
-            WriteHex2(Hex[b], uint8_t(b));
-            WriteDec3(Dec[b], uint8_t(b));
-            WriteBin8(Bin[b], uint8_t(b));
-            Chr[b][0] = char(b);
-        }
-    }
-};
-
-const TCellTexts& CellTexts() {
-    static const TCellTexts t;
-    return t;
-}
-
-constexpr std::string_view kBlankLabel = "            ";  // twelve spaces
-constexpr std::string_view kBlankCell = "         ";      // nine spaces
-constexpr std::string_view kDot = ".";
 
 bool InSelection(bool selected, int64_t a, int64_t b, int64_t offset) {
     if (!selected) return false;
@@ -47,106 +20,140 @@ bool InSelection(bool selected, int64_t a, int64_t b, int64_t offset) {
 
 }  // namespace
 
-void TVeldan::HandlePaint() { DrawGrid(); }
+void TVeldan::HandlePaint() {
+    if (!FWindow) return;
+    // A paint that catches up with rows marked invalid draws them and leaves the caret where
+    // it was placed when they were marked, so it raises no caret event of its own: of the part
+    // of the window the platform names, the rows that reach into it; on a platform that names
+    // none, every row. Any other paint request is a whole repaint, as DrawGrid.
+    TRect area;
+    const bool part = FWindow->PaintArea(area);
+    const bool marked = std::exchange(FRowsInvalid, false);
+    int first = 0, count = 0;
+    if (part) {
+        if (RowsIn(area.Top, area.Bottom, first, count)) PaintRows(first, count);
+    } else if (marked) {
+        PaintRows(0, FVisibleLines + 1);
+    } else {
+        DrawGrid();
+    }
+}
 
 void TVeldan::DrawGrid() {
     // Without a window there is nothing to draw on (and no screen device to borrow).
     if (!FWindow || !FWindow->HasHandle()) return;
-    const TCellTexts& texts = CellTexts();
-    const int B = std::max<int>(FBytesPerLine, 1);
-    const TSize labelSize{FOffsetCellWidth, FLineHeight};
-    const TSize hexSize{FHexCellWidth, FHexCellHeight};
-    const TSize textSize{FTextCellWidth, FTextCellHeight};
-    const bool focused = FWindow->Focused();
-    const int64_t size = DataSize();
-    const int64_t top = GetTopOffset();
-    // The visible rows' bytes in one read. What cannot be read (a file cut short) stays blank:
-    // the read hands over the bytes up to the first it could not get.
-    const int64_t shown = std::clamp<int64_t>(size - top, 0, int64_t(B) * (int64_t(FVisibleLines) + 1));
-    // A UTF-8 sequence may begin before the first byte shown or end after the last: the bytes
-    // around the view come along, enough for the longest sequence.
-    const int32_t cp = FCharCodePage;
-    const bool aroundView = cp == codepage::kUtf8 && FTextVisible;
-    const int64_t before = aroundView ? std::min<int64_t>(top, 3) : 0;
-    const int64_t after = aroundView ? std::clamp<int64_t>(size - top - shown, 0, 3) : 0;
-    FPaintBytes.resize(size_t(before + shown + after));
-    const int64_t got = ReadShown(top - before, before + shown + after, FPaintBytes.data());
-    NoteReadFailure();
-    const int64_t readEnd = top + std::clamp<int64_t>(got - before, 0, shown);
-    const size_t known = size_t(std::max<int64_t>(got, 0));
-    const codepage::TPageCells* pageCells = codepage::PageCells(cp);
-    if (aroundView) {
-        FPaintRoles.resize(known);
-        codepage::Utf8Roles(FPaintBytes.data(), known, FPaintRoles.data());
-    }
-    FHighlights.Shade(top, shown, FPaintShades);
-
-    {
-        TDrawScope draw(*FWindow);
-        ICanvas& c = draw.Canvas();
-        c.SelectFont(FHexFont);
-        c.SetOrigin(-GetHorzScrollPos(), 0);
-        c.SetBackColor(FBGColor);
-        if (focused) FWindow->HideCaret();
-
-        char labelBuf[kOffsetLabelCapacity];
-        const bool hexLabel = FOffsetMode != omDec;
-        int64_t offset = top;
-        for (int row = 0; row <= FVisibleLines; ++row) {
-            std::string_view label =
-                offset <= size ? std::string_view(labelBuf, WriteOffsetLabel(labelBuf, offset, hexLabel)) : kBlankLabel;
-            if (FOffsetVisible) {
-                c.SelectFont(FOffsetFont);
-                c.SetTextColor(FOffsetFont.Color);
-                c.SetBackColor(FBGColor);
-                DrawCell(0, row, c, label, labelSize);
-            }
-            for (int j = 0; j < B; ++j, ++offset) {
-                std::string_view value = kBlankCell, chr = kBlankCell;
-                bool chrUtf8 = false;
-                if (offset >= top && offset < readEnd) {
-                    const size_t at = size_t(offset - top + before);
-                    const uint8_t b = FPaintBytes[at];
-                    switch (FHexMode) {
-                        case hmDec: value = std::string_view(texts.Dec[b], 3); break;
-                        case hmBin: value = std::string_view(texts.Bin[b], 8); break;
-                        default: value = std::string_view(texts.Hex[b], 2); break;
-                    }
-                    chrUtf8 = cp != 0;
-                    if (pageCells) {
-                        chr = pageCells->Cell(b, FTextAllChars);
-                    } else if (aroundView) {
-                        chr = codepage::Utf8Cell(FPaintBytes.data(), FPaintRoles[at], at, FTextAllChars);
-                    } else {
-                        chr = ShowsAsDot(b) && !FTextAllChars ? kDot : std::string_view(texts.Chr[b], 1);
-                    }
-                }
-                const bool sel = InSelection(FSelected, FSelStart, FSelEnd, offset);
-                // The selection's colours win over a highlight's.
-                const THighlightLook* mark = sel ? nullptr : FPaintShades.At(offset - top);
-                const TColor back = sel ? FHighLightColor : mark ? mark->Back : FBGColor;
-                if (FHexVisible) {
-                    c.SelectFont(FHexFont);
-                    c.SetTextColor(sel ? FHighLightTextColor : mark ? mark->Fore : FHexFont.Color);
-                    c.SetBackColor(back);
-                    DrawCell(j + 1, row, c, value, hexSize);
-                }
-                if (FTextVisible) {
-                    c.SelectFont(FTextFont);
-                    c.SetTextColor(sel ? FHighLightTextColor : mark ? mark->Fore : FTextFont.Color);
-                    c.SetBackColor(back);
-                    if (chrUtf8) DrawCellUtf8(B + j + 1, row, c, chr, textSize);
-                    else DrawCell(B + j + 1, row, c, chr, textSize);
-                }
-                if (sel || mark) {
-                    c.SetTextColor(FTextVisible ? FTextFont.Color : FHexFont.Color);
-                    c.SetBackColor(FBGColor);
-                }
-            }
-        }
-        if (focused) FWindow->ShowCaret();
-    }
+    PaintRows(0, FVisibleLines + 1);
     PlaceCaret(FCaretCol, FCaretRow);
+}
+
+TGridStyle TVeldan::ScreenStyle() const {
+    TGridStyle s;
+    s.OffsetFont = &OffsetFont();
+    s.HexFont = &HexFont();
+    s.TextFont = &TextFont();
+    s.OffsetFore = OffsetFont().Color;
+    s.HexFore = HexFont().Color;
+    s.TextFore = TextFont().Color;
+    s.Back = BGColor();
+    s.Label = TSize{FOffsetCellWidth, FLineHeight};
+    s.Hex = TSize{FHexCellWidth, FHexCellHeight};
+    s.Text = TSize{FTextCellWidth, FTextCellHeight};
+    s.OffsetVisible = OffsetVisible();
+    s.HexVisible = HexVisible();
+    s.TextVisible = TextVisible();
+    s.ValueMode = HexMode();
+    s.HexLabels = OffsetMode() != omDec;
+    s.AllChars = TextAllChars();
+    s.CodePage = CharCodePage();
+    return s;
+}
+
+void TVeldan::PaintRows(int firstRow, int rows) {
+    if (!FWindow || !FWindow->HasHandle()) return;
+    // The screen's cells go out through DrawCell and DrawCellUtf8, which a derived view may
+    // watch or replace; a frame or an underline goes where DrawCell puts the cell.
+    class TScreen final : public TGridPainter::ITarget {
+    public:
+        explicit TScreen(TVeldan& v) : FView(v) {}
+        void Text(int slot, int row, ICanvas& canvas, std::string_view text, TSize size, bool utf8) override {
+            if (utf8) FView.DrawCellUtf8(slot, row, canvas, text, size);
+            else FView.DrawCell(slot, row, canvas, text, size);
+        }
+        bool Place(int slot, int row, TSize size, TRect& rect) const override {
+            return FView.CellPlace(slot, row, size, rect);
+        }
+
+    private:
+        TVeldan& FView;
+    } screen(*this);
+
+    const bool focused = FWindow->Focused();
+    TDrawScope draw(*FWindow);
+    ICanvas& c = draw.Canvas();
+    c.SelectFont(HexFont());
+    c.SetOrigin(-GetHorzScrollPos(), 0);
+    c.SetBackColor(BGColor());
+    if (focused) FWindow->HideCaret();
+    FPainter.Paint(*this, c, ScreenStyle(), screen, TGridRows{GetTopOffset(), firstRow, rows});
+    // The canvas keeps the plain colours for whoever draws next.
+    c.SetTextColor(TextVisible() ? TextFont().Color : HexFont().Color);
+    c.SetBackColor(BGColor());
+    if (focused) FWindow->ShowCaret();
+}
+
+bool TVeldan::RowsIn(int top, int bottom, int& first, int& count) const {
+    // Columns may differ in height (each has its font): a row reaches from the shortest
+    // column's top to the tallest one's bottom.
+    const int64_t lo = std::max(1, std::min({FLineHeight, FHexCellHeight, FTextCellHeight}));
+    const int64_t hi = std::max({1, FLineHeight, FHexCellHeight, FTextCellHeight});
+    const int64_t rows = int64_t(FVisibleLines) + 1;
+    const int64_t a = std::max<int64_t>((int64_t(top) - FTopMargin) / hi, 0);
+    const int64_t b = std::min<int64_t>((int64_t(bottom) - 1 - FTopMargin) / lo, rows - 1);
+    if (bottom <= top || b < a) return false;
+    first = int(a);
+    count = int(b - a + 1);
+    return true;
+}
+
+void TVeldan::InvalidateRows(int first, int count) {
+    if (!FWindow || !FWindow->HasHandle() || count <= 0) return;
+    const int64_t lo = std::max(1, std::min({FLineHeight, FHexCellHeight, FTextCellHeight}));
+    const int64_t hi = std::max({1, FLineHeight, FHexCellHeight, FTextCellHeight});
+    const int64_t top = int64_t(FTopMargin) + int64_t(std::max(first, 0)) * lo;
+    const int64_t bottom = int64_t(FTopMargin) + (int64_t(first) + count) * hi;
+    FRowsInvalid = true;
+    FWindow->InvalidateRect(TRect{0, Saturate32(top), FWindow->ClientWidth(), Saturate32(bottom)});
+}
+
+void TVeldan::InvalidateRange(int64_t first, int64_t last) {
+    const int64_t B = BplOf(BytesPerLine());
+    const int64_t top = GetTopOffset();
+    const int64_t cells = B * (int64_t(FVisibleLines) + 1);
+    if (last < first || last < top || first - top >= cells) return;
+    const int64_t a = std::max<int64_t>(first - top, 0) / B;
+    const int64_t b = (std::min(last - top, cells - 1)) / B;
+    InvalidateRows(int(a), int(b - a + 1));
+}
+
+bool TVeldan::SelectedSpan(int64_t& lo, int64_t& hi) const {
+    if (!FSelected) return false;
+    lo = std::min(FSelStart, FSelEnd);
+    hi = std::max(FSelStart, FSelEnd);
+    return true;
+}
+
+void TVeldan::InsertShader(size_t index, std::shared_ptr<ICellShader> shader) {
+    if (!shader) return;
+    FShaders.insert(FShaders.begin() + std::ptrdiff_t(std::min(index, FShaders.size())), std::move(shader));
+    if (FWindow && FWindow->HasHandle()) FWindow->Invalidate();
+}
+
+bool TVeldan::RemoveShader(const ICellShader* shader) {
+    const auto it = std::find_if(FShaders.begin(), FShaders.end(), [&](const auto& s) { return s.get() == shader; });
+    if (it == FShaders.end()) return false;
+    FShaders.erase(it);
+    if (FWindow && FWindow->HasHandle()) FWindow->Invalidate();
+    return true;
 }
 
 bool TVeldan::CellPlace(int slot, int row, TSize size, TRect& r) const {

@@ -1,0 +1,221 @@
+// The grid painter and its shaders: one drawing for screen and paper, shader order, frames and underlines.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Fixture.h"
+
+using namespace veldan;
+using veldan::test::ControlTest;
+
+namespace {
+
+constexpr TColor kInk = RGBColor(10, 20, 30);
+constexpr TColor kPaper = 0xFFFFFF;  // the printer canvas's own background
+constexpr TColor kSelFore = RGBColor(255, 255, 0), kSelBack = RGBColor(0, 0, 128);
+constexpr THighlightLook kMark{RGBColor(200, 0, 0), RGBColor(0, 200, 0)};
+
+// A shader of the test's own: colours, frames and underlines the offsets it is given.
+class TTestShader : public ICellShader {
+public:
+    std::vector<int64_t> Coloured, Framed, Underlined;
+    TCellLook Look{true, false, false, RGBColor(1, 2, 3), RGBColor(4, 5, 6), RGBColor(7, 8, 9), RGBColor(11, 12, 13)};
+    int Calls = 0;
+    int64_t LastFirst = -1, LastCount = -1;
+    void Shade(int64_t first, int64_t count, TCellLooks& looks) override {
+        ++Calls;
+        LastFirst = first;
+        LastCount = count;
+        for (int64_t o : Coloured) looks.Colour(o, Look.Fore, Look.Back);
+        for (int64_t o : Framed) looks.Frame(o, Look.Frame);
+        for (int64_t o : Underlined) looks.Underline(o, Look.Underline);
+    }
+};
+
+// One cell as drawn: its text and its colours.
+struct TCell {
+    std::string Text;
+    TColor Fore = 0, Back = 0;
+    bool operator==(const TCell&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TCell& c) {
+    return os << '"' << c.Text << "\" " << std::hex << c.Fore << '/' << c.Back << std::dec;
+}
+
+std::optional<TCell> Found(const std::vector<headless::TTextOut>& outputs, int left, int top) {
+    for (auto it = outputs.rbegin(); it != outputs.rend(); ++it)
+        if (it->Rect.Left == left && it->Rect.Top == top) return TCell{it->Text, it->TextColor, it->BackColor};
+    return std::nullopt;
+}
+
+class PainterTest : public ControlTest {
+protected:
+    // A document whose plain cells look the same on screen and on paper: one ink for every
+    // column, the paper's white behind.
+    TVeldan& MakePlain(int32_t size) {
+        TVeldan& v = Make(size);
+        v.SetHexColor(kInk);
+        v.SetTextColor(kInk);
+        v.SetOffsetColor(kInk);
+        v.SetBGColor(kPaper);
+        v.SetHighLightColor(kSelBack);
+        v.SetHighLightTextColor(kSelFore);
+        return v;
+    }
+    std::optional<TCell> ScreenCell(int slot, int row) {
+        const headless::TTextOut* t = CellAt(slot, row);
+        if (!t) return std::nullopt;
+        return TCell{t->Text, t->TextColor, t->BackColor};
+    }
+    std::optional<TCell> PrintedCell(const headless::TPrintedPage& page, int slot, int row, int height) {
+        return Found(page.Outputs, Ctl->FPrintColumnX[size_t(slot)] + Ctl->FPrintMarginX,
+                     Ctl->FTopMargin + row * height + Ctl->FPrintMarginY);
+    }
+    std::shared_ptr<TTestShader> AddTestShader(size_t at) {
+        auto s = std::make_shared<TTestShader>();
+        Ctl->InsertShader(at, s);
+        return s;
+    }
+};
+
+TEST_F(PainterTest, APrintedPageShowsTheCellsTheScreenShows) {
+    // A highlight that the selection partly covers: the selection's colours win on both.
+    TVeldan& v = MakePlain(48);
+    ASSERT_NE(v.AddHighlight(4, 8, kMark, "mark"), 0);
+    v.SetSelection(true, 9, 19);
+    v.DrawGrid();
+    Plat.PrintAnswers = {TPrintRange::All};
+    v.PrintFile();
+    ASSERT_EQ(Plat.RecordingPrinter().Pages.size(), 1u);
+    const auto& page = Plat.RecordingPrinter().Pages[0];
+    for (int64_t o = 0; o < 48; ++o) {
+        SCOPED_TRACE(o);
+        const int row = int(o / 16), j = int(o % 16);
+        const auto hex = ScreenCell(j + 1, row), chr = ScreenCell(16 + j + 1, row);
+        ASSERT_TRUE(hex && chr);
+        EXPECT_EQ(PrintedCell(page, j + 1, row, v.FPrintHexCellHeight), hex);
+        EXPECT_EQ(PrintedCell(page, 16 + j + 1, row, v.FPrintTextCellHeight), chr);
+        const TColor back = o >= 9 && o <= 19 ? kSelBack : o >= 4 && o < 12 ? kMark.Back : kPaper;
+        EXPECT_EQ(hex->Back, back);
+    }
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(PrintedCell(page, 0, row, v.FPrintOffsetCellHeight), ScreenCell(0, row));
+}
+
+TEST_F(PainterTest, LaterShadersAreDrawnOverEarlierOnes) {
+    TVeldan& v = MakePlain(32);
+    ASSERT_EQ(v.Shaders().size(), 2u);  // the highlights', then the selection's
+    ASSERT_NE(v.AddHighlight(2, 4, kMark, ""), 0);  // 2..5
+    v.SetSelection(true, 5, 7);
+    auto under = AddTestShader(0);  // below the highlights
+    under->Coloured = {1, 2};
+    auto over = AddTestShader(99);  // past the end: the top of the list, over the selection
+    over->Coloured = {7, 8};
+    over->Look.Fore = RGBColor(90, 91, 92);
+    over->Look.Back = RGBColor(93, 94, 95);
+    v.DrawGrid();
+    const struct {
+        int64_t Offset;
+        TColor Fore, Back;
+    } cases[] = {
+        {0, kInk, kPaper},
+        {1, under->Look.Fore, under->Look.Back},
+        {2, kMark.Fore, kMark.Back},  // the highlight over the first test shader
+        {5, kSelFore, kSelBack},      // the selection over the highlight
+        {7, over->Look.Fore, over->Look.Back},
+        {8, over->Look.Fore, over->Look.Back},
+        {9, kInk, kPaper},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Offset);
+        for (int slot : {int(c.Offset) + 1, 16 + int(c.Offset) + 1}) {
+            const auto cell = ScreenCell(slot, 0);
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->Fore, c.Fore);
+            EXPECT_EQ(cell->Back, c.Back);
+        }
+    }
+    // Each shader is asked once per paint, for all the rows at once.
+    EXPECT_EQ(over->Calls, 1);
+    EXPECT_EQ(over->LastFirst, 0);
+    EXPECT_EQ(over->LastCount, 16 * (v.FVisibleLines + 1));
+
+    EXPECT_TRUE(v.RemoveShader(over.get()));
+    EXPECT_FALSE(v.RemoveShader(over.get()));
+    v.DrawGrid();
+    EXPECT_EQ(ScreenCell(8 + 1, 0)->Back, kPaper);
+    EXPECT_EQ(over->Calls, 1);
+}
+
+TEST_F(PainterTest, AShaderFramesAndUnderlinesCellsOnScreenAndOnPaper) {
+    TVeldan& v = MakePlain(40);
+    auto s = AddTestShader(v.Shaders().size());
+    s->Framed = {17};
+    s->Underlined = {18, 5000};  // 5000 lies outside the rows painted: nothing there
+    v.SetSelection(true, 17, 17);  // a frame keeps the colours a shader below it chose
+    v.DrawGrid();
+
+    using headless::TShapeOut;
+    const int y = v.FTopMargin + v.FLineHeight;  // row 1
+    const int hx = v.FColumnX[2], tx = v.FColumnX[16 + 2];
+    const std::vector<TShapeOut> screen = {
+        {TShapeOut::Frame, TRect{hx, y, hx + v.FHexCellWidth, y + v.FHexCellHeight}, s->Look.Frame},
+        {TShapeOut::Frame, TRect{tx, y, tx + v.FTextCellWidth, y + v.FTextCellHeight}, s->Look.Frame},
+        {TShapeOut::Line, TRect{v.FColumnX[3], y + v.FHexCellHeight - 1, v.FColumnX[3] + v.FHexCellWidth,
+                                y + v.FHexCellHeight - 1}, s->Look.Underline},
+        {TShapeOut::Line, TRect{v.FColumnX[19], y + v.FTextCellHeight - 1, v.FColumnX[19] + v.FTextCellWidth,
+                                y + v.FTextCellHeight - 1}, s->Look.Underline},
+    };
+    const auto& shapes = Win->Canvas().Shapes;
+    ASSERT_EQ(shapes.size(), screen.size());
+    for (size_t i = 0; i < screen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shapes[i].Kind, screen[i].Kind);
+        EXPECT_EQ(shapes[i].Rect, screen[i].Rect);
+        EXPECT_EQ(shapes[i].Color, screen[i].Color);
+    }
+    EXPECT_EQ(ScreenCell(2, 1)->Back, kSelBack);
+
+    // The printed page has them too, on its own cells.
+    Plat.PrintAnswers = {TPrintRange::All};
+    v.PrintFile();
+    const auto& page = Plat.RecordingPrinter().Pages.at(0);
+    ASSERT_EQ(page.Shapes.size(), 4u);
+    const int px = v.FPrintColumnX[2] + v.FPrintMarginX, py = v.FTopMargin + v.FPrintHexCellHeight + v.FPrintMarginY;
+    EXPECT_EQ(page.Shapes[0].Kind, TShapeOut::Frame);
+    EXPECT_EQ(page.Shapes[0].Rect, (TRect{px, py, px + v.FPrintHexCellWidth, py + v.FPrintHexCellHeight}));
+    EXPECT_EQ(page.Shapes[2].Kind, TShapeOut::Line);
+}
+
+TEST(HeadlessCanvas, ShapesAreRecordedThroughTheOriginAndForgottenWithTheirArea) {
+    headless::TMetricFn metric = headless::DefaultMetric;
+    headless::THeadlessCanvas c(&metric);
+    c.SetTextColor(1);
+    c.SetBackColor(2);
+    c.SetOrigin(-5, 10);
+    c.FillRect(TRect{10, 0, 20, 4}, 7);
+    c.FrameRect(TRect{30, 0, 40, 4}, 8);
+    c.Line(0, 50, 9, 50, 9);
+    // The shapes' colours are their own: the text colours stay.
+    EXPECT_EQ(c.TextColor(), 1u);
+    EXPECT_EQ(c.BackColor(), 2u);
+    using headless::TShapeOut;
+    ASSERT_EQ(c.Shapes.size(), 3u);
+    EXPECT_EQ(c.Shapes[0].Kind, TShapeOut::Fill);
+    EXPECT_EQ(c.Shapes[0].Rect, (TRect{5, 10, 15, 14}));
+    EXPECT_EQ(c.Shapes[1].Kind, TShapeOut::Frame);
+    EXPECT_EQ(c.Shapes[1].Color, 8u);
+    EXPECT_EQ(c.Shapes[2].Rect, (TRect{-5, 60, 4, 60}));
+
+    // What a paint of an area draws again: what reaches into it, the line by its pixels.
+    c.TextRectOpaque(TRect{0, 0, 10, 4}, 0, 0, "A");  // on the device: -5..5 x 10..14
+    c.Forget(TRect{0, 59, 1, 61});
+    EXPECT_EQ(c.Shapes.size(), 2u);
+    EXPECT_EQ(c.Outputs.size(), 1u);
+    c.Forget(TRect{4, 10, 6, 11});
+    EXPECT_EQ(c.Shapes.size(), 1u);  // the fill went, the frame stays
+    EXPECT_TRUE(c.Outputs.empty());  // and the text went
+}
+
+}  // namespace
