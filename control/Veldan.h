@@ -176,7 +176,8 @@ public:
     void PaintRows(int first, int rows);
     // The view rows that reach into the client rows top..bottom - 1; false when none.
     bool RowsIn(int top, int bottom, int& first, int& count) const;
-    // The rectangle DrawPrintCell fills for a cell of the printed page (printing.cpp).
+    // The rectangles DrawCell and DrawPrintCell (printing.cpp) fill for a cell; false for none.
+    bool ScreenCellPlace(int slot, int row, TSize size, TRect& rect) const;
     bool PrintCellPlace(int slot, int row, TSize size, TRect& rect) const;
     std::vector<std::shared_ptr<ICellShader>> FShaders{NewHighlightShader(*this), NewSelectionShader(*this)};
     TGridPainter FPainter;  // the screen's: its buffers are kept from one paint to the next

@@ -1,5 +1,6 @@
 // Byte entry: digits and characters typed into the document.
 
+#include <cstdint>
 #include <utility>
 
 #include "Veldan.h"
@@ -53,6 +54,10 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
     using TKeep = TDocument::TKeep;
     const int digitsAfter = first ? 1 : FDigitPos + 1;
     const TKeep keep = IsHexSide() && digitsAfter < digits ? TKeep::Interim : TKeep::Lasting;
+    // The bytes whose cells changed, painted when the window next asks; none known: the whole
+    // grid now. A byte written over changes its own cell, one put in or taken out every cell
+    // after it.
+    int64_t changedFrom = -1, changedTo = -1;
     if (first && FDigitPos == 0 && ReplaceSelection) {
         NormalizeSelection();
         int64_t s = FSelStart, e = FSelEnd;
@@ -70,6 +75,8 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             ClearSelection();
         };
         if (doc.Replace(s, n, &value, 1, clearRecorded, keep)) {
+            changedFrom = s;
+            changedTo = n == 1 ? s : INT64_MAX;
             GotoAdr(s);
             FDigitPos = 1;
         }
@@ -78,9 +85,16 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             FPlatform.Beep();
             return;
         }
-        if (doc.Replace(cur, 0, &value, 1, {}, keep)) FDigitPos = 1;
+        if (doc.Replace(cur, 0, &value, 1, {}, keep)) {
+            changedFrom = cur;
+            changedTo = INT64_MAX;
+            FDigitPos = 1;
+        }
     } else if (first) {
-        if (doc.Overwrite(cur, value, {}, keep)) FDigitPos = 1;
+        if (doc.Overwrite(cur, value, {}, keep)) {
+            changedFrom = changedTo = cur;
+            FDigitPos = 1;
+        }
     } else {
         uint8_t old = 0;
         const int v = doc.Read(cur, &old, 1) ? old * base + Value : -1;
@@ -92,6 +106,7 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             FDigitPos = 0;
             FPlatform.Beep();
         } else if (doc.Overwrite(cur, uint8_t(v), {}, keep)) {
+            changedFrom = changedTo = cur;
             if (++FDigitPos >= digits) {
                 FDigitPos = 0;
                 NextCell();
@@ -101,7 +116,14 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
         }
     }
     FModified = true;
-    DrawGrid();
+    if (changedFrom < 0) {
+        DrawGrid();
+        return;
+    }
+    // Keys typed faster than the window paints come to one paint of the rows they changed.
+    // The caret is placed again as a repaint would have placed it, with its event.
+    InvalidateRange(changedFrom, changedTo);
+    if (FWindow && FWindow->HasHandle()) PlaceCaret(FCaretCol, FCaretRow);
 }
 
 }  // namespace veldan

@@ -43,9 +43,12 @@ public:
     explicit THighlightShader(const TVeldan& view) : FView(view) {}
     void Shade(int64_t first, int64_t count, TCellLooks& looks) override {
         FView.Highlights().Shade(first, count, FShades);
-        if (FShades.Cell.empty()) return;
-        for (int64_t i = 0; i < count; ++i)
-            if (const THighlightLook* l = FShades.At(i)) looks.Colour(first + i, l->Fore, l->Back);
+        const std::vector<int32_t>& cell = FShades.Cell;
+        for (size_t i = 0; i < cell.size(); ++i)
+            if (cell[i] >= 0) {
+                const THighlightLook& l = FShades.Looks[size_t(cell[i])];
+                looks.Colour(first + int64_t(i), l.Fore, l.Back);
+            }
     }
 
 private:
@@ -76,9 +79,13 @@ std::shared_ptr<ICellShader> NewSelectionShader(const TVeldan& view) { return st
 void TCellLooks::Reset(int64_t first, int64_t count) {
     FFirst = first;
     const size_t n = size_t(std::max<int64_t>(count, 0));
-    if (FAny || FLooks.size() != n) {
-        FLooks.assign(n, TCellLook{});
+    if (FLooks.size() != n) {
+        FLooks.resize(n);
         FMarked.assign(n, 0);
+    }
+    if (++FRun == 0) {  // the count wrapped: no stale mark may pass for the new run's
+        std::fill(FMarked.begin(), FMarked.end(), 0);
+        FRun = 1;
     }
     FAny = false;
 }
@@ -87,7 +94,10 @@ TCellLook* TCellLooks::Cell(int64_t offset) {
     // offset - FFirst cannot overflow: both lie within a document's offsets or just past them.
     if (offset < FFirst || offset - FFirst >= Count()) return nullptr;
     const size_t i = size_t(offset - FFirst);
-    FMarked[i] = 1;
+    if (FMarked[i] != FRun) {
+        FMarked[i] = FRun;
+        FLooks[i] = TCellLook{};
+    }
     FAny = true;
     return &FLooks[i];
 }
@@ -120,15 +130,20 @@ void TCellLooks::Underline(int64_t offset, TColor c) {
     }
 }
 
-const TCellLook* TCellLooks::At(int64_t offset) const {
-    if (!FAny || offset < FFirst || offset - FFirst >= Count()) return nullptr;
-    const size_t i = size_t(offset - FFirst);
-    return FMarked[i] ? &FLooks[i] : nullptr;
-}
-
 // --- TGridPainter -------------------------------------------------------------------------
 
-void TGridPainter::Paint(TVeldan& view, ICanvas& canvas, const TGridStyle& style, ITarget& target,
+namespace {
+
+void CellText(TVeldan& view, TGridPainter::TSurface surface, int slot, int row, ICanvas& canvas,
+              std::string_view text, TSize size, bool utf8) {
+    if (surface == TGridPainter::TSurface::Page) view.DrawPrintCell(slot, row, canvas, text, size, utf8);
+    else if (utf8) view.DrawCellUtf8(slot, row, canvas, text, size);
+    else view.DrawCell(slot, row, canvas, text, size);
+}
+
+}  // namespace
+
+void TGridPainter::Paint(TVeldan& view, ICanvas& canvas, const TGridStyle& style, TSurface surface,
                          const TGridRows& rows) {
     if (rows.Rows <= 0) return;
     const TCellTexts& texts = CellTexts();
@@ -169,7 +184,7 @@ void TGridPainter::Paint(TVeldan& view, ICanvas& canvas, const TGridStyle& style
             canvas.SelectFont(*style.OffsetFont);
             canvas.SetTextColor(style.OffsetFore);
             canvas.SetBackColor(style.Back);
-            target.Text(0, row, canvas, label, style.Label, false);
+            CellText(view, surface, 0, row, canvas, label, style.Label, false);
         }
         for (int j = 0; j < B; ++j, ++offset) {
             std::string_view value = kBlankCell, chr = kBlankCell;
@@ -193,33 +208,35 @@ void TGridPainter::Paint(TVeldan& view, ICanvas& canvas, const TGridStyle& style
             }
             const TCellLook* look = FLooks.At(offset);
             const bool coloured = look && look->Coloured;
+            const bool decorated = look && (look->Framed || look->Underlined);
             const TColor back = coloured ? look->Back : style.Back;
             if (style.HexVisible) {
                 canvas.SelectFont(*style.HexFont);
                 canvas.SetTextColor(coloured ? look->Fore : style.HexFore);
                 canvas.SetBackColor(back);
-                target.Text(j + 1, row, canvas, value, style.Hex, false);
-                if (look) Decorate(canvas, target, *look, j + 1, row, style.Hex);
+                CellText(view, surface, j + 1, row, canvas, value, style.Hex, false);
+                if (decorated) Decorate(view, canvas, surface, *look, j + 1, row, style.Hex);
             }
             if (style.TextVisible) {
                 canvas.SelectFont(*style.TextFont);
                 canvas.SetTextColor(coloured ? look->Fore : style.TextFore);
                 canvas.SetBackColor(back);
-                target.Text(B + j + 1, row, canvas, chr, style.Text, chrUtf8);
-                if (look) Decorate(canvas, target, *look, B + j + 1, row, style.Text);
+                CellText(view, surface, B + j + 1, row, canvas, chr, style.Text, chrUtf8);
+                if (decorated) Decorate(view, canvas, surface, *look, B + j + 1, row, style.Text);
             }
         }
     }
 }
 
-void TGridPainter::Decorate(ICanvas& canvas, ITarget& target, const TCellLook& look, int slot, int row, TSize size) {
-    if (!look.Framed && !look.Underlined) return;
+void TGridPainter::Decorate(TVeldan& view, ICanvas& canvas, TSurface surface, const TCellLook& look, int slot,
+                            int row, TSize size) {
     TRect r;
-    if (!target.Place(slot, row, size, r)) return;
+    if (!(surface == TSurface::Page ? view.PrintCellPlace(slot, row, size, r) : view.ScreenCellPlace(slot, row, size, r)))
+        return;
     // On the cell itself, not on the gap after it that its text output fills.
-    const TRect cell{r.Left, r.Top, std::min(r.Right, int(std::min<int64_t>(int64_t(r.Left) + size.cx, INT32_MAX))), r.Bottom};
-    if (look.Framed) canvas.FrameRect(cell, look.Frame);
-    if (look.Underlined) canvas.Line(cell.Left, cell.Bottom - 1, cell.Right, cell.Bottom - 1, look.Underline);
+    r.Right = int(std::min<int64_t>(r.Right, int64_t(r.Left) + size.cx));
+    if (look.Framed) canvas.FrameRect(r, look.Frame);
+    if (look.Underlined) canvas.Line(r.Left, r.Bottom - 1, r.Right, r.Bottom - 1, look.Underline);
 }
 
 }  // namespace veldan

@@ -36,13 +36,20 @@ public:
     void Frame(int64_t offset, TColor c);
     void Underline(int64_t offset, TColor c);
     // What the shaders said of the cell at offset; nullptr when none of them marked it.
-    const TCellLook* At(int64_t offset) const;
+    const TCellLook* At(int64_t offset) const {
+        if (!FAny || offset < FFirst || offset - FFirst >= Count()) return nullptr;
+        const size_t i = size_t(offset - FFirst);
+        return FMarked[i] == FRun ? &FLooks[i] : nullptr;
+    }
 
 private:
     TCellLook* Cell(int64_t offset);
     int64_t FFirst = 0;
     std::vector<TCellLook> FLooks;
-    std::vector<uint8_t> FMarked;  // per cell: whether any shader marked it
+    // Per cell: the run in which a shader last marked it. A new run only counts on, so a paint
+    // does not clear the looks of every cell first.
+    std::vector<uint32_t> FMarked;
+    uint32_t FRun = 1;
     bool FAny = false;
 };
 
@@ -84,23 +91,18 @@ struct TGridRows {
 };
 
 // Draws rows of the grid: offset labels, value cells and character cells, coloured by the
-// view's shaders. Each cell's text goes out through the target (the view's DrawCell family on
-// the screen, DrawPrintCell on paper); frames and underlines the shaders asked for are drawn
-// on the cell's rectangle. The scratch buffers are kept from one paint to the next.
+// view's shaders. Each cell's text goes out through the view's own output call of its kind
+// (DrawCell and DrawCellUtf8 on the screen, DrawPrintCell on paper), so a derived view sees
+// every cell; frames and underlines the shaders asked for are drawn on the cell's rectangle.
+// The scratch buffers are kept from one paint to the next.
 class TGridPainter {
 public:
-    class ITarget {
-    public:
-        virtual ~ITarget() = default;
-        virtual void Text(int slot, int row, ICanvas& canvas, std::string_view text, TSize size, bool utf8) = 0;
-        // The rectangle Text fills for that cell (its gap included); false where there is none.
-        virtual bool Place(int slot, int row, TSize size, TRect& rect) const = 0;
-    };
-
-    void Paint(TVeldan& view, ICanvas& canvas, const TGridStyle& style, ITarget& target, const TGridRows& rows);
+    enum class TSurface : uint8_t { Screen, Page };
+    void Paint(TVeldan& view, ICanvas& canvas, const TGridStyle& style, TSurface surface, const TGridRows& rows);
 
 private:
-    void Decorate(ICanvas& canvas, ITarget& target, const TCellLook& look, int slot, int row, TSize size);
+    void Decorate(TVeldan& view, ICanvas& canvas, TSurface surface, const TCellLook& look, int slot, int row,
+                  TSize size);
     std::vector<uint8_t> FBytes, FRoles;
     TCellLooks FLooks;
 };

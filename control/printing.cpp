@@ -149,20 +149,6 @@ void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
     // selection as the screen does. What stays the printout's own: one font (the value
     // column's) in the canvas's colours, every column, hexadecimal values and labels, controls
     // as dots, its own cell sizes and column positions, and its cells through DrawPrintCell.
-    class TPage final : public TGridPainter::ITarget {
-    public:
-        explicit TPage(TVeldan& v) : FView(v) {}
-        void Text(int slot, int row, ICanvas& canvas, std::string_view text, TSize size, bool utf8) override {
-            FView.DrawPrintCell(slot, row, canvas, text, size, utf8);
-        }
-        bool Place(int slot, int row, TSize size, TRect& rect) const override {
-            return FView.PrintCellPlace(slot, row, size, rect);
-        }
-
-    private:
-        TVeldan& FView;
-    } page(*this);
-
     const TColor plainFore = canvas.TextColor(), plainBack = canvas.BackColor();
     TGridStyle style;
     style.OffsetFont = style.HexFont = style.TextFont = &HexFont();
@@ -178,7 +164,7 @@ void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
 
     const int64_t bpl = BplOf(FBytesPerLine);
     TGridPainter painter;
-    painter.Paint(*this, canvas, style, page, TGridRows{first - first % bpl, 0, FPrintLinesPerPage, last});
+    painter.Paint(*this, canvas, style, TGridPainter::TSurface::Page, TGridRows{first - first % bpl, 0, FPrintLinesPerPage, last});
     // The next page takes its plain colours from the canvas.
     canvas.SelectFont(HexFont());
     canvas.SetTextColor(plainFore);

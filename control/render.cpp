@@ -70,23 +70,6 @@ TGridStyle TVeldan::ScreenStyle() const {
 
 void TVeldan::PaintRows(int firstRow, int rows) {
     if (!FWindow || !FWindow->HasHandle()) return;
-    // The screen's cells go out through DrawCell and DrawCellUtf8, which a derived view may
-    // watch or replace; a frame or an underline goes where DrawCell puts the cell.
-    class TScreen final : public TGridPainter::ITarget {
-    public:
-        explicit TScreen(TVeldan& v) : FView(v) {}
-        void Text(int slot, int row, ICanvas& canvas, std::string_view text, TSize size, bool utf8) override {
-            if (utf8) FView.DrawCellUtf8(slot, row, canvas, text, size);
-            else FView.DrawCell(slot, row, canvas, text, size);
-        }
-        bool Place(int slot, int row, TSize size, TRect& rect) const override {
-            return FView.CellPlace(slot, row, size, rect);
-        }
-
-    private:
-        TVeldan& FView;
-    } screen(*this);
-
     const bool focused = FWindow->Focused();
     TDrawScope draw(*FWindow);
     ICanvas& c = draw.Canvas();
@@ -94,7 +77,7 @@ void TVeldan::PaintRows(int firstRow, int rows) {
     c.SetOrigin(-GetHorzScrollPos(), 0);
     c.SetBackColor(BGColor());
     if (focused) FWindow->HideCaret();
-    FPainter.Paint(*this, c, ScreenStyle(), screen, TGridRows{GetTopOffset(), firstRow, rows});
+    FPainter.Paint(*this, c, ScreenStyle(), TGridPainter::TSurface::Screen, TGridRows{GetTopOffset(), firstRow, rows});
     // The canvas keeps the plain colours for whoever draws next.
     c.SetTextColor(TextVisible() ? TextFont().Color : HexFont().Color);
     c.SetBackColor(BGColor());
@@ -175,6 +158,10 @@ void TVeldan::DrawCell(int slot, int row, ICanvas& canvas, std::string_view text
 void TVeldan::DrawCellUtf8(int slot, int row, ICanvas& canvas, std::string_view text, TSize size) {
     TRect r;
     if (CellPlace(slot, row, size, r)) canvas.TextRectOpaqueUtf8(r, r.Left, r.Top, text);
+}
+
+bool TVeldan::ScreenCellPlace(int slot, int row, TSize size, TRect& rect) const {
+    return CellPlace(slot, row, size, rect);
 }
 
 bool TVeldan::IsSelectedOffset(int64_t offset) const {

@@ -218,4 +218,84 @@ TEST(HeadlessCanvas, ShapesAreRecordedThroughTheOriginAndForgottenWithTheirArea)
     EXPECT_TRUE(c.Outputs.empty());  // and the text went
 }
 
+
+// Typing marks the rows it changed and the window paints them once, later, together.
+class InvalidationTest : public ControlTest {
+protected:
+    TVeldan& MakeSettled(int32_t size) {
+        TVeldan& v = Make(size);
+        Win->ProcessPaint();  // the paint the new window asked for
+        Win->Canvas().TextOutCount = 0;
+        Draws = Win->DrawCount;
+        AreaPaints = Win->AreaPaints;
+        Log.Clear();
+        return v;
+    }
+    void Type(const std::string& s) { headless::TUser(*Win).Type(s); }
+    // The client rows a view row spans.
+    int RowTop(int row) const { return Ctl->FTopMargin + row * Ctl->FLineHeight; }
+    std::string TextAt(int slot, int row) {
+        const headless::TTextOut* t = CellAt(slot, row);
+        return t ? t->Text : "<none>";
+    }
+    int Draws = 0, AreaPaints = 0;
+};
+
+TEST_F(InvalidationTest, BytesTypedIntoOneRowArePaintedOnceWithThatRowAlone) {
+    TVeldan& v = MakeSettled(64);
+    Type("4142");
+    // Nothing drawn while typing; the caret was placed after every byte as a repaint placed it.
+    EXPECT_EQ(Win->DrawCount, Draws);
+    std::vector<std::string> moves;
+    for (const auto& e : Log.Events)
+        if (e.rfind("MoveCaret", 0) == 0) moves.push_back(e);
+    EXPECT_EQ(moves, (std::vector<std::string>{"MoveCaret(0)", "MoveCaret(1)", "MoveCaret(1)", "MoveCaret(1)",
+                                               "MoveCaret(2)", "MoveCaret(2)"}));
+    ASSERT_TRUE(Win->AreaPending);
+    EXPECT_EQ(Win->InvalidArea, (TRect{0, RowTop(0), Win->ClientWidth(), RowTop(1)}));
+    Log.Clear();
+    Win->ProcessPaint();
+    EXPECT_EQ(Win->AreaPaints, AreaPaints + 1);
+    EXPECT_EQ(Win->DrawCount, Draws + 1);
+    EXPECT_EQ(Win->Canvas().TextOutCount, 33u);  // one row: its label, 16 values, 16 characters
+    EXPECT_TRUE(Log.Events.empty());             // a paint that catches up places no caret
+    EXPECT_EQ(TextAt(1, 0), "41");
+    EXPECT_EQ(TextAt(2, 0), "42");
+    EXPECT_EQ(TextAt(16 + 1, 0), "A");
+    EXPECT_EQ(TextAt(1, 1), "10");  // the rows not painted again still show what they showed
+    EXPECT_EQ(v.GetByteData(1), 0x42);
+}
+
+TEST_F(InvalidationTest, EditsInSeveralRowsComeToOnePaintAndAnInsertMarksTheRowsAfterIt) {
+    const struct {
+        const char* What;
+        bool Insert;
+        int64_t At[2];
+        int FirstRow, LastRow;  // the rows the one paint covers
+    } cases[] = {
+        {"written over in rows 0 and 3", false, {3, 50}, 0, 3},
+        {"written over in row 2 twice", false, {33, 40}, 2, 2},
+        {"put in at row 1: every row after it moves", true, {20, 20}, 1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TVeldan& v = MakeSettled(100);
+        TVeldan::InsertMode = c.Insert;
+        for (int64_t at : c.At) {
+            v.GotoAdr(at);  // within the view: no repaint
+            Type("7");
+            v.FDigitPos = 0;
+        }
+        EXPECT_EQ(Win->DrawCount, Draws);
+        const int bottom = c.LastRow < 0 ? Win->ClientHeight() : RowTop(c.LastRow + 1);
+        EXPECT_EQ(Win->InvalidArea, (TRect{0, RowTop(c.FirstRow), Win->ClientWidth(), bottom}));
+        const size_t before = Win->Canvas().TextOutCount;  // looking runs the paint
+        EXPECT_EQ(Win->AreaPaints, AreaPaints + 1);
+        EXPECT_EQ(Win->DrawCount, Draws + 1);
+        EXPECT_GT(before, 0u);
+        EXPECT_EQ(TextAt(int(c.At[1] % 16) + 1, int(c.At[1] / 16)), "07");
+        TVeldan::InsertMode = false;
+    }
+}
+
 }  // namespace
