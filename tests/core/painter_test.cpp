@@ -272,18 +272,31 @@ TEST_F(InvalidationTest, EditsInSeveralRowsComeToOnePaintAndAnInsertMarksTheRows
         bool Insert;
         int64_t At[2];
         int FirstRow, LastRow;  // the rows the one paint covers
+        int32_t CodePage = 0;   // typed on the character side in this code page, when not 0
     } cases[] = {
         {"written over in rows 0 and 3", false, {3, 50}, 0, 3},
         {"written over in row 2 twice", false, {33, 40}, 2, 2},
         {"put in at row 1: every row after it moves", true, {20, 20}, 1, -1},
+        {"a character of two bytes in UTF-8, written over in row 4", false, {64, 64}, 4, 4, 65001},
+        {"a character of two bytes put in at row 5", true, {81, 81}, 5, -1, 65001},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         TVeldan& v = MakeSettled(100);
         TVeldan::InsertMode = c.Insert;
+        if (c.CodePage) {
+            ASSERT_TRUE(v.SetCharCodePage(c.CodePage));
+            v.SetWantTab(true);
+            headless::TUser(*Win).Key(TKey::Tab);  // to the character side
+            ASSERT_FALSE(v.IsHexSide());
+            Win->ProcessPaint();
+            Draws = Win->DrawCount;
+            AreaPaints = Win->AreaPaints;
+        }
         for (int64_t at : c.At) {
             v.GotoAdr(at);  // within the view: no repaint
-            Type("7");
+            if (c.CodePage) headless::TUser(*Win).TypeUnicode(U"\u00E9");
+            else Type("7");
             v.FDigitPos = 0;
         }
         EXPECT_EQ(Win->DrawCount, Draws);
@@ -293,7 +306,13 @@ TEST_F(InvalidationTest, EditsInSeveralRowsComeToOnePaintAndAnInsertMarksTheRows
         EXPECT_EQ(Win->AreaPaints, AreaPaints + 1);
         EXPECT_EQ(Win->DrawCount, Draws + 1);
         EXPECT_GT(before, 0u);
-        EXPECT_EQ(TextAt(int(c.At[1] % 16) + 1, int(c.At[1] / 16)), "07");
+        const int col = int(c.At[1] % 16) + 1, row = int(c.At[1] / 16);
+        if (c.CodePage) {
+            EXPECT_EQ(TextAt(col, row), "C3");
+            EXPECT_EQ(TextAt(16 + col, row), "\u00E9");
+        } else {
+            EXPECT_EQ(TextAt(col, row), "07");
+        }
         TVeldan::InsertMode = false;
     }
 }
