@@ -113,8 +113,9 @@ TVeldanX::~TVeldanX() {
 HWND TVeldanX::CreateControlWindow(HWND parking) {
     FPlatform = std::make_unique<TControlPlatform>(*this, parking, TComServer::Instance().Module());
     FEditor = std::make_unique<TVeldan>(*FPlatform);
-    if (!FEditor->FWindow || !FEditor->FWindow->HasHandle()) FEditor->CreateHandle();
-    FWindow = dynamic_cast<win32::TWin32Window*>(FEditor->FWindow.get());
+    if (!FEditor->HasWindow()) return nullptr;
+    if (!FEditor->Window().HasHandle()) FEditor->CreateHandle();
+    FWindow = dynamic_cast<win32::TWin32Window*>(&FEditor->Window());
     if (!FWindow) return nullptr;
     // The container hears of the focus from the window's own focus handling.
     FWindow->SetFocusListener([this](bool gained) { ControlFocusChanged(gained); });

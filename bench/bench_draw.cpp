@@ -17,6 +17,7 @@
 #include "control/codepage.h"
 #include "control/format.h"
 #include "control/scopes.h"
+#include "control/probe.h"
 #include "platform/headless/Headless.h"
 
 using namespace veldan;
@@ -50,7 +51,7 @@ struct TView {
 void BM_DrawGrid(benchmark::State& state) {
     TView view(THexMode(state.range(0)));
     for (auto _ : state) view.Ctl->DrawGrid();
-    state.counters["rows"] = double(view.Ctl->FVisibleLines + 1);
+    state.counters["rows"] = double(view.Ctl->Grid().VisibleLines + 1);
     state.counters["outputs/repaint"] =
         double(view.Win->Canvas().TextOutCount) / double(state.iterations());
 }
@@ -73,32 +74,38 @@ struct TLoopTexts {
     }
 };
 
-void DrawGridAsOneLoop(TVeldan& v) {
+// Its buffers, kept from one repaint to the next as the view kept them.
+struct TLoopBuffers {
+    std::vector<uint8_t> Bytes, Roles;
+    THighlightShades Shades;
+};
+
+void DrawGridAsOneLoop(TVeldan& v, TLoopBuffers& buf) {
     static const TLoopTexts texts;
     constexpr std::string_view blankLabel = "            ", blankCell = "         ", dot = ".";
     const int B = std::max<int>(v.BytesPerLine(), 1);
-    const TSize labelSize{v.FOffsetCellWidth, v.FLineHeight};
-    const TSize hexSize{v.FHexCellWidth, v.FHexCellHeight};
-    const TSize textSize{v.FTextCellWidth, v.FTextCellHeight};
+    const TSize labelSize{v.Grid().OffsetCellWidth, v.Grid().LineHeight};
+    const TSize hexSize{v.Grid().HexCellWidth, v.Grid().HexCellHeight};
+    const TSize textSize{v.Grid().TextCellWidth, v.Grid().TextCellHeight};
     const bool focused = v.Window().Focused();
     const int64_t size = v.DataSize();
     const int64_t top = v.GetTopOffset();
-    const int64_t shown = std::clamp<int64_t>(size - top, 0, int64_t(B) * (int64_t(v.FVisibleLines) + 1));
+    const int64_t shown = std::clamp<int64_t>(size - top, 0, int64_t(B) * (int64_t(v.Grid().VisibleLines) + 1));
     const int32_t cp = v.CharCodePage();
     const bool aroundView = cp == codepage::kUtf8 && v.TextVisible();
     const int64_t before = aroundView ? std::min<int64_t>(top, 3) : 0;
     const int64_t after = aroundView ? std::clamp<int64_t>(size - top - shown, 0, 3) : 0;
-    v.FPaintBytes.resize(size_t(before + shown + after));
-    const int64_t got = v.ReadShown(top - before, before + shown + after, v.FPaintBytes.data());
+    buf.Bytes.resize(size_t(before + shown + after));
+    const int64_t got = v.ReadShown(top - before, before + shown + after, buf.Bytes.data());
     v.NoteReadFailure();
     const int64_t readEnd = top + std::clamp<int64_t>(got - before, 0, shown);
     const size_t known = size_t(std::max<int64_t>(got, 0));
     const codepage::TPageCells* pageCells = codepage::PageCells(cp);
     if (aroundView) {
-        v.FPaintRoles.resize(known);
-        codepage::Utf8Roles(v.FPaintBytes.data(), known, v.FPaintRoles.data());
+        buf.Roles.resize(known);
+        codepage::Utf8Roles(buf.Bytes.data(), known, buf.Roles.data());
     }
-    v.Highlights().Shade(top, shown, v.FPaintShades);
+    v.Highlights().Shade(top, shown, buf.Shades);
     {
         TDrawScope draw(v.Window());
         ICanvas& c = draw.Canvas();
@@ -109,7 +116,7 @@ void DrawGridAsOneLoop(TVeldan& v) {
         char labelBuf[kOffsetLabelCapacity];
         const bool hexLabel = v.OffsetMode() != omDec;
         int64_t offset = top;
-        for (int row = 0; row <= v.FVisibleLines; ++row) {
+        for (int row = 0; row <= v.Grid().VisibleLines; ++row) {
             std::string_view label =
                 offset <= size ? std::string_view(labelBuf, WriteOffsetLabel(labelBuf, offset, hexLabel)) : blankLabel;
             if (v.OffsetVisible()) {
@@ -123,7 +130,7 @@ void DrawGridAsOneLoop(TVeldan& v) {
                 bool chrUtf8 = false;
                 if (offset >= top && offset < readEnd) {
                     const size_t at = size_t(offset - top + before);
-                    const uint8_t b = v.FPaintBytes[at];
+                    const uint8_t b = buf.Bytes[at];
                     switch (v.HexMode()) {
                         case hmDec: value = std::string_view(texts.Dec[b], 3); break;
                         case hmBin: value = std::string_view(texts.Bin[b], 8); break;
@@ -133,13 +140,13 @@ void DrawGridAsOneLoop(TVeldan& v) {
                     if (pageCells) {
                         chr = pageCells->Cell(b, v.TextAllChars());
                     } else if (aroundView) {
-                        chr = codepage::Utf8Cell(v.FPaintBytes.data(), v.FPaintRoles[at], at, v.TextAllChars());
+                        chr = codepage::Utf8Cell(buf.Bytes.data(), buf.Roles[at], at, v.TextAllChars());
                     } else {
                         chr = ShowsAsDot(b) && !v.TextAllChars() ? dot : std::string_view(texts.Chr[b], 1);
                     }
                 }
                 const bool sel = v.IsSelectedOffset(offset);
-                const THighlightLook* mark = sel ? nullptr : v.FPaintShades.At(offset - top);
+                const THighlightLook* mark = sel ? nullptr : buf.Shades.At(offset - top);
                 const TColor back = sel ? v.HighLightColor() : mark ? mark->Back : v.BGColor();
                 if (v.HexVisible()) {
                     c.SelectFont(v.HexFont());
@@ -162,7 +169,7 @@ void DrawGridAsOneLoop(TVeldan& v) {
         }
         if (focused) v.Window().ShowCaret();
     }
-    v.PlaceCaret(v.FCaretCol, v.FCaretRow);
+    v.PlaceCaret(v.Caret().Col, v.Caret().Row);
 }
 
 // A view with something for both shaders: a highlight across some rows and a selection in it.
@@ -180,7 +187,8 @@ void BM_DrawGridShaded(benchmark::State& state) {
 void BM_DrawGridOneLoop(benchmark::State& state) {
     TView view(THexMode(state.range(0)));
     Shade(view);
-    for (auto _ : state) DrawGridAsOneLoop(*view.Ctl);
+    TLoopBuffers buf;
+    for (auto _ : state) DrawGridAsOneLoop(*view.Ctl, buf);
 }
 
 // One byte typed on the character side, then the paint the window runs for it (what it marked
@@ -189,7 +197,7 @@ void BM_TypeAByte(benchmark::State& state) {
     TView view(hmHex);
     view.Ctl->GotoAdr(kTop);
     view.Win->ProcessPaint();
-    view.Ctl->FCaretCol += kBytesPerLine;  // the character side
+    TVeldanProbe::Caret(*view.Ctl).Col += kBytesPerLine;  // the character side
     view.Ctl->GotoAdr(kTop);
     int n = 0;
     for (auto _ : state) {

@@ -15,6 +15,7 @@
 
 #include "Timing.h"
 #include "control/Veldan.h"
+#include "control/probe.h"
 #include "control/copyformat.h"
 #include "platform/headless/Headless.h"
 
@@ -58,7 +59,7 @@ int main() {
     std::vector<uint8_t> block(size_t(kPaste) + 4);
     block[0] = 0, block[1] = 0, block[2] = 0x10, block[3] = 0;  // 0x00100000
     FillRandom(block.data() + 4, size_t(kPaste), 2);
-    clip.Data[v.FClipboardFormat] = block;
+    clip.Data[TVeldanProbe::ClipboardFormat(v)] = block;
 
     // Baseline: one memmove of the tail (32 MiB) by 1 MiB, in a buffer of the grown size.
     std::vector<uint8_t> raw(size_t(kDoc) + size_t(kPaste));
@@ -149,5 +150,40 @@ int main() {
     } else {
         std::printf("  (xxd not installed: no comparison)\n");
     }
+
+    // Typing and pasting with a second view on the document, against the same with one view.
+    // The second view's caret and top row lie after the edits, so that every insert moves them.
+    v.ClearSelection();
+    constexpr int kTyped = 2000;
+    auto typing = [&] {
+        for (int i = 0; i < kTyped; ++i) {
+            v.HandleKeyPress('A');
+            v.HandleKeyPress('B');
+        }
+    };
+    auto undoAll = [&] {
+        while (v.Document().CanUndo()) v.Undo();
+    };
+    TVeldan::InsertMode = true;
+    auto measure = [&](double& tType, double& tPasteN) {
+        tType = Best([&] { undoAll(); v.GotoAdr(int32_t(mid)); }, typing);
+        tPasteN = Best([&] { undoAll(); prepare(); }, [&] { v.Paste(); });
+        undoAll();
+    };
+    double tType1 = 0, tPaste1 = 0, tType2 = 0, tPaste2 = 0;
+    measure(tType1, tPaste1);
+    TVeldan w(plat);
+    plat.LastWindow()->SetSize(600, 400);
+    w.CreateHandle();
+    if (!w.ShareDocument(v)) return 1;
+    w.GotoAdr(kDoc - 1000);
+    measure(tType2, tPaste2);
+    if (w.GetCurrentAdr() != kDoc - 1000) std::printf("  (the second view is at %lld)\n", (long long)w.GetCurrentAdr());
+    TVeldan::InsertMode = false;
+    std::printf("\nTwo views of the document against one (64 MiB, inserts in the middle)\n");
+    std::printf("  typing %d bytes: one view %.2f us a byte, two %.2f us: %.2fx (goal <= 1.2x) %s\n", kTyped,
+                tType1 / kTyped * 1e6, tType2 / kTyped * 1e6, tType2 / tType1, tType2 / tType1 <= 1.2 ? "ok" : "OVER");
+    std::printf("  Paste of 1 MiB:   one view %.2f ms, two %.2f ms: %.2fx (goal <= 1.2x) %s\n", tPaste1 * 1e3,
+                tPaste2 * 1e3, tPaste2 / tPaste1, tPaste2 / tPaste1 <= 1.2 ? "ok" : "OVER");
     return 0;
 }

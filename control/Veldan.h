@@ -13,14 +13,13 @@
 #include "../document/Document.h"
 #include "../document/Progress.h"
 #include "../platform/Platform.h"
-#include "highlights.h"
+#include "../document/Highlights.h"
 #include "numeric.h"
 #include "painter.h"
+#include "parts.h"
 
 namespace veldan {
 
-enum TOffsetMode : uint8_t { omHex = 0, omDec = 1 };
-enum THexMode : uint8_t { hmHex = 0, hmDec = 1, hmBin = 2 };
 
 using TEventUndoRedo = std::function<void(bool bEnableUndo, bool bEnableRedo)>;
 using TEventChangeSelection = std::function<void(bool Sel, int64_t StartSel, int64_t EndSel)>;
@@ -79,6 +78,9 @@ public:
     void RecreateWnd();
     void SetupWindowParams(TWindowParams& params);
     IWindow& Window() { return *FWindow; }
+    bool HasWindow() const { return FWindow != nullptr; }
+    // While constructing: the window and its scroll states are not there yet.
+    bool Creating() const { return FCreating; }
     IPlatform& Platform() { return FPlatform; }
 
     // --- IWindowHandler -----------------------------------------------------------------
@@ -113,8 +115,23 @@ public:
     void HandleDpiChanged() override;  // layout.cpp
 
     // --- the document (buffer.cpp) ----------------------------------------------------
-    TDocument& Document() { return *FDocument; }
+    // The document this view shows. Every change goes through the non-const form, which names
+    // this view as the one that asked for it (TDocument::ActFor).
+    TDocument& Document() {
+        FDocument->ActFor(this);
+        return *FDocument;
+    }
     const TDocument& Document() const { return *FDocument; }
+    // Shows the document of other from now on: bytes, history, highlights and file are shared;
+    // caret, selection, scroll, fonts and modes stay this view's own. False, nothing changed,
+    // while either view runs an operation or its document is changing, and for a document
+    // beyond 32-bit offsets in a view that is not in the large-document mode. True when they
+    // already share one; false for the view itself.
+    bool ShareDocument(TVeldan& other);
+    bool SharesDocument(const TVeldan& other) const;
+    // After this view replaced the document (Open, New) and set itself up on it: the other views
+    // start over on it.
+    void AnnounceReplaced() { FDocument->AnnounceReplaced(this); }
     int64_t DataSize() const { return FDocument->Size(); }
     // The host's reshaping, outside the history. Each refuses arguments outside the document's
     // limits (false, nothing changed); running out of memory also gives false.
@@ -123,8 +140,8 @@ public:
     bool DeleteRange(int64_t first, int64_t last);
     // A host appending byte by byte opens the cell at the end and writes it for every byte: both
     // are the document's inline growth and write there.
-    bool OpenGap(int64_t pos) { return pos == DataSize() ? FDocument->Grow() : OpenGapInside(pos); }
-    void SetByteData(int64_t offset, uint8_t value) { FDocument->SetByte(offset, value); }
+    bool OpenGap(int64_t pos) { return pos == DataSize() ? Document().Grow() : OpenGapInside(pos); }
+    void SetByteData(int64_t offset, uint8_t value) { Document().SetByte(offset, value); }
     uint8_t GetByteData(int64_t offset) const;
     // The byte at offset as a host reads it, 0 outside the document; false, with the beep that
     // tells of it, for a byte of the document that cannot be read (its file was cut short or a
@@ -179,9 +196,6 @@ public:
     // The rectangles DrawCell and DrawPrintCell (printing.cpp) fill for a cell; false for none.
     bool ScreenCellPlace(int slot, int row, TSize size, TRect& rect) const;
     bool PrintCellPlace(int slot, int row, TSize size, TRect& rect) const;
-    std::vector<std::shared_ptr<ICellShader>> FShaders{NewHighlightShader(*this), NewSelectionShader(*this)};
-    TGridPainter FPainter;  // the screen's: its buffers are kept from one paint to the next
-    bool FRowsInvalid = false;  // rows were marked since the last paint request
     // --- end of painting in layers ------------------------------------------------------
 
     // --- caret, selection and navigation (caret.cpp) ------------------------------------
@@ -310,18 +324,18 @@ public:
     // A thumb position of the vertical bar as a top offset: the bar is 32-bit, the state as wide
     // as the document, and the one maps onto the other with both ends exact.
     int64_t VertBarToOffset(int32_t barPos);
-    int64_t GetTopOffset() const { return FVert.Pos; }
-    // The vertical page: BytesPerLine x (FVisibleLines - 1) bytes, negative with no whole row.
-    int64_t VertPage() const { return BplOf(FBytesPerLine) * (int64_t(FVisibleLines) - 1); }
+    int64_t GetTopOffset() const { return FScroll.Vert.Pos; }
+    // The vertical page: BytesPerLine x (FGrid.VisibleLines - 1) bytes, negative with no whole row.
+    int64_t VertPage() const { return BplOf(FStyle.BytesPerLine) * (int64_t(FGrid.VisibleLines) - 1); }
     // The vertical range follows the document's size (from SetDataSize and every edit). This
     // runs for every appended byte, so a held push that only grows takes the short way: with
     // the page as it was and a larger range the rule keeps the page and the position, and
     // only the maximum moves. The state stays exactly what the rule gives at every step.
     void UpdateVertRange() {
-        if (FVertGrowing) {
+        if (FScroll.VertGrowing) {
             const int64_t size = DataSize();
-            if (size >= FVert.Max && FVert.Page == VertPage()) {
-                FVert.Max = size;
+            if (size >= FScroll.Vert.Max && FScroll.Vert.Page == VertPage()) {
+                FScroll.Vert.Max = size;
                 return;
             }
         } else if (FCreating) {
@@ -358,98 +372,98 @@ public:
     void SetMaxUndo(int32_t v);
     bool WantTab() const { return FWantTab; }
     void SetWantTab(bool v) { FWantTab = v; }
-    TColor HighLightColor() const { return FHighLightColor; }
-    void SetHighLightColor(TColor c) { FHighLightColor = c; }
-    TColor HighLightTextColor() const { return FHighLightTextColor; }
-    void SetHighLightTextColor(TColor c) { FHighLightTextColor = c; }
-    bool Border() const { return FBorder; }
+    TColor HighLightColor() const { return FStyle.HighLightColor; }
+    void SetHighLightColor(TColor c) { FStyle.HighLightColor = c; }
+    TColor HighLightTextColor() const { return FStyle.HighLightTextColor; }
+    void SetHighLightTextColor(TColor c) { FStyle.HighLightTextColor = c; }
+    bool Border() const { return FStyle.Border; }
     void SetBorder(bool v);
-    bool ClientEdge() const { return FClientEdge; }
+    bool ClientEdge() const { return FStyle.ClientEdge; }
     void SetClientEdge(bool v);
-    TColor BGColor() const { return FBGColor; }
+    TColor BGColor() const { return FStyle.BGColor; }
     void SetBGColor(TColor c);
-    bool VertScrollBar() const { return FVertScrollBar; }
+    bool VertScrollBar() const { return FStyle.VertScrollBar; }
     void SetVertScrollBar(bool v);
-    bool HorzScrollBar() const { return FHorzScrollBar; }
+    bool HorzScrollBar() const { return FStyle.HorzScrollBar; }
     void SetHorzScrollBar(bool v);
     // menu.cpp
-    bool MenuUndoRedo() const { return FMenuUndoRedo; }
+    bool MenuUndoRedo() const { return FStyle.MenuUndoRedo; }
     void SetMenuUndoRedo(bool v);
-    bool MenuCutCopyPaste() const { return FMenuCutCopyPaste; }
+    bool MenuCutCopyPaste() const { return FStyle.MenuCutCopyPaste; }
     void SetMenuCutCopyPaste(bool v);
-    bool MenuDelete() const { return FMenuDelete; }
+    bool MenuDelete() const { return FStyle.MenuDelete; }
     void SetMenuDelete(bool v);
-    bool MenuBytesPerLine() const { return FMenuBytesPerLine; }
+    bool MenuBytesPerLine() const { return FStyle.MenuBytesPerLine; }
     void SetMenuBytesPerLine(bool v);
-    bool MenuNew() const { return FMenuNew; }
+    bool MenuNew() const { return FStyle.MenuNew; }
     void SetMenuNew(bool v);
-    bool MenuOpen() const { return FMenuOpen; }
+    bool MenuOpen() const { return FStyle.MenuOpen; }
     void SetMenuOpen(bool v);
-    bool MenuSave() const { return FMenuSave; }
+    bool MenuSave() const { return FStyle.MenuSave; }
     void SetMenuSave(bool v);
-    bool MenuSaveAs() const { return FMenuSaveAs; }
+    bool MenuSaveAs() const { return FStyle.MenuSaveAs; }
     void SetMenuSaveAs(bool v);
-    bool MenuPrint() const { return FMenuPrint; }
+    bool MenuPrint() const { return FStyle.MenuPrint; }
     void SetMenuPrint(bool v);
-    bool MenuClose() const { return FMenuClose; }
+    bool MenuClose() const { return FStyle.MenuClose; }
     void SetMenuClose(bool v);
     // state.cpp
-    TColor HexColor() const { return FHexColor; }
+    TColor HexColor() const { return FStyle.HexColor; }
     void SetHexColor(TColor c);
-    TColor OffsetColor() const { return FOffsetColor; }
+    TColor OffsetColor() const { return FStyle.OffsetColor; }
     void SetOffsetColor(TColor c);
-    TColor TextColor() const { return FTextColor; }
+    TColor TextColor() const { return FStyle.TextColor; }
     void SetTextColor(TColor c);
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v) { FReadOnly = v; }
-    TOffsetMode OffsetMode() const { return FOffsetMode; }
+    TOffsetMode OffsetMode() const { return FStyle.OffsetMode; }
     void SetOffsetMode(uint8_t v);
-    THexMode HexMode() const { return FHexMode; }
+    THexMode HexMode() const { return FStyle.HexMode; }
     void SetHexMode(uint8_t v);
-    bool TextAllChars() const { return FTextAllChars; }
+    bool TextAllChars() const { return FStyle.TextAllChars; }
     void SetTextAllChars(bool v);
-    int8_t HexPos() const { return FHexPos; }
+    int8_t HexPos() const { return FStyle.HexPos; }
     void SetHexPos(int8_t v);
-    int8_t TextPos() const { return FTextPos; }
+    int8_t TextPos() const { return FStyle.TextPos; }
     void SetTextPos(int8_t v);
-    uint8_t HexGroup() const { return FHexGroup; }
+    uint8_t HexGroup() const { return FStyle.HexGroup; }
     void SetHexGroup(uint8_t v);
-    int8_t HexGap() const { return FHexGap; }
+    int8_t HexGap() const { return FStyle.HexGap; }
     void SetHexGap(int8_t v);
-    bool OffsetVisible() const { return FOffsetVisible; }
+    bool OffsetVisible() const { return FStyle.OffsetVisible; }
     void SetOffsetVisible(bool v);
-    bool HexVisible() const { return FHexVisible; }
+    bool HexVisible() const { return FStyle.HexVisible; }
     void SetHexVisible(bool v);
-    bool TextVisible() const { return FTextVisible; }
+    bool TextVisible() const { return FStyle.TextVisible; }
     void SetTextVisible(bool v);
-    const TFont& HexFont() const { return FHexFont; }
+    const TFont& HexFont() const { return FStyle.HexFont; }
     void SetHexFont(const TFont& f);
-    const TFont& TextFont() const { return FTextFont; }
+    const TFont& TextFont() const { return FStyle.TextFont; }
     void SetTextFont(const TFont& f);
-    const TFont& OffsetFont() const { return FOffsetFont; }
+    const TFont& OffsetFont() const { return FStyle.OffsetFont; }
     void SetOffsetFont(const TFont& f);
-    const std::string& FileName() const { return FFileName; }
+    const std::string& FileName() const { return FDocument->FileName(); }
     void SetFileName(const std::string& v);  // files.cpp
-    uint8_t BytesPerLine() const { return FBytesPerLine; }
+    uint8_t BytesPerLine() const { return FStyle.BytesPerLine; }
     void SetBytesPerLine(uint8_t v);
-    bool Modified() const { return FModified; }
+    bool Modified() const { return FDocument->Modified(); }
 
     // The standard attributes of a windowed control (stored; the window follows where it can).
-    uint8_t BevelInner() const { return FBevelInner; }
-    void SetBevelInner(uint8_t v) { FBevelInner = v; }
-    uint8_t BevelOuter() const { return FBevelOuter; }
-    void SetBevelOuter(uint8_t v) { FBevelOuter = v; }
-    uint8_t BevelKind() const { return FBevelKind; }
-    void SetBevelKind(uint8_t v) { FBevelKind = v; }
-    bool Ctl3D() const { return FCtl3D; }
-    void SetCtl3D(bool v) { FCtl3D = v; }
-    bool DoubleBuffered() const { return FDoubleBuffered; }
-    void SetDoubleBuffered(bool v) { FDoubleBuffered = v; }
+    uint8_t BevelInner() const { return FStyle.BevelInner; }
+    void SetBevelInner(uint8_t v) { FStyle.BevelInner = v; }
+    uint8_t BevelOuter() const { return FStyle.BevelOuter; }
+    void SetBevelOuter(uint8_t v) { FStyle.BevelOuter = v; }
+    uint8_t BevelKind() const { return FStyle.BevelKind; }
+    void SetBevelKind(uint8_t v) { FStyle.BevelKind = v; }
+    bool Ctl3D() const { return FStyle.Ctl3D; }
+    void SetCtl3D(bool v) { FStyle.Ctl3D = v; }
+    bool DoubleBuffered() const { return FStyle.DoubleBuffered; }
+    void SetDoubleBuffered(bool v) { FStyle.DoubleBuffered = v; }
     bool Enabled() const;
     void SetEnabled(bool v);
     bool Visible() const;
     void SetVisible(bool v);
-    int16_t Cursor() const { return FCursor; }
+    int16_t Cursor() const { return FStyle.Cursor; }
     void SetCursor(int16_t v);
 
     // --- the second interface's properties ----------------------------------------------
@@ -459,7 +473,7 @@ public:
     bool LargeDocuments() const { return FLargeDocuments; }
     bool SetLargeDocuments(bool v);
     // The character column's code page (codepage.cpp): 0 is the system's ANSI code page.
-    int32_t CharCodePage() const { return FCharCodePage; }
+    int32_t CharCodePage() const { return FStyle.CharCodePage; }
     static bool IsCharCodePage(int32_t cp);
     // False, nothing changed, for a code page the column does not offer.
     bool SetCharCodePage(int32_t cp);
@@ -474,7 +488,7 @@ public:
     int32_t AddHighlight(int64_t start, int64_t length, THighlightLook look, std::string hint);
     bool RemoveHighlight(int32_t id);
     void ClearHighlights();
-    const THighlights& Highlights() const { return FHighlights; }
+    const THighlights& Highlights() const { return FDocument->Highlights(); }
     // The byte under a client point, or -1 where there is none.
     int64_t ByteAtPoint(int x, int y) const;
 
@@ -486,11 +500,12 @@ public:
     // step, and it leaves everything as it was. One runs at a time: while it does, members that
     // would change the document are refused by the automation layer.
     static constexpr int64_t kProgressInterval = 50;
-    bool Busy() const { return FBusy; }
+    // This view's operation, or another view's that holds the document they share.
+    bool Busy() const { return FRunner.Busy || FDocument->Held(); }
     // Whether the last operation ended because it was cancelled (its result is false then).
-    bool LastOperationCancelled() const { return FLastCancelled; }
+    bool LastOperationCancelled() const { return FRunner.LastCancelled; }
     // Asks the operation under way to stop at its next step; nothing when none runs.
-    void CancelOperation() { FCancelRequested = FBusy; }
+    void CancelOperation() { FRunner.CancelRequested = FRunner.Busy; }
     // Runs work as operation op over total bytes, handing it the reporter its steps call;
     // work's result, false when it was cancelled. Refused (false, nothing run, a beep) while
     // another operation runs. Every operation that reported progress reports once more as it
@@ -498,7 +513,7 @@ public:
     bool RunOperation(TOperation op, int64_t total, const std::function<bool(IProgress&)>& work);
     // Counts what was refused because an operation was under way: a change of the document,
     // another operation. The automation layer turns one into its busy error.
-    uint64_t BusyRefusals() const { return FDocument->Refusals() + FBusyRefusals; }
+    uint64_t BusyRefusals() const { return FDocument->Refusals() + FRunner.Refusals; }
     // Whether a command that edits (Cut, Delete, Paste) may start: not while ReadOnly, nor while
     // an operation holds the document (then counted as refused).
     bool EditAllowed();
@@ -518,99 +533,40 @@ public:
     TEventActivate OnClose;
 
     // --- unit-level state, shared by every control of the process -----------------------
-    static bool InsertMode;
-    static int32_t UndoLimit;
-    static std::array<bool, 256> DigitChars;
+    // One settings object (Settings.Reset() for tests); the names are its members'.
+    static TSettings Settings;
+    static bool& InsertMode;
+    static int32_t& UndoLimit;
+    static std::array<bool, 256>& DigitChars;
 
-    // --- fields -------------------------------------------------------------------------
-    // Public so the automation layer and the tests can read them; everything else changes
-    // them only through the operations above.
+    // The parts, read-only; each changes only through the view's operations.
+    const TViewStyle& Style() const { return FStyle; }
+    const TGridLayout& Grid() const { return FGrid; }
+    const TGridLayout& PrintGrid() const { return FPrintGrid; }
+    const TCaretState& Caret() const { return FCaret; }
+    const TScrollState& Scroll() const { return FScroll; }
+    const TOperationRunner& Runner() const { return FRunner; }
+
+private:
+    friend struct TVeldanProbe;  // tests, fuzzers and benchmarks (probe.h)
+
     IPlatform& FPlatform;
     std::unique_ptr<IWindow> FWindow;
     std::unique_ptr<ITimer> FScrollTimer;
     std::array<TMenuItem, miCount> FMenuItems;
 
-    TFont FHexFont, FOffsetFont, FTextFont;
-    bool FOffsetVisible = false;
-    bool FHexVisible = false;
-    bool FTextVisible = false;
-    int8_t FHexGap = 0;
-    uint8_t FHexGroup = 0;
-    int8_t FHexPos = 0;
-    int8_t FTextPos = 0;
-    bool FBorder = false;
-    bool FClientEdge = false;
-    TOffsetMode FOffsetMode = omHex;
-    THexMode FHexMode = hmHex;
-    bool FTextAllChars = false;
-    bool FScrollUpdating = false;
-    // The control's two scroll states, always within the rule (scroll.cpp).
-    struct TViewScroll {
-        int64_t Min = 0, Max = 0, Page = 0, Pos = 0;
-    };
-    TViewScroll FHorz, FVert;
-    bool FViewHeld = false;
-    bool FVertPending = false;  // the vertical range and page wait for the window
-    // The waiting push is the range that followed the size, set by the rule while the window
-    // was there, with nothing else changing the vertical state since: a growth may extend it.
-    bool FVertGrowing = false;
-    bool FModified = false;
-    std::string FFileName;
-    // The document rests on the file named FFileName (opened or saved there), so a save to that
-    // name may write in place.
-    bool FOnOwnFile = false;
+    TViewStyle FStyle;
+    TGridLayout FGrid, FPrintGrid;
+    TCaretState FCaret;
+    TScrollState FScroll;
+    TOperationRunner FRunner;
+
     std::string FOpenDialogName;  // the open dialog's file name: the one last chosen in it
-    int32_t FPrintMarginX = 0, FPrintMarginY = 0;
-    uint8_t FBytesPerLine = 0;
-    int FVisibleLines = 0;
-    int FPrintLinesPerPage = 0;
-    std::array<int32_t, 513> FColumnX{};
-    std::array<int32_t, 513> FPrintColumnX{};
-    int32_t FTextCellWidth = 0, FTextCellHeight = 0;
-    int32_t FHexCellWidth = 0, FHexCellHeight = 0;
-    int32_t FOffsetCellWidth = 0, FLineHeight = 0;
-    size_t FOffsetLabelLength = 0;  // the label length the offset column was measured for
-    int32_t FPrintTextCellWidth = 0, FPrintTextCellHeight = 0;
-    int32_t FPrintHexCellWidth = 0, FPrintHexCellHeight = 0;
-    int32_t FPrintOffsetCellWidth = 0, FPrintOffsetCellHeight = 0;
-    uint8_t FPrintGap = 0;
-    int32_t FLeftMargin = 0;
-    int32_t FTopMargin = 0;
-    int FCaretCol = 0;
-    int FCaretRow = 0;
-    int FDigitPos = 0;
-    bool FSelected = false;
-    bool FMouseSelecting = false;
-    int64_t FSelStart = 0;
-    int64_t FSelEnd = 0;
-    int64_t FSelAnchor = 0;
-    bool FAutoScrollUp = false;
-    bool FAutoScrollDown = false;
     bool FReadOnly = false;
-    uint32_t FClipboardFormat = 0;
-    TColor FOffsetColor = 0;
-    TColor FTextColor = 0;
-    TColor FHexColor = 0;
-    TColor FBGColor = 0;
-    bool FMenuUndoRedo = false, FMenuCutCopyPaste = false, FMenuDelete = false,
-         FMenuBytesPerLine = false, FMenuNew = false, FMenuOpen = false, FMenuSave = false,
-         FMenuSaveAs = false, FMenuPrint = false, FMenuClose = false;
-    bool FVertScrollBar = false;
-    bool FHorzScrollBar = false;
-    TColor FHighLightColor = 0;
-    TColor FHighLightTextColor = 0;
     bool FWantTab = false;
     bool FCreating = false;
-
-    uint8_t FBevelInner = 0, FBevelOuter = 0, FBevelKind = 0;
-    bool FCtl3D = true;
-    bool FDoubleBuffered = false;
-    int16_t FCursor = 0;
     bool FLargeDocuments = false;
-    bool FBusy = false, FLastCancelled = false, FCancelRequested = false;
-    uint64_t FBusyRefusals = 0;
-    int64_t FStepBytes = int64_t(1) << 20;  // handed to every operation's reporter (IProgress::StepBytes)
-    int32_t FCharCodePage = 0;
+    uint32_t FClipboardFormat = 0;
 
     // What the accessibility providers were last told.
     struct TAccessSeen {
@@ -625,15 +581,13 @@ public:
     };
     TAccessSeen FAccessSeen;
     mutable std::unique_ptr<IAccessibleText> FAccessibleText;  // made when first asked for
-    // The visible rows' bytes, read once per paint (kept to spare an allocation per paint).
-    std::vector<uint8_t> FPaintBytes;
-    std::vector<uint8_t> FPaintRoles;  // what each of them is in UTF-8 (codepage.h)
-    THighlightShades FPaintShades;  // and their highlight looks
-    THighlights FHighlights;
-    std::vector<int32_t> FHighlightsGone;  // removed by an edit, told when it settles
     int32_t FTipId = 0;                    // the highlight whose hint the tooltip shows
+    // --- painting in layers: the shaders, the screen's painter (its buffers kept from one
+    // paint to the next), and whether rows were marked since the last paint request.
+    std::vector<std::shared_ptr<ICellShader>> FShaders{NewHighlightShader(*this), NewSelectionShader(*this)};
+    TGridPainter FPainter;
+    bool FRowsInvalid = false;
 
-private:
     // Copy in two steps (clipboard.cpp): the blocks made for the selected range, then filled and
     // put on the clipboard with no event, so that Cut's are there before it records or removes a byte.
     struct TCopyBlocks;
@@ -662,10 +616,22 @@ private:
     void HistoryApplied(int64_t adr) override;                    // state.cpp
     void DocumentEdited(int64_t first, int64_t removed, int64_t inserted) override;  // marks.cpp
     void EditSettled() override;                                  // marks.cpp
+    void HighlightsRemoved(const std::vector<int32_t>& ids) override;  // marks.cpp
+    void FollowBytes();  // marks.cpp: the caret and top row back on their bytes
+    void MarksChanged() override;                                 // marks.cpp
+    void DocumentRenewed() override;                              // files.cpp
+    // Leaving a shared document for a new one of size bytes named name; this view only shows
+    // doc from now on (files.cpp).
+    bool LeaveDocument(const std::string& name, int32_t size);
+    void Adopt(std::shared_ptr<TDocument> doc);
+    void ResetView();
+    void ResetPlaces();
+    // Everything a freshly loaded or started document begins with (files.cpp).
+    void ResetForNewDocument();
     void ShowHighlightTip(int x, int y);                          // marks.cpp
     void ClickHighlight(int x, int y);                            // marks.cpp
 
-    std::unique_ptr<TDocument> FDocument;
+    std::shared_ptr<TDocument> FDocument;
 };
 
 }  // namespace veldan

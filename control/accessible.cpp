@@ -20,7 +20,7 @@ void AppendLabel(std::string& out, int64_t offset, TOffsetMode mode) {
 
 bool TVeldan::QueryAccessible(TAccessibleView& v) const {
     if (!FWindow || !FWindow->HasHandle()) return false;
-    const int64_t B = BplOf(FBytesPerLine);
+    const int64_t B = BplOf(FStyle.BytesPerLine);
     const int64_t size = std::max<int64_t>(DataSize(), 0);
     v.CaretOffset = std::clamp<int64_t>(GetCurrentAdr(), 0, size);
     v.HexSide = IsHexSide();
@@ -30,37 +30,37 @@ bool TVeldan::QueryAccessible(TAccessibleView& v) const {
     v.Byte = caretByte;
     v.DataSize = size;
     v.ReadOnly = FReadOnly;
-    v.Selected = FSelected && size > 0;
+    v.Selected = FCaret.Selected && size > 0;
     if (v.Selected) {
-        v.SelStart = std::clamp<int64_t>(std::min(FSelStart, FSelEnd), 0, size - 1);
-        v.SelEnd = std::clamp<int64_t>(std::max(FSelStart, FSelEnd), 0, size - 1);
+        v.SelStart = std::clamp<int64_t>(std::min(FCaret.SelStart, FCaret.SelEnd), 0, size - 1);
+        v.SelEnd = std::clamp<int64_t>(std::max(FCaret.SelStart, FCaret.SelEnd), 0, size - 1);
     } else {
         v.SelStart = 0;
         v.SelEnd = -1;
     }
 
     // The caret's row, column by column as drawn; control characters read as dots.
-    const int64_t rowStart = int64_t(GetTopOffset()) + int64_t(FCaretRow) * B;
+    const int64_t rowStart = int64_t(GetTopOffset()) + int64_t(FCaret.Row) * B;
     uint8_t row[256];
     const int64_t shown = ReadShown(rowStart, B, row);
     std::string& t = v.RowText;
     t.clear();
-    if (FOffsetVisible && rowStart <= size) AppendLabel(t, rowStart, FOffsetMode);
-    if (FHexVisible)
+    if (FStyle.OffsetVisible && rowStart <= size) AppendLabel(t, rowStart, FStyle.OffsetMode);
+    if (FStyle.HexVisible)
         for (int64_t k = 0; k < shown; ++k) {
             if (!t.empty()) t += ' ';
-            TAccessibleText::AppendValue(t, row[k], FHexMode);
+            TAccessibleText::AppendValue(t, row[k], FStyle.HexMode);
         }
-    if (FTextVisible && shown > 0) {
+    if (FStyle.TextVisible && shown > 0) {
         if (!t.empty()) t += ' ';
         for (int64_t k = 0; k < shown; ++k) t += AccessibleChar(row[k]);
     }
 
-    const size_t col = size_t(std::clamp<int64_t>(FCaretCol, 0, int64_t(FColumnX.size()) - 1));
-    const int64_t x = int64_t(FColumnX[col]) - GetHorzScrollPos() - 1;
-    const int64_t y = int64_t(FTopMargin) + int64_t(FCaretRow) * FLineHeight;
+    const size_t col = size_t(std::clamp<int64_t>(FCaret.Col, 0, int64_t(FGrid.ColumnX.size()) - 1));
+    const int64_t x = int64_t(FGrid.ColumnX[col]) - GetHorzScrollPos() - 1;
+    const int64_t y = int64_t(FGrid.TopMargin) + int64_t(FCaret.Row) * FGrid.LineHeight;
     v.Caret = TRect{HalfRangePixel(x), HalfRangePixel(y), HalfRangePixel(x + CaretWidth()),
-                    HalfRangePixel(y + FLineHeight)};
+                    HalfRangePixel(y + FGrid.LineHeight)};
     return true;
 }
 
@@ -75,12 +75,12 @@ void TVeldan::NoteAccessibleChange() {
     if (!FWindow || !FWindow->HasHandle()) return;
     TAccessSeen now;
     now.Valid = true;
-    now.Line = (int64_t(GetTopOffset()) + int64_t(FCaretRow) * BplOf(FBytesPerLine)) / BplOf(FBytesPerLine);
+    now.Line = (int64_t(GetTopOffset()) + int64_t(FCaret.Row) * BplOf(FStyle.BytesPerLine)) / BplOf(FStyle.BytesPerLine);
     now.Caret = GetCurrentAdr();
     now.HexSide = IsHexSide();
-    now.Selected = FSelected;
-    now.SelStart = FSelStart;
-    now.SelEnd = FSelEnd;
+    now.Selected = FCaret.Selected;
+    now.SelStart = FCaret.SelStart;
+    now.SelEnd = FCaret.SelEnd;
     now.DataSize = DataSize();
     // Every change of the bytes counts, the user's, undo's and the host's.
     now.Edits = Document().EditCount();

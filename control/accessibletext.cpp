@@ -56,17 +56,17 @@ void TAccessibleText::AppendValue(std::string& out, uint8_t b, THexMode mode) {
 
 TAccessibleText::TShape TAccessibleText::Shape() const {
     TShape s;
-    s.Bpl = BplOf(FV.FBytesPerLine);
+    s.Bpl = BplOf(FV.Style().BytesPerLine);
     const int64_t size = std::max<int64_t>(FV.DataSize(), 0);
-    if (FV.FOffsetVisible) {
-        const bool dec = FV.FOffsetMode == omDec;
+    if (FV.Style().OffsetVisible) {
+        const bool dec = FV.Style().OffsetMode == omDec;
         int digits = 0;
         for (int64_t v = size; v > 0; v /= dec ? 10 : 16) ++digits;
         s.LabelDigits = std::max(digits, dec ? 8 : 6);
         s.Label = s.LabelDigits + 2;  // the colon and a space
     }
-    if (FV.FHexVisible) s.Cell = ValueWidth(FV.FHexMode) + 1;
-    if (FV.FTextVisible) s.Chars = s.Bpl;
+    if (FV.Style().HexVisible) s.Cell = ValueWidth(FV.Style().HexMode) + 1;
+    if (FV.Style().TextVisible) s.Chars = s.Bpl;
     s.Row = s.Label + s.Cell * s.Bpl + s.Chars + 1;
     s.Rows = size / s.Bpl + 1;  // the append position has its row
     return s;
@@ -79,7 +79,7 @@ int64_t TAccessibleText::Length() const {
 
 TAccessibleText::TPages TAccessibleText::Pages(const TShape& s) const {
     const int64_t top = int64_t(FV.GetTopOffset()) / s.Bpl;
-    const int64_t v = RowsOf(FV.FVisibleLines);
+    const int64_t v = RowsOf(FV.Grid().VisibleLines);
     return TPages{v, (v - top % v) % v};
 }
 
@@ -146,14 +146,14 @@ std::string TAccessibleText::RowText(int64_t row, const TShape& s) const {
         // Every row's label as wide as the last one's, so that rows keep one length.
         char buf[kOffsetLabelCapacity];
         const uint64_t v = uint64_t(first);
-        const int n = FV.FOffsetMode == omDec ? WriteDigits<10>(buf, v, s.LabelDigits)
+        const int n = FV.Style().OffsetMode == omDec ? WriteDigits<10>(buf, v, s.LabelDigits)
                                               : WriteDigits<16>(buf, v, s.LabelDigits);
         t.append(buf, size_t(n));
         t += ": ";
     }
     if (s.Cell > 0)
         for (int64_t k = 0; k < s.Bpl; ++k) {
-            if (k < shown) AppendValue(t, bytes[k], FV.FHexMode);
+            if (k < shown) AppendValue(t, bytes[k], FV.Style().HexMode);
             else t.append(size_t(s.Cell - 1), ' ');
             t += ' ';
         }
@@ -211,12 +211,12 @@ int64_t TAccessibleText::ByteAt(int64_t pos) const {
 int64_t TAccessibleText::PosAt(int x, int y) const {
     const TShape s = Shape();
     const int64_t topRow = int64_t(FV.GetTopOffset()) / s.Bpl;
-    const int64_t rows = RowsOf(FV.FVisibleLines);
-    const int64_t dy = (int64_t(y) - FV.FTopMargin) / std::max(FV.FLineHeight, 1);
+    const int64_t rows = RowsOf(FV.Grid().VisibleLines);
+    const int64_t dy = (int64_t(y) - FV.Grid().TopMargin) / std::max(FV.Grid().LineHeight, 1);
     const int64_t row = std::min(topRow + std::clamp<int64_t>(dy, 0, rows - 1), s.Rows - 1);
     const int64_t px = int64_t(x) + FV.GetHorzScrollPos();
     int64_t slot = 0;
-    while (slot < 2 * s.Bpl && px >= FV.FColumnX[size_t(slot + 1)]) ++slot;
+    while (slot < 2 * s.Bpl && px >= FV.Grid().ColumnX[size_t(slot + 1)]) ++slot;
     const int64_t base = row * s.Row;
     if (slot == 0) return base;
     if (slot <= s.Bpl) return base + s.Label + (s.Cell > 0 ? (slot - 1) * s.Cell : s.Cell * s.Bpl);
@@ -225,9 +225,9 @@ int64_t TAccessibleText::PosAt(int x, int y) const {
 
 void TAccessibleText::Selection(int64_t& start, int64_t& end) const {
     const bool values = FV.IsHexSide();
-    if (FV.FSelected && FV.DataSize() > 0) {
-        const int64_t a = std::clamp<int64_t>(std::min(FV.FSelStart, FV.FSelEnd), 0, FV.DataSize() - 1);
-        const int64_t b = std::clamp<int64_t>(std::max(FV.FSelStart, FV.FSelEnd), 0, FV.DataSize() - 1);
+    if (FV.Caret().Selected && FV.DataSize() > 0) {
+        const int64_t a = std::clamp<int64_t>(std::min(FV.Caret().SelStart, FV.Caret().SelEnd), 0, FV.DataSize() - 1);
+        const int64_t b = std::clamp<int64_t>(std::max(FV.Caret().SelStart, FV.Caret().SelEnd), 0, FV.DataSize() - 1);
         const TShape s = Shape();
         start = PosOfByte(a, values);
         end = PosOfByte(b, values) + ((values && s.Cell > 0) || s.Chars == 0 ? std::max<int64_t>(s.Cell - 1, 1) : 1);
@@ -240,7 +240,7 @@ void TAccessibleText::Visible(int64_t& start, int64_t& end) const {
     const TShape s = Shape();
     const int64_t top = int64_t(FV.GetTopOffset()) / s.Bpl;
     start = std::min(top, s.Rows) * s.Row;
-    end = std::min(top + RowsOf(FV.FVisibleLines), s.Rows) * s.Row;
+    end = std::min(top + RowsOf(FV.Grid().VisibleLines), s.Rows) * s.Row;
 }
 
 std::vector<TRect> TAccessibleText::Bounds(int64_t start, int64_t end) const {
@@ -260,7 +260,7 @@ std::vector<TRect> TAccessibleText::Bounds(int64_t start, int64_t end) const {
         return 2 * B + 1;
     };
     auto x = [&](int64_t slot) {
-        return int64_t(FV.FColumnX[size_t(std::clamp<int64_t>(slot, 0, int64_t(FV.FColumnX.size()) - 1))]) - hpos;
+        return int64_t(FV.Grid().ColumnX[size_t(std::clamp<int64_t>(slot, 0, int64_t(FV.Grid().ColumnX.size()) - 1))]) - hpos;
     };
     for (int64_t row = start / s.Row; row * s.Row < std::max(end, start + 1) && row * s.Row < ve; ++row) {
         const int64_t from = std::max(start - row * s.Row, int64_t(0));
@@ -269,9 +269,9 @@ std::vector<TRect> TAccessibleText::Bounds(int64_t start, int64_t end) const {
         const int64_t left = x(sa);
         int64_t right = to > from ? x(sb + 1) : left;
         if (sb == 2 * B + 1 || sb == 0) right = to > from ? x(sb == 0 ? 1 : sb) : left;
-        const int64_t y = int64_t(FV.FTopMargin) + (row - topRow) * FV.FLineHeight;
+        const int64_t y = int64_t(FV.Grid().TopMargin) + (row - topRow) * FV.Grid().LineHeight;
         rects.push_back(TRect{HalfRangePixel(left), HalfRangePixel(y), HalfRangePixel(std::max(left, right)),
-                              HalfRangePixel(y + FV.FLineHeight)});
+                              HalfRangePixel(y + FV.Grid().LineHeight)});
     }
     return rects;
 }

@@ -13,10 +13,10 @@ static void SetVertRange(TVeldan& v) { v.UpdateVertRange(); }
 
 void TVeldan::DocumentResized() { SetVertRange(*this); }
 
-bool TVeldan::SetDataSize(int64_t newAdr) { return newAdr >= -1 && FDocument->SetSize(newAdr + 1); }
+bool TVeldan::SetDataSize(int64_t newAdr) { return newAdr >= -1 && Document().SetSize(newAdr + 1); }
 
 bool TVeldan::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
-    return FDocument->MoveCells(begAdr, endAdr, newAdr);
+    return Document().MoveCells(begAdr, endAdr, newAdr);
 }
 
 bool TVeldan::DeleteRange(int64_t first, int64_t last) {

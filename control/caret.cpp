@@ -7,10 +7,10 @@
 
 namespace veldan {
 
-bool TVeldan::IsHexSide() const { return FCaretCol <= FBytesPerLine; }
+bool TVeldan::IsHexSide() const { return FCaret.Col <= FStyle.BytesPerLine; }
 
 int64_t TVeldan::CellToOffset(int column, int row) const {
-    const int64_t B = BplOf(FBytesPerLine);
+    const int64_t B = BplOf(FStyle.BytesPerLine);
     int64_t o = GetTopOffset() + int64_t(row) * B + column - 1;
     if (!IsHexSide()) o -= B;
     return o;
@@ -20,12 +20,12 @@ int64_t TVeldan::CellToOffset(int column, int row) const {
 // or MoveCells, which place no caret) leaves the cell past the end until the next placement puts
 // it on the append position. The offset reported is already that one.
 int64_t TVeldan::GetCurrentAdr() const {
-    return std::clamp<int64_t>(CellToOffset(FCaretCol, FCaretRow), 0, std::max<int64_t>(DataSize(), 0));
+    return std::clamp<int64_t>(CellToOffset(FCaret.Col, FCaret.Row), 0, std::max<int64_t>(DataSize(), 0));
 }
 
 void TVeldan::OffsetToCell(int64_t offset, int& column, int& row) const {
-    const int64_t B = BplOf(FBytesPerLine);
-    const int64_t V = RowsOf(FVisibleLines);
+    const int64_t B = BplOf(FStyle.BytesPerLine);
+    const int64_t V = RowsOf(FGrid.VisibleLines);
     const int64_t page = B * V;
     const int64_t r = std::max<int64_t>(offset, 0) % page;
     row = int(r / B);
@@ -35,8 +35,8 @@ void TVeldan::OffsetToCell(int64_t offset, int& column, int& row) const {
 }
 
 void TVeldan::PlaceCaret(int column, int row) {
-    const int64_t B = BplOf(FBytesPerLine);
-    const int64_t V = RowsOf(FVisibleLines);
+    const int64_t B = BplOf(FStyle.BytesPerLine);
+    const int64_t V = RowsOf(FGrid.VisibleLines);
     const bool hexSide = IsHexSide();
     // Keep the cell on the grid: a stale column from a longer line or a row below a view that
     // has shrunk would otherwise address slots and rows that are not there.
@@ -59,14 +59,14 @@ void TVeldan::PlaceCaret(int column, int row) {
         }
     }
 
-    if (hexSide && !FHexVisible) column += int(B);
-    if (!hexSide && !FTextVisible) column -= int(B);
-    FCaretCol = column;
-    FCaretRow = row;
+    if (hexSide && !FStyle.HexVisible) column += int(B);
+    if (!hexSide && !FStyle.TextVisible) column -= int(B);
+    FCaret.Col = column;
+    FCaret.Row = row;
 
     if (FWindow) {
-        const int64_t x = int64_t(FColumnX[size_t(column)]) - GetHorzScrollPos() - 1;
-        const int64_t y = int64_t(FTopMargin) + int64_t(row) * FLineHeight;
+        const int64_t x = int64_t(FGrid.ColumnX[size_t(column)]) - GetHorzScrollPos() - 1;
+        const int64_t y = int64_t(FGrid.TopMargin) + int64_t(row) * FGrid.LineHeight;
         FWindow->SetCaretPos(Saturate32(x), Saturate32(y));
     }
     if (OnMoveCaret) OnMoveCaret(GetCurrentAdr());
@@ -75,8 +75,8 @@ void TVeldan::PlaceCaret(int column, int row) {
 
 void TVeldan::GotoAdr(int64_t X) {
     X = std::clamp<int64_t>(X, 0, std::max<int64_t>(DataSize(), 0));
-    const int64_t B = BplOf(FBytesPerLine);
-    const int64_t V = RowsOf(FVisibleLines);
+    const int64_t B = BplOf(FStyle.BytesPerLine);
+    const int64_t V = RowsOf(FGrid.VisibleLines);
     const int64_t page = B * V;
     bool scrolled = false;
 
@@ -96,8 +96,8 @@ void TVeldan::GotoAdr(int64_t X) {
     if (!IsHexSide()) column += int(B);
     PlaceCaret(column, row);
 
-    const int64_t cx = FColumnX[size_t(FCaretCol)];
-    const int64_t w = FHexCellWidth;
+    const int64_t cx = FGrid.ColumnX[size_t(FCaret.Col)];
+    const int64_t w = FGrid.HexCellWidth;
     if (GetHorzScrollPos() > cx) {
         SetHorzScrollPos(Saturate32(cx - w));
         scrolled = true;
@@ -117,7 +117,7 @@ void TVeldan::NextCell() { GotoAdr(GetCurrentAdr() + 1); }
 void TVeldan::PrevCell() { GotoAdr(GetCurrentAdr() - 1); }
 
 void TVeldan::ScrollLineNext() {
-    const int64_t B = BplOf(FBytesPerLine);
+    const int64_t B = BplOf(FStyle.BytesPerLine);
     const int64_t top = GetTopOffset();
     if (top + B < DataSize())
         SetTopOffset(ClampTopOffset(top + B));
@@ -127,12 +127,12 @@ void TVeldan::ScrollLineNext() {
 }
 
 void TVeldan::ScrollLinePrev() {
-    const int64_t B = BplOf(FBytesPerLine);
+    const int64_t B = BplOf(FStyle.BytesPerLine);
     const int64_t top = GetTopOffset();
     SetTopOffset(ClampTopOffset(top - B));
     if (top <= 0) {
         SetTopOffset(0);
-        FCaretCol = IsHexSide() ? 1 : int(B + 1);
+        FCaret.Col = IsHexSide() ? 1 : int(B + 1);
     }
     DrawGrid();
 }
@@ -142,40 +142,40 @@ void TVeldan::ScrollPagePrev(bool repaint) {
     if (top == 0)
         GotoBegin();
     else
-        SetTopOffset(ClampTopOffset(top - FVert.Page));
+        SetTopOffset(ClampTopOffset(top - FScroll.Vert.Page));
     if (repaint) DrawGrid();
 }
 
 void TVeldan::ScrollPageNext(bool repaint) {
-    if (GetCurrentAdr() + FVert.Page >= DataSize())
+    if (GetCurrentAdr() + FScroll.Vert.Page >= DataSize())
         GotoEnd();
     else
-        SetTopOffset(ClampTopOffset(GetTopOffset() + FVert.Page));
+        SetTopOffset(ClampTopOffset(GetTopOffset() + FScroll.Vert.Page));
     if (repaint) DrawGrid();
 }
 
 void TVeldan::PointToCell(int x, int y) {
-    FDigitPos = 0;
-    const int B = int(BplOf(FBytesPerLine));
-    const int64_t px = int64_t(x) + FTextCellWidth / 2 + GetHorzScrollPos();
-    const int64_t py = std::max<int64_t>(y, FTopMargin);
+    FCaret.Digit = 0;
+    const int B = int(BplOf(FStyle.BytesPerLine));
+    const int64_t px = int64_t(x) + FGrid.TextCellWidth / 2 + GetHorzScrollPos();
+    const int64_t py = std::max<int64_t>(y, FGrid.TopMargin);
 
     int column = 0;
-    while (column < 2 * B && px >= FColumnX[size_t(column + 1)]) ++column;
-    const int64_t lineHeight = std::max(FLineHeight, 1);
-    int row = int(std::min<int64_t>(RowsOf(FVisibleLines) - 1, (py - FTopMargin) / lineHeight));
+    while (column < 2 * B && px >= FGrid.ColumnX[size_t(column + 1)]) ++column;
+    const int64_t lineHeight = std::max(FGrid.LineHeight, 1);
+    int row = int(std::min<int64_t>(RowsOf(FGrid.VisibleLines) - 1, (py - FGrid.TopMargin) / lineHeight));
     if (column == 0) return;
 
-    if (int64_t(FColumnX[size_t(B)]) + FHexCellWidth <= px && px < FColumnX[size_t(B + 1)]) {
+    if (int64_t(FGrid.ColumnX[size_t(B)]) + FGrid.HexCellWidth <= px && px < FGrid.ColumnX[size_t(B + 1)]) {
         column = 1;
         ++row;
     }
-    if (px >= int64_t(FColumnX[size_t(2 * B)]) + FTextCellWidth) {
+    if (px >= int64_t(FGrid.ColumnX[size_t(2 * B)]) + FGrid.TextCellWidth) {
         column = B + 1;
         ++row;
     }
-    FCaretCol = column;
-    FCaretRow = row;
+    FCaret.Col = column;
+    FCaret.Row = row;
     GotoCurrent();
 }
 
@@ -185,48 +185,48 @@ void TVeldan::SetSelection(bool Sel, int64_t start, int64_t end) {
     MenuItem(miCopy).Enabled = Sel;
     MenuItem(miDelete).Enabled = Sel;
     MenuItem(miCut).Enabled = Sel;
-    FSelected = Sel;
-    FSelStart = start;
-    FSelEnd = end;
+    FCaret.Selected = Sel;
+    FCaret.SelStart = start;
+    FCaret.SelEnd = end;
     NoteAccessibleChange();
 }
 
-void TVeldan::SetSelectionState(bool Sel) { SetSelection(Sel, FSelStart, FSelEnd); }
+void TVeldan::SetSelectionState(bool Sel) { SetSelection(Sel, FCaret.SelStart, FCaret.SelEnd); }
 
 void TVeldan::ClearSelection() { SetSelectionState(false); }
 
 void TVeldan::SelectAll() {
-    FSelStart = 0;
-    FSelEnd = DataSize() - 1;
-    FSelected = true;
+    FCaret.SelStart = 0;
+    FCaret.SelEnd = DataSize() - 1;
+    FCaret.Selected = true;
     SetSelectionState(true);
     DrawGrid();
 }
 
 bool TVeldan::ShownSelection(int64_t& first, int64_t& last) const {
-    first = std::max<int64_t>(std::min(FSelStart, FSelEnd), 0);
-    last = std::min(std::max(FSelStart, FSelEnd), DataSize() - 1);
-    return FSelected && first <= last;
+    first = std::max<int64_t>(std::min(FCaret.SelStart, FCaret.SelEnd), 0);
+    last = std::min(std::max(FCaret.SelStart, FCaret.SelEnd), DataSize() - 1);
+    return FCaret.Selected && first <= last;
 }
 
 void TVeldan::NormalizeSelection() {
-    if (FSelEnd < FSelStart) std::swap(FSelStart, FSelEnd);
-    if (FSelStart < 0) FSelStart = 0;
-    if (FSelEnd >= DataSize()) FSelEnd = DataSize() - 1;
+    if (FCaret.SelEnd < FCaret.SelStart) std::swap(FCaret.SelStart, FCaret.SelEnd);
+    if (FCaret.SelStart < 0) FCaret.SelStart = 0;
+    if (FCaret.SelEnd >= DataSize()) FCaret.SelEnd = DataSize() - 1;
     // A range wholly outside the document becomes an empty one (start = end + 1) at the edge
     // it lay beyond, never a byte that the caller did not name.
-    if (FSelStart > FSelEnd) {
-        if (FSelEnd < 0) {
-            FSelStart = 0;
-            FSelEnd = -1;
+    if (FCaret.SelStart > FCaret.SelEnd) {
+        if (FCaret.SelEnd < 0) {
+            FCaret.SelStart = 0;
+            FCaret.SelEnd = -1;
         } else {
-            FSelStart = FSelEnd + 1;
+            FCaret.SelStart = FCaret.SelEnd + 1;
         }
     }
 }
 
 void TVeldan::HandleFocusGained() {
-    if (FWindow) FWindow->CreateCaret(CaretWidth(), FLineHeight);
+    if (FWindow) FWindow->CreateCaret(CaretWidth(), FGrid.LineHeight);
     GotoCurrent();
     if (FWindow) FWindow->ShowCaret();
     if (OnGetFocus) OnGetFocus();

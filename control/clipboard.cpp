@@ -37,7 +37,7 @@ struct TRange {
 
 TRange SelectedRange(const TVeldan& v) {
     const int64_t size = v.DataSize();
-    int64_t first = v.FSelStart, last = v.FSelEnd;
+    int64_t first = v.Caret().SelStart, last = v.Caret().SelEnd;
     if (first < 0) first = 0;
     if (last > size - 1) last = size - 1;
     if (first > size) first = size;
@@ -167,7 +167,7 @@ bool CopyFits(int64_t count, bool hexSide, bool unicode) {
 int64_t DumpBlockSize(const TVeldan& v, int64_t first, int64_t last, bool unicode) {
     const int64_t length = v.DumpLength(first, last);
     if (!unicode || length < 0) return length;
-    const int64_t bpl = BplOf(v.FBytesPerLine);
+    const int64_t bpl = BplOf(v.Style().BytesPerLine);
     const int64_t begin = LineStart(first, bpl);
     const int64_t lines = last >= begin ? (last - begin) / bpl + 1 : 0;
     const int64_t chars = CheckedMulAdd(lines, bpl);
@@ -177,19 +177,19 @@ int64_t DumpBlockSize(const TVeldan& v, int64_t first, int64_t last, bool unicod
 }  // namespace
 
 int64_t TVeldan::DumpedBytes(int64_t first, int64_t last) const {
-    const int64_t bpl = BplOf(FBytesPerLine);
+    const int64_t bpl = BplOf(FStyle.BytesPerLine);
     const int64_t begin = LineStart(first, bpl);
     const int64_t lines = last >= begin ? (last - begin) / bpl + 1 : 0;
     return std::clamp<int64_t>(DataSize() - begin, 0, lines * bpl);
 }
 
 int64_t TVeldan::DumpLength(int64_t first, int64_t last) const {
-    const int64_t bpl = BplOf(FBytesPerLine);
+    const int64_t bpl = BplOf(FStyle.BytesPerLine);
     const int64_t begin = LineStart(first, bpl);
     if (last < begin) return 1;
     const int64_t lines = (last - begin) / bpl + 1;
-    const bool hex = FOffsetMode != omDec;
-    const int64_t cellW = FHexMode == hmDec ? 4 : FHexMode == hmBin ? 9 : 3;
+    const bool hex = FStyle.OffsetMode != omDec;
+    const int64_t cellW = FStyle.HexMode == hmDec ? 4 : FStyle.HexMode == hmBin ? 9 : 3;
     // A line: its label ("%6.6X:  " or "%8.8d:  ") and bpl cells, a space, bpl characters, CR LF.
     const int64_t least = hex ? kHexLabelDigits : kDecLabelDigits;
     int64_t total = CheckedMulAdd(lines, least + 3 + bpl * (cellW + 1) + 3, 1);
@@ -230,7 +230,7 @@ TClipResult TVeldan::PrepareCopy(TCopyBlocks& c) {
     c.First = r.First;
     c.Count = r.Count;
     c.HexSide = IsHexSide();
-    c.Unicode = !c.HexSide && FCharCodePage != 0;
+    c.Unicode = !c.HexSide && FStyle.CharCodePage != 0;
     // Every block's size in 64 bits before anything is allocated: 3 characters a byte on the
     // hex side, a UTF-16 unit a byte for the column's own code page.
     if (!CopyFits(c.Count, c.HexSide, c.Unicode)) {
@@ -335,7 +335,7 @@ TClipResult TVeldan::Cut() {
         if (!c.Beeped) FPlatform.Beep();
         return placed;
     }
-    FModified = true;
+    FDocument->SetModified(true);
     const TRange r{c.First, c.Count};
     // Paste is announced and the selection cleared, with their events, before the bytes go. The
     // record's report may have moved the selection: the range cleared is the one recorded.
@@ -343,8 +343,8 @@ TClipResult TVeldan::Cut() {
     const auto beforeRemoval = [&] {
         announced = true;
         EnablePaste();
-        FSelStart = r.First;
-        FSelEnd = r.First + r.Count - 1;
+        FCaret.SelStart = r.First;
+        FCaret.SelEnd = r.First + r.Count - 1;
         ClearSelection();
     };
     if (r.Count == 0) {
@@ -361,12 +361,12 @@ TClipResult TVeldan::Cut() {
 
 void TVeldan::Delete() {
     if (!EditAllowed()) return;
-    FModified = true;
-    if (FSelected) {
+    FDocument->SetModified(true);
+    if (FCaret.Selected) {
         NormalizeSelection();
         const TRange r = SelectedRange(*this);
         if (r.Count == 0)
-            GotoAdr(FSelStart);
+            GotoAdr(FCaret.SelStart);
         else if (Document().Replace(r.First, r.Count, nullptr, 0))
             GotoAdr(r.First);
     } else {
@@ -392,7 +392,7 @@ void TVeldan::Paste() {
             if (FClipboardFormat != 0 && clip.HasFormat(FClipboardFormat)) {
                 raw = clip.GetBlock(FClipboardFormat);
                 privateFormat = true;
-            } else if (FCharCodePage != 0 && clip.HasFormat(cfUnicodeText)) {
+            } else if (FStyle.CharCodePage != 0 && clip.HasFormat(cfUnicodeText)) {
                 raw = clip.GetBlock(cfUnicodeText);
                 unicode = true;
             } else if (clip.HasFormat(cfText)) {
@@ -425,7 +425,7 @@ void TVeldan::Paste() {
 
     NormalizeSelection();
     int64_t adr, n = 0;
-    if (FSelected) {
+    if (FCaret.Selected) {
         const TRange r = SelectedRange(*this);
         adr = r.First;
         n = r.Count;
@@ -438,7 +438,7 @@ void TVeldan::Paste() {
         return;
     }
 
-    FModified = true;
+    FDocument->SetModified(true);
     // The selected bytes give way to the pasted ones in one step, unless OnUndoRedo's handler
     // changed the document first.
     if (!Document().Replace(adr, n, src, L)) {
@@ -446,20 +446,20 @@ void TVeldan::Paste() {
         return;
     }
     GotoAdr(adr + L);
-    FSelStart = adr;
-    FSelEnd = adr + L - 1;
+    FCaret.SelStart = adr;
+    FCaret.SelEnd = adr + L - 1;
     SetSelectionState(true);
     DrawGrid();
 }
 
 TClipResult TVeldan::CopyToText() {
-    if (!FSelected) return TClipResult::Done;
+    if (!FCaret.Selected) return TClipResult::Done;
     Window().UpdateNow();
     NormalizeSelection();
     // Taken now: the host's code between the steps may move the selection or change the modes.
-    const int64_t first = FSelStart, last = FSelEnd;
-    const int64_t bpl = BplOf(FBytesPerLine);
-    const int32_t codePage = FCharCodePage;
+    const int64_t first = FCaret.SelStart, last = FCaret.SelEnd;
+    const int64_t bpl = BplOf(FStyle.BytesPerLine);
+    const int32_t codePage = FStyle.CharCodePage;
     const int64_t dumped = DumpedBytes(first, last);
     // A dump of a few bytes a line takes over twenty characters a byte: its length is known
     // before anything is allocated, and what the clipboard cannot take is refused.
@@ -519,19 +519,19 @@ std::optional<size_t> TVeldan::WriteTextDump(int64_t first, int64_t last,
                                              const std::function<char*(size_t)>& buffer,
                                              IProgress& progress) const {
     TDumpFormat f;
-    f.Bpl = BplOf(FBytesPerLine);
-    f.HexLabel = FOffsetMode != omDec;
+    f.Bpl = BplOf(FStyle.BytesPerLine);
+    f.HexLabel = FStyle.OffsetMode != omDec;
     const int64_t bpl = f.Bpl;
     const int64_t begin = LineStart(first, bpl);
 
     // The cell of every byte value, by HexMode, and its blank twin past the end.
-    const size_t cellW = FHexMode == hmDec ? 4 : FHexMode == hmBin ? 9 : 3;
+    const size_t cellW = FStyle.HexMode == hmDec ? 4 : FStyle.HexMode == hmBin ? 9 : 3;
     f.CellWidth = cellW;
     std::memset(f.Cells, ' ', sizeof f.Cells);
     for (int v = 0; v < 256; ++v) {
         char* c = f.Cells[v];
-        if (FHexMode == hmDec) WriteDec3(c, uint8_t(v));
-        else if (FHexMode == hmBin) WriteBin8(c, uint8_t(v));
+        if (FStyle.HexMode == hmDec) WriteDec3(c, uint8_t(v));
+        else if (FStyle.HexMode == hmBin) WriteBin8(c, uint8_t(v));
         else WriteHex2(c, uint8_t(v));
         c[cellW - 1] = ' ';
     }

@@ -239,7 +239,7 @@ std::u16string Utf8ToUtf16(std::string_view s) {
 
 std::optional<std::string> TVeldan::CharBytes(std::string_view text) const {
     std::string bytes;
-    if (!codepage::EncodeText(FCharCodePage, text, bytes)) return std::nullopt;
+    if (!codepage::EncodeText(FStyle.CharCodePage, text, bytes)) return std::nullopt;
     return bytes;
 }
 
@@ -251,17 +251,17 @@ bool ExactCase(int32_t cp, bool caseSens) { return caseSens || cp == 37 || cp ==
 
 bool TVeldan::SearchText(std::string_view pat, bool caseSens, bool bForward) {
     const auto bytes = CharBytes(pat);
-    return bytes ? SearchStr(*bytes, ExactCase(FCharCodePage, caseSens), bForward) : NotFound(bForward);
+    return bytes ? SearchStr(*bytes, ExactCase(FStyle.CharCodePage, caseSens), bForward) : NotFound(bForward);
 }
 
 int64_t TVeldan::FindTextFrom(std::string_view pat, bool caseSens, bool forward, int64_t from) {
     const auto bytes = CharBytes(pat);
-    return bytes ? FindFrom(*bytes, ExactCase(FCharCodePage, caseSens), forward, from) : -1;
+    return bytes ? FindFrom(*bytes, ExactCase(FStyle.CharCodePage, caseSens), forward, from) : -1;
 }
 
 bool TVeldan::ReplaceText(std::string_view pat, bool caseSens, bool bForward, std::string_view rep) {
     const auto p = CharBytes(pat), r = CharBytes(rep);
-    if (p && r) return ReplaceStr(*p, ExactCase(FCharCodePage, caseSens), bForward, *r);
+    if (p && r) return ReplaceStr(*p, ExactCase(FStyle.CharCodePage, caseSens), bForward, *r);
     // As for any occurrence not found (or a replacement that cannot be written): nothing changes.
     if (!p) NotFound(bForward);
     FPlatform.Beep();
@@ -269,7 +269,7 @@ bool TVeldan::ReplaceText(std::string_view pat, bool caseSens, bool bForward, st
 }
 
 void TVeldan::HandleCharInput(char32_t ch, std::string_view ansi) {
-    if (FCharCodePage == 0) {
+    if (FStyle.CharCodePage == 0) {
         IWindowHandler::HandleCharInput(ch, ansi);
         return;
     }
@@ -305,14 +305,14 @@ void TVeldan::EnterChars(const std::string& bytes) {
     TDocument& doc = Document();
     int64_t at, n = 0;
     std::function<void()> recorded;
-    if (FSelected) {
+    if (FCaret.Selected) {
         NormalizeSelection();
-        at = std::min(FSelStart, size);
-        n = FSelEnd >= at ? FSelEnd - at + 1 : 0;
+        at = std::min(FCaret.SelStart, size);
+        n = FCaret.SelEnd >= at ? FCaret.SelEnd - at + 1 : 0;
         // The selection is cleared on the range recorded (its event runs host code).
         recorded = [this, at, n] {
-            FSelStart = at;
-            FSelEnd = at + n - 1;
+            FCaret.SelStart = at;
+            FCaret.SelEnd = at + n - 1;
             ClearSelection();
         };
     } else {
@@ -324,8 +324,8 @@ void TVeldan::EnterChars(const std::string& bytes) {
         FPlatform.Beep();
         return;
     }
-    FModified = true;
-    FDigitPos = 0;
+    FDocument->SetModified(true);
+    FCaret.Digit = 0;
     if (!doc.Replace(at, n, src, len, recorded)) {
         DrawGrid();
         return;
@@ -334,7 +334,7 @@ void TVeldan::EnterChars(const std::string& bytes) {
     // As a single byte typed: the rows of the bytes that changed are painted when the window
     // asks, and the caret is placed again as a repaint placed it.
     InvalidateRange(at, n == len ? at + len - 1 : INT64_MAX);
-    if (FWindow && FWindow->HasHandle()) PlaceCaret(FCaretCol, FCaretRow);
+    if (FWindow && FWindow->HasHandle()) PlaceCaret(FCaret.Col, FCaret.Row);
 }
 
 namespace {
@@ -355,7 +355,7 @@ std::unique_ptr<IClipboardBlock> UnicodeBlock(IClipboard& clip, std::string_view
 }  // namespace
 
 std::unique_ptr<IClipboardBlock> TVeldan::CodePageTextBlock(const uint8_t* data, size_t n) {
-    return UnicodeBlock(FPlatform.Clipboard(), codepage::DecodeText(FCharCodePage, data, n));
+    return UnicodeBlock(FPlatform.Clipboard(), codepage::DecodeText(FStyle.CharCodePage, data, n));
 }
 
 std::unique_ptr<IClipboardBlock> TVeldan::CodePageDump(const char* dump, int64_t begin, int64_t bpl, int32_t codePage,
@@ -428,7 +428,7 @@ bool TVeldan::IsCharCodePage(int32_t cp) {
 
 bool TVeldan::SetCharCodePage(int32_t cp) {
     if (!IsCharCodePage(cp)) return false;
-    FCharCodePage = cp;
+    FStyle.CharCodePage = cp;
     FWindow->Invalidate();
     return true;
 }

@@ -228,10 +228,10 @@ std::string TFormatter::Of(TFormat format, const uint8_t* bytes, size_t count) {
 TResult SelectionText(TVeldan& v, TFormat format, std::string& text) {
     text.clear();
     int64_t first = 0, count = 0;
-    if (v.FSelected) {
+    if (v.Caret().Selected) {
         v.NormalizeSelection();
-        first = v.FSelStart;
-        count = std::max<int64_t>(0, v.FSelEnd - v.FSelStart + 1);
+        first = v.Caret().SelStart;
+        count = std::max<int64_t>(0, v.Caret().SelEnd - v.Caret().SelStart + 1);
     } else {
         const int64_t c = v.GetCurrentAdr();
         if (c >= 0 && c < v.DataSize()) {

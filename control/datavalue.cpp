@@ -491,7 +491,7 @@ TAccess WriteBytes(TVeldan& v, int64_t offset, const uint8_t* bytes, size_t coun
         v.DrawGrid();
         return TAccess::Refused;
     }
-    v.FModified = true;
+    v.Document().SetModified(true);
     v.DrawGrid();
     return TAccess::Done;
 }

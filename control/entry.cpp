@@ -22,20 +22,20 @@ uint8_t DigitValue(uint8_t ch) {
 void TVeldan::HandleKeyPress(char key) {
     const uint8_t ch = uint8_t(key);
     if (IsHexSide()) {
-        if (DigitChars[ch]) EnterValue(DigitValue(ch), FSelected);
+        if (DigitChars[ch]) EnterValue(DigitValue(ch), FCaret.Selected);
         else FPlatform.Beep();
         return;
     }
     if (ch < 32) return;
-    EnterValue(ch, FSelected);
+    EnterValue(ch, FCaret.Selected);
     NextCell();
-    FDigitPos = 0;
+    FCaret.Digit = 0;
 }
 
 void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
     if (FReadOnly) return;
-    const int base = FHexMode == hmDec ? 10 : FHexMode == hmBin ? 2 : 16;
-    const int digits = FHexMode == hmDec ? 3 : FHexMode == hmBin ? 8 : 2;
+    const int base = FStyle.HexMode == hmDec ? 10 : FStyle.HexMode == hmBin ? 2 : 16;
+    const int digits = FStyle.HexMode == hmDec ? 3 : FStyle.HexMode == hmBin ? 8 : 2;
 
     const int64_t cur = GetCurrentAdr();
     const int64_t size = DataSize();
@@ -48,19 +48,19 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
     // A further digit on the append position has no byte to combine with: it starts a new
     // appended byte instead, and a selection made meanwhile is left alone as for any further
     // digit.
-    const bool first = FDigitPos == 0 || cur == size;
+    const bool first = FCaret.Digit == 0 || cur == size;
     // A byte that a further digit of it will write over is interim: the byte that replaces it
     // then joins the bytes typed before, so typing keeps the document in few pieces.
     using TKeep = TDocument::TKeep;
-    const int digitsAfter = first ? 1 : FDigitPos + 1;
+    const int digitsAfter = first ? 1 : FCaret.Digit + 1;
     const TKeep keep = IsHexSide() && digitsAfter < digits ? TKeep::Interim : TKeep::Lasting;
     // The bytes whose cells changed, painted when the window next asks; none known: the whole
     // grid now. A byte written over changes its own cell, one put in or taken out every cell
     // after it.
     int64_t changedFrom = -1, changedTo = -1;
-    if (first && FDigitPos == 0 && ReplaceSelection) {
+    if (first && FCaret.Digit == 0 && ReplaceSelection) {
         NormalizeSelection();
-        int64_t s = FSelStart, e = FSelEnd;
+        int64_t s = FCaret.SelStart, e = FCaret.SelEnd;
         if (s > size) s = size;
         const int64_t n = e >= s ? e - s + 1 : 0;
         if (!doc.CanHold(size - n + 1)) {
@@ -70,15 +70,15 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
         // The selection is cleared on the range recorded (its event runs host code) before the
         // range gives way to the byte.
         const auto clearRecorded = [&] {
-            FSelStart = s;
-            FSelEnd = s + n - 1;
+            FCaret.SelStart = s;
+            FCaret.SelEnd = s + n - 1;
             ClearSelection();
         };
         if (doc.Replace(s, n, &value, 1, clearRecorded, keep)) {
             changedFrom = s;
             changedTo = n == 1 ? s : INT64_MAX;
             GotoAdr(s);
-            FDigitPos = 1;
+            FCaret.Digit = 1;
         }
     } else if (first && (InsertMode || cur == size)) {
         if (!doc.CanHold(size + 1)) {
@@ -88,34 +88,34 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
         if (doc.Replace(cur, 0, &value, 1, {}, keep)) {
             changedFrom = cur;
             changedTo = INT64_MAX;
-            FDigitPos = 1;
+            FCaret.Digit = 1;
         }
     } else if (first) {
         if (doc.Overwrite(cur, value, {}, keep)) {
             changedFrom = changedTo = cur;
-            FDigitPos = 1;
+            FCaret.Digit = 1;
         }
     } else {
         uint8_t old = 0;
         const int v = doc.Read(cur, &old, 1) ? old * base + Value : -1;
         if (v < 0) {
             // The byte cannot be read: nothing to combine the digit with.
-            FDigitPos = 0;
+            FCaret.Digit = 0;
             NoteReadFailure();
         } else if (v > 255) {
-            FDigitPos = 0;
+            FCaret.Digit = 0;
             FPlatform.Beep();
         } else if (doc.Overwrite(cur, uint8_t(v), {}, keep)) {
             changedFrom = changedTo = cur;
-            if (++FDigitPos >= digits) {
-                FDigitPos = 0;
+            if (++FCaret.Digit >= digits) {
+                FCaret.Digit = 0;
                 NextCell();
             }
         } else {
-            FDigitPos = 0;
+            FCaret.Digit = 0;
         }
     }
-    FModified = true;
+    FDocument->SetModified(true);
     if (changedFrom < 0) {
         DrawGrid();
         return;
@@ -123,7 +123,7 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
     // Keys typed faster than the window paints come to one paint of the rows they changed.
     // The caret is placed again as a repaint would have placed it, with its event.
     InvalidateRange(changedFrom, changedTo);
-    if (FWindow && FWindow->HasHandle()) PlaceCaret(FCaretCol, FCaretRow);
+    if (FWindow && FWindow->HasHandle()) PlaceCaret(FCaret.Col, FCaret.Row);
 }
 
 }  // namespace veldan

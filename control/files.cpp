@@ -68,26 +68,20 @@ int64_t SizeOf(IFileSystem& files, const std::string& path) {
 // Everything a freshly loaded or started document begins with: view and caret at the start, not
 // modified, nothing selected, no history to undo into the previous document, and no half-typed
 // byte whose first digit would combine with the new document's first byte.
-static void ResetForNewDocument(TVeldan& v) {
-    v.SetTopOffset(0);
-    v.SetHorzScrollPos(0);
-    v.FCaretCol = 1;
-    v.FCaretRow = 0;
-    v.FDigitPos = 0;
-    v.FModified = false;
-    v.FSelected = false;
-    v.FSelStart = 0;
-    v.FSelEnd = 0;
-    v.ClearHighlights();  // they marked the previous document's bytes
-    // SetActive announces the emptied history, once.
-    v.DocumentReplaced(false);
-    v.SetActive();
+void TVeldan::ResetForNewDocument() {
+    ResetPlaces();
+    Document().SetModified(false);
+    // The highlights of the previous document went with it. SetActive announces the emptied
+    // history, once; the other views of the document reset their own view after this one.
+    DocumentReplaced(false);
+    SetActive();
+    AnnounceReplaced();
 }
 
 void TVeldan::DocumentReplaced(bool report) {
     // A history that starts over is sized as one made now: by MaxUndo's shared value, so a host
     // that set MaxUndo on any control since gets that depth however the document was replaced.
-    FDocument->ResetHistory(UndoLimit);
+    Document().ResetHistory(UndoLimit);
     if (report) FDocument->ReportHistory();
 }
 
@@ -96,20 +90,21 @@ bool TVeldan::OpenFile(const std::string& strFName) {
     // A copy: the name given may be a reference into this control's own state.
     const std::string name = strFName;
     IFileSystem& files = FPlatform.Files();
-    const int64_t size = FBusy ? 0 : SizeOf(files, name);
+    const int64_t size = Busy() ? 0 : SizeOf(files, name);
     return RunOperation(TOperation::Open, size, [&](IProgress& progress) {
         // While the file is read, host code that runs between the steps sees the old document
         // under its old name. A file that cannot be opened, or an open stopped part way,
         // leaves both as they were.
         TWithinTotal within(progress, size);
-        if (!FDocument->Open(files, name, within)) return false;
+        TDocument& doc = Document();
+        if (!doc.Open(files, name, within)) return false;
         // Name, bytes and size change together, before anything can reach host code: a handler
         // that runs later and starts a document of its own never leaves its bytes under this
         // file's name. The reset runs before the closing report, so that report sees the new
         // document whole.
-        FFileName = name;
-        FOnOwnFile = true;
-        ResetForNewDocument(*this);
+        doc.SetFileName(name);
+        doc.SetOnOwnFile(true);
+        ResetForNewDocument();
         return true;
     });
 }
@@ -118,57 +113,65 @@ bool TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
     // The name is the one a later save writes to: one that names no file is refused now.
     if (!UsableName(strFName)) return false;
     if (iSize < 0) iSize = 0;
+    // A view that shares its document leaves it: the others keep it, this one starts its own.
+    if (FDocument->ObserverCount() > 1) return LeaveDocument(strFName, iSize);
     // No byte of the previous document survives, not even beyond the new size where growing the
     // document again would bring it back.
-    std::string previous = std::exchange(FFileName, strFName);
-    if (!FDocument->New(iSize)) {
-        FFileName = std::move(previous);
+    TDocument& doc = Document();
+    std::string previous = doc.FileName();
+    doc.SetFileName(strFName);
+    if (!doc.New(iSize)) {
+        doc.SetFileName(std::move(previous));
         return false;
     }
-    FOnOwnFile = false;
-    ResetForNewDocument(*this);
+    doc.SetOnOwnFile(false);
+    ResetForNewDocument();
     return true;
 }
 
 bool TVeldan::SaveFile(const std::string& strFName) {
     // A document without a file of its own is written only under a name given now: "Untitled" marks
     // one, and saving under it would make a file the user never named.
-    if (strFName.empty() && FFileName == kUntitled) return false;
-    const std::string target = strFName.empty() ? FFileName : strFName;
+    const std::string& current = FDocument->FileName();
+    if (strFName.empty() && current == kUntitled) return false;
+    const std::string target = strFName.empty() ? current : strFName;
     if (target.empty() || !UsableName(target)) return false;
     return RunOperation(TOperation::Save, DataSize(), [&](IProgress& progress) {
         // A failed or stopped save keeps the old file, and with it the modified mark and the
         // name; only the document's own file may be written in place. The document is held
         // while host code runs between the steps, so the bytes saved are the bytes marked saved.
-        if (!FDocument->Save(FPlatform.Files(), target, FOnOwnFile && target == FFileName, progress)) return false;
-        FModified = false;
-        FFileName = target;
-        FOnOwnFile = true;
+        TDocument& doc = Document();
+        if (!doc.Save(FPlatform.Files(), target, doc.OnOwnFile() && target == doc.FileName(), progress)) return false;
+        doc.SetModified(false);
+        doc.SetFileName(target);
+        doc.SetOnOwnFile(true);
         return true;
     });
 }
 
 bool TVeldan::CanClose() {
-    if (!FModified) return true;
-    int answer = FPlatform.MessageDlg("Save changes to " + FFileName + "?", "Warning",
+    if (!FDocument->Modified()) return true;
+    const std::string name = FDocument->FileName();
+    int answer = FPlatform.MessageDlg("Save changes to " + name + "?", "Warning",
                                       TMsgButtons::YesNoCancel, TMsgIcon::Warning);
     if (answer == mrNo) return true;
     if (answer != mrYes) return false;
     // A document without a file of its own needs a name first, as the Save item asks for one.
-    if (FFileName == kUntitled || FFileName.empty()) {
-        std::string name;
-        if (!FPlatform.SaveFileDialog(name) || name.empty()) return false;
-        return SaveFile(name);
+    if (name == kUntitled || name.empty()) {
+        std::string chosen;
+        if (!FPlatform.SaveFileDialog(chosen) || chosen.empty()) return false;
+        return SaveFile(chosen);
     }
     // A failed save must not let the host close and drop the unsaved work.
     return SaveFile(std::string());
 }
 
 std::string TVeldan::GetFileName() const {
-    size_t slash = FFileName.rfind('\\');
+    const std::string& name = FDocument->FileName();
+    size_t slash = name.rfind('\\');
     size_t start = slash == std::string::npos ? 0 : slash + 1;
-    size_t dot = FFileName.find('.', start);
-    return FFileName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    size_t dot = name.find('.', start);
+    return name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
 }
 
 void TVeldan::SetActive() {
@@ -178,7 +181,7 @@ void TVeldan::SetActive() {
         FWindow->SetFocus();
     }
     FDocument->ReportHistory();
-    SetSelectionState(FSelected);
+    SetSelectionState(FCaret.Selected);
 }
 
 void TVeldan::SetFileName(const std::string& v) {
@@ -199,7 +202,7 @@ void TVeldan::OpenClick() {
 }
 
 void TVeldan::SaveClick() {
-    if (FFileName != kUntitled) {
+    if (FDocument->FileName() != kUntitled) {
         SaveFile(std::string());
         return;
     }
@@ -208,7 +211,7 @@ void TVeldan::SaveClick() {
 }
 
 void TVeldan::SaveAsClick() {
-    std::string name = FFileName == kUntitled ? std::string() : FFileName;
+    std::string name = FDocument->FileName() == kUntitled ? std::string() : FDocument->FileName();
     if (FPlatform.SaveFileDialog(name) && !name.empty()) SaveFile(name);
 }
 
@@ -220,6 +223,75 @@ void TVeldan::CloseClick() {
 }  // namespace veldan
 
 namespace veldan {
+
+// --- several views of one document ------------------------------------------------------------
+
+bool TVeldan::ShareDocument(TVeldan& other) {
+    if (&other == this || SharesDocument(other)) return &other != this;
+    // Neither document may go from under a change, an operation or its reports: a view that
+    // leaves its document drops its share of it.
+    if (FRunner.Busy || other.Runner().Busy || FDocument->Held() || other.FDocument->Held() || FDocument->Changing() ||
+        other.FDocument->Changing())
+        return false;
+    // A view held to 32-bit offsets cannot show a document beyond them.
+    if (!FLargeDocuments && other.DataSize() > TDocument::kDefaultLimit) return false;
+    Adopt(other.FDocument);
+    return true;
+}
+
+bool TVeldan::SharesDocument(const TVeldan& other) const { return FDocument == other.FDocument; }
+
+bool TVeldan::LeaveDocument(const std::string& name, int32_t size) {
+    if (FDocument->Held() || FDocument->Changing()) return false;
+    std::shared_ptr<TDocument> doc;
+    try {
+        doc = std::make_shared<TDocument>(UndoLimit);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    doc->SetLimit(FDocument->Limit());
+    doc->SetFileOptions(FDocument->FileOptions());
+    if (!doc->New(size)) return false;
+    doc->SetFileName(name);
+    Adopt(std::move(doc));
+    return true;
+}
+
+// This view shows doc from now on, from its start, with nothing selected; the history is the
+// document's, so what Undo and Redo can do is told again.
+void TVeldan::Adopt(std::shared_ptr<TDocument> doc) {
+    // Kept until this view is set up again: the view's own reports may still read the old one.
+    std::shared_ptr<TDocument> old = std::exchange(FDocument, std::move(doc));
+    old->RemoveObserver(*this);
+    FDocument->AddObserver(*this);
+    ResetView();
+    HandleHistoryChange(FDocument->CanUndo(), FDocument->CanRedo());
+}
+
+// The view at the document's start: caret on the first byte, nothing selected, no half-typed byte.
+void TVeldan::ResetPlaces() {
+    SetTopOffset(0);
+    SetHorzScrollPos(0);
+    FCaret.Col = 1;
+    FCaret.Row = 0;
+    FCaret.Digit = 0;
+    FCaret.Following = false;
+    FCaret.Selected = false;
+    FCaret.SelStart = 0;
+    FCaret.SelEnd = 0;
+}
+
+// The view of a document that was just replaced, laid out and told.
+void TVeldan::ResetView() {
+    ResetPlaces();
+    UpdateLayout();
+    SetSelectionState(false);
+}
+
+void TVeldan::DocumentRenewed() {
+    // Another view opened or started a document: this one starts over on it.
+    ResetView();
+}
 
 bool TVeldan::SetLargeDocuments(bool v) {
     if (v == FLargeDocuments) return true;

@@ -106,9 +106,9 @@ void TVeldan::HandleKeyDown(TKey key, TShiftState shift) {
     if (!b) return;
 
     if (b->Shift == kPlain) {
-        FDigitPos = 0;
+        FCaret.Digit = 0;
         RunKeyCommand(b->Command, GetCurrentAdr(), false);
-        if (FSelected) {
+        if (FCaret.Selected) {
             ClearSelection();
             DrawGrid();
         }
@@ -122,27 +122,27 @@ void TVeldan::HandleKeyDown(TKey key, TShiftState shift) {
 
     const bool forward = b->Grow == TGrow::Forward;
     const int64_t cur = GetCurrentAdr();
-    if (!FSelected) {
-        FSelAnchor = cur;
-        FSelStart = forward ? cur : cur - 1;
+    if (!FCaret.Selected) {
+        FCaret.SelAnchor = cur;
+        FCaret.SelStart = forward ? cur : cur - 1;
         SetSelectionState(true);
     }
     RunKeyCommand(b->Command, cur, true);
     const int64_t c = GetCurrentAdr();
-    const int64_t a = FSelAnchor;
+    const int64_t a = FCaret.SelAnchor;
     if (c > a) {
-        FSelEnd = c - 1;
+        FCaret.SelEnd = c - 1;
     } else if (c < a) {
-        FSelEnd = c;
+        FCaret.SelEnd = c;
     } else {
         // Back on the anchor: the selection goes off. The one-cell moves switch it off before
         // the end is written, the others after, so their event carries it.
         const int64_t endOnAnchor = forward ? a - 1 : a;
         if (b->Command == TKeyCommand::CellPrev || b->Command == TKeyCommand::CellNext) {
             ClearSelection();
-            FSelEnd = endOnAnchor;
+            FCaret.SelEnd = endOnAnchor;
         } else {
-            FSelEnd = endOnAnchor;
+            FCaret.SelEnd = endOnAnchor;
             ClearSelection();
         }
     }
@@ -150,11 +150,11 @@ void TVeldan::HandleKeyDown(TKey key, TShiftState shift) {
 }
 
 void TVeldan::RunKeyCommand(TKeyCommand command, int64_t cur, bool extending) {
-    const int64_t bpl = FBytesPerLine;
+    const int64_t bpl = FStyle.BytesPerLine;
     auto lineStart = [this](int64_t at) { return int64_t(AlignToLine(Saturate32(at < 0 ? 0 : at))); };
     switch (command) {
         case TKeyCommand::DeleteBack:
-            if (FSelected) {
+            if (FCaret.Selected) {
                 Delete();
             } else if (cur > 0) {
                 PrevCell();
@@ -162,8 +162,8 @@ void TVeldan::RunKeyCommand(TKeyCommand command, int64_t cur, bool extending) {
             }
             break;
         case TKeyCommand::SwitchSide:
-            if (IsHexSide()) FCaretCol += int(bpl);
-            else FCaretCol -= int(bpl);
+            if (IsHexSide()) FCaret.Col += int(bpl);
+            else FCaret.Col -= int(bpl);
             GotoCurrent();
             break;
         case TKeyCommand::BytePrev: GotoAdr(cur - 1); break;

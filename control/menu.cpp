@@ -56,9 +56,9 @@ void TVeldan::HandleContextMenu(int x, int y, bool fromKeyboard) {
     if (fromKeyboard) {
         // No pointer position to open at: open just below the caret, inside the client area.
         int cx = 0, cy = 0;
-        if (FCaretCol >= 0 && size_t(FCaretCol) < FColumnX.size())
-            cx = FColumnX[size_t(FCaretCol)] - GetHorzScrollPos();
-        cy = FTopMargin + (FCaretRow + 1) * FLineHeight;
+        if (FCaret.Col >= 0 && size_t(FCaret.Col) < FGrid.ColumnX.size())
+            cx = FGrid.ColumnX[size_t(FCaret.Col)] - GetHorzScrollPos();
+        cy = FGrid.TopMargin + (FCaret.Row + 1) * FGrid.LineHeight;
         cx = std::clamp(cx, 0, std::max(0, ClientWidth() - 1));
         cy = std::clamp(cy, 0, std::max(0, ClientHeight() - 1));
         FWindow->ClientToScreen(cx, cy);
@@ -95,19 +95,19 @@ static void SetItemsVisible(TVeldan& v, bool& store, bool value,
     for (TMenuIndex i : items) v.MenuItem(i).Visible = value;
 }
 
-void TVeldan::SetMenuUndoRedo(bool v) { SetItemsVisible(*this, FMenuUndoRedo, v, {miUndo, miRedo}); }
+void TVeldan::SetMenuUndoRedo(bool v) { SetItemsVisible(*this, FStyle.MenuUndoRedo, v, {miUndo, miRedo}); }
 void TVeldan::SetMenuCutCopyPaste(bool v) {
-    SetItemsVisible(*this, FMenuCutCopyPaste, v, {miCut, miCopy, miPaste});
+    SetItemsVisible(*this, FStyle.MenuCutCopyPaste, v, {miCut, miCopy, miPaste});
 }
-void TVeldan::SetMenuDelete(bool v) { SetItemsVisible(*this, FMenuDelete, v, {miDelete}); }
+void TVeldan::SetMenuDelete(bool v) { SetItemsVisible(*this, FStyle.MenuDelete, v, {miDelete}); }
 void TVeldan::SetMenuBytesPerLine(bool v) {
-    SetItemsVisible(*this, FMenuBytesPerLine, v, {miBytesPerLine});
+    SetItemsVisible(*this, FStyle.MenuBytesPerLine, v, {miBytesPerLine});
 }
-void TVeldan::SetMenuNew(bool v) { SetItemsVisible(*this, FMenuNew, v, {miNew}); }
-void TVeldan::SetMenuOpen(bool v) { SetItemsVisible(*this, FMenuOpen, v, {miOpen}); }
-void TVeldan::SetMenuSave(bool v) { SetItemsVisible(*this, FMenuSave, v, {miSave}); }
-void TVeldan::SetMenuSaveAs(bool v) { SetItemsVisible(*this, FMenuSaveAs, v, {miSaveAs}); }
-void TVeldan::SetMenuPrint(bool v) { SetItemsVisible(*this, FMenuPrint, v, {miPrint}); }
-void TVeldan::SetMenuClose(bool v) { SetItemsVisible(*this, FMenuClose, v, {miClose}); }
+void TVeldan::SetMenuNew(bool v) { SetItemsVisible(*this, FStyle.MenuNew, v, {miNew}); }
+void TVeldan::SetMenuOpen(bool v) { SetItemsVisible(*this, FStyle.MenuOpen, v, {miOpen}); }
+void TVeldan::SetMenuSave(bool v) { SetItemsVisible(*this, FStyle.MenuSave, v, {miSave}); }
+void TVeldan::SetMenuSaveAs(bool v) { SetItemsVisible(*this, FStyle.MenuSaveAs, v, {miSaveAs}); }
+void TVeldan::SetMenuPrint(bool v) { SetItemsVisible(*this, FStyle.MenuPrint, v, {miPrint}); }
+void TVeldan::SetMenuClose(bool v) { SetItemsVisible(*this, FStyle.MenuClose, v, {miClose}); }
 
 }  // namespace veldan

@@ -7,23 +7,23 @@ namespace {
 
 // The extension rule: the start is fixed by the direction of the first move off the anchor,
 // the end follows the caret, and a return to the anchor switches the selection off.
-void ExtendToCaret(TVeldan& v) {
-    const int64_t c = v.CellToOffset(v.FCaretCol, v.FCaretRow);
-    const int64_t a = v.FSelAnchor;
-    if (!v.FSelected) {
+void ExtendToCaret(TVeldan& v, TCaretState& caret) {
+    const int64_t c = v.CellToOffset(caret.Col, caret.Row);
+    const int64_t a = caret.SelAnchor;
+    if (!caret.Selected) {
         if (c > a) {
             v.SetSelectionState(true);
-            v.FSelStart = a;
-            v.FSelEnd = c - 1;
+            caret.SelStart = a;
+            caret.SelEnd = c - 1;
         } else if (c < a) {
             v.SetSelectionState(true);
-            v.FSelStart = a - 1;
-            v.FSelEnd = c;
+            caret.SelStart = a - 1;
+            caret.SelEnd = c;
         }
         return;
     }
-    if (c > a) v.FSelEnd = c - 1;
-    else if (c < a) v.FSelEnd = c;
+    if (c > a) caret.SelEnd = c - 1;
+    else if (c < a) caret.SelEnd = c;
     else v.ClearSelection();
 }
 
@@ -31,8 +31,8 @@ void ExtendToCaret(TVeldan& v) {
 
 void TVeldan::HandleMouseDown(TMouseButton button, TShiftState, int x, int y) {
     // A new press never inherits the direction of the previous drag.
-    FAutoScrollUp = false;
-    FAutoScrollDown = false;
+    FCaret.AutoScrollUp = false;
+    FCaret.AutoScrollDown = false;
     FWindow->SetFocus();
     PointToCell(x, y);
     FWindow->ShowCaret();
@@ -40,12 +40,12 @@ void TVeldan::HandleMouseDown(TMouseButton button, TShiftState, int x, int y) {
 
     FWindow->HideCaret();
     PointToCell(x, y);
-    FMouseSelecting = true;
+    FCaret.MouseSelecting = true;
     ClearSelection();
-    const int64_t c = CellToOffset(FCaretCol, FCaretRow);
-    FSelAnchor = c;
-    FSelStart = c;
-    FSelEnd = c;
+    const int64_t c = CellToOffset(FCaret.Col, FCaret.Row);
+    FCaret.SelAnchor = c;
+    FCaret.SelStart = c;
+    FCaret.SelEnd = c;
     FWindow->SetCapture();
     DrawGrid();
     ClickHighlight(x, y);  // last: the host's handler finds the caret placed
@@ -53,30 +53,30 @@ void TVeldan::HandleMouseDown(TMouseButton button, TShiftState, int x, int y) {
 
 void TVeldan::HandleMouseMove(TShiftState, int x, int y) {
     ShowHighlightTip(x, y);
-    if (!FMouseSelecting) return;
-    FAutoScrollUp = y < 0;
-    FAutoScrollDown = y >= ClientHeight();
+    if (!FCaret.MouseSelecting) return;
+    FCaret.AutoScrollUp = y < 0;
+    FCaret.AutoScrollDown = y >= ClientHeight();
     PointToCell(x, y);
-    ExtendToCaret(*this);
+    ExtendToCaret(*this, FCaret);
     DrawGrid();
 }
 
 void TVeldan::HandleMouseUp(TMouseButton button, TShiftState, int, int) {
     if (button != TMouseButton::Left) return;
-    FAutoScrollUp = false;
-    FAutoScrollDown = false;
-    if (FSelEnd >= DataSize()) FSelEnd = DataSize() - 1;
+    FCaret.AutoScrollUp = false;
+    FCaret.AutoScrollDown = false;
+    if (FCaret.SelEnd >= DataSize()) FCaret.SelEnd = DataSize() - 1;
     FWindow->ReleaseCapture();
     FWindow->ShowCaret();
-    FMouseSelecting = false;
+    FCaret.MouseSelecting = false;
 }
 
 void TVeldan::HandleScrollTimer() {
-    if (!FMouseSelecting) return;
-    if (FAutoScrollUp) ScrollLinePrev();
-    if (FAutoScrollDown) ScrollLineNext();
+    if (!FCaret.MouseSelecting) return;
+    if (FCaret.AutoScrollUp) ScrollLinePrev();
+    if (FCaret.AutoScrollDown) ScrollLineNext();
     // The view moved under the caret's cell; the next repaint shows the grown selection.
-    ExtendToCaret(*this);
+    ExtendToCaret(*this, FCaret);
 }
 
 }  // namespace veldan

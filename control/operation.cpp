@@ -18,14 +18,14 @@ struct THold {
 // done within the interval reports nothing.
 class TOperationRun final : public IProgress {
 public:
-    TOperationRun(TVeldan& v, TOperation op, int64_t total)
-        : FV(v), FOp(op), FTotal(total), FLast(v.Platform().Milliseconds()) {
-        StepBytes = v.FStepBytes;
+    TOperationRun(TVeldan& v, TOperationRunner& runner, TOperation op, int64_t total)
+        : FV(v), FR(runner), FOp(op), FTotal(total), FLast(v.Platform().Milliseconds()) {
+        StepBytes = runner.StepBytes;
     }
 
     bool Step(int64_t done) override {
         FDone = done;
-        if (FV.FCancelRequested) return false;
+        if (FR.CancelRequested) return false;
         const int64_t now = FV.Platform().Milliseconds();
         if (now - FLast < TVeldan::kProgressInterval) return true;
         FLast = now;
@@ -34,19 +34,19 @@ public:
             // document, never change it under the work.
             THold hold(FV.Document());
             const bool shown = FV.Window().HasHandle();
-            if (FV.Window().PumpBusy()) FV.FCancelRequested = true;
-            if (!FV.FCancelRequested && FV.OnProgress) {
+            if (FV.Window().PumpBusy()) FR.CancelRequested = true;
+            if (!FR.CancelRequested && FV.OnProgress) {
                 bool cancel = false;
                 // A handler may replace the handler while it runs.
                 TEventProgress handler = FV.OnProgress;
                 FReported = true;
                 handler(FOp, done, FTotal, cancel);
-                if (cancel) FV.FCancelRequested = true;
+                if (cancel) FR.CancelRequested = true;
             }
             // A handler that destroyed the window left nothing to show the work in.
-            if (shown && !FV.Window().HasHandle()) FV.FCancelRequested = true;
+            if (shown && !FV.Window().HasHandle()) FR.CancelRequested = true;
         }
-        return !FV.FCancelRequested;
+        return !FR.CancelRequested;
     }
 
     // The closing report, for a host that showed the earlier ones.
@@ -59,6 +59,7 @@ public:
 
 private:
     TVeldan& FV;
+    TOperationRunner& FR;
     TOperation FOp;
     int64_t FTotal;
     int64_t FLast;
@@ -69,27 +70,27 @@ private:
 }  // namespace
 
 bool TVeldan::RunOperation(TOperation op, int64_t total, const std::function<bool(IProgress&)>& work) {
-    if (FBusy) {
-        ++FBusyRefusals;
+    if (Busy()) {
+        ++FRunner.Refusals;
         FPlatform.Beep();
         return false;
     }
-    TOperationRun run(*this, op, total);
+    TOperationRun run(*this, FRunner, op, total);
     bool ok = false;
     {
         TBusyCursor cursor(FPlatform);
-        FBusy = true;
-        FCancelRequested = false;
-        FLastCancelled = false;
+        FRunner.Busy = true;
+        FRunner.CancelRequested = false;
+        FRunner.LastCancelled = false;
         struct TEnd {
             TVeldan& V;
             ~TEnd() {
-                V.FBusy = false;
-                V.FCancelRequested = false;
+                V.FRunner.Busy = false;
+                V.FRunner.CancelRequested = false;
             }
         } end{*this};
         ok = work(run);
-        FLastCancelled = FCancelRequested && !ok;
+        FRunner.LastCancelled = FRunner.CancelRequested && !ok;
     }
     run.Finish(ok);
     return ok;
@@ -100,7 +101,7 @@ bool TVeldan::EditAllowed() {
     // modified, or took the selection to the clipboard, before its edit was refused would leave
     // half of itself done.
     if (FDocument->Held()) {
-        ++FBusyRefusals;
+        ++FRunner.Refusals;
         return false;
     }
     return !FReadOnly;

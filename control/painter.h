@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "../platform/Platform.h"
-#include "highlights.h"
+#include "../document/Highlights.h"
+#include "parts.h"
 
 namespace veldan {
 
@@ -75,7 +76,7 @@ struct TGridStyle {
     TColor OffsetFore = 0, HexFore = 0, TextFore = 0, Back = 0;  // cells no shader marked
     TSize Label, Hex, Text;                                        // cell sizes
     bool OffsetVisible = true, HexVisible = true, TextVisible = true;
-    uint8_t ValueMode = 0;  // THexMode
+    THexMode ValueMode = hmHex;
     bool HexLabels = true;
     bool AllChars = false;   // controls as themselves, not as dots
     int32_t CodePage = 0;    // the character column's

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Veldan.h"
+#include "grid.h"
 #include "format.h"
 #include "numeric.h"
 
@@ -47,18 +48,18 @@ private:
 
 void TVeldan::PrintFile() {
     // Refused before the dialog shows: the user would choose a range for nothing.
-    if (FBusy) {
+    if (Busy()) {
         RunOperation(TOperation::Print, 0, [](IProgress&) { return false; });
         return;
     }
-    TPrintRange range = FSelected ? TPrintRange::Selection : TPrintRange::All;
+    TPrintRange range = FCaret.Selected ? TPrintRange::Selection : TPrintRange::All;
     if (!FPlatform.PrintDialog(range)) return;
 
     int64_t first, last;
     if (range == TPrintRange::Selection) {
         NormalizeSelection();
-        first = FSelStart;
-        last = FSelEnd;
+        first = FCaret.SelStart;
+        last = FCaret.SelEnd;
     } else {
         first = 0;
         last = DataSize() - 1;
@@ -78,7 +79,7 @@ void TVeldan::PrintFile() {
                 UpdatePrintLayout(printer);
                 PrintPage(first, last, printer.Canvas());
                 // In 64 bits: a page step near the end of a 2 GiB document leaves the 32-bit range.
-                first += int64_t(FPrintLinesPerPage) * BplOf(FBytesPerLine);
+                first += int64_t(FPrintGrid.VisibleLines) * BplOf(FStyle.BytesPerLine);
                 // A cancel leaves the job open, and the job aborts it: nothing is printed.
                 if (!progress.Step(std::min(first, last + 1) - start)) return false;
                 if (first <= last) job.NewPage();
@@ -103,44 +104,17 @@ void TVeldan::PrintClick() {
 }
 
 void TVeldan::SetPrintMargins(int32_t x, int32_t y, IPrinter& printer) {
-    FPrintMarginX = x < printer.PageWidth() ? x : printer.PageWidth();
-    FPrintMarginY = y < printer.PageHeight() ? y : printer.PageHeight();
-    printer.Canvas().SetOrigin(FPrintMarginX, FPrintMarginY);
+    FStyle.PrintMarginX = x < printer.PageWidth() ? x : printer.PageWidth();
+    FStyle.PrintMarginY = y < printer.PageHeight() ? y : printer.PageHeight();
+    printer.Canvas().SetOrigin(FStyle.PrintMarginX, FStyle.PrintMarginY);
 }
 
 void TVeldan::UpdatePrintLayout(IPrinter& printer) {
-    ICanvas& canvas = printer.Canvas();
-    canvas.SelectFont(FHexFont);
-    TSize text = canvas.TextExtent("M");
-    TSize hex = canvas.TextExtent("AA");
-    // Measured as the screen's column is, for the largest offset; the printout's labels are hexadecimal.
-    TSize offset = canvas.TextExtent(OffsetLabelSample(DataSize(), true));
-    FPrintTextCellWidth = text.cx;
-    FPrintTextCellHeight = text.cy;
-    FPrintHexCellWidth = hex.cx;
-    FPrintHexCellHeight = hex.cy;
-    FPrintOffsetCellWidth = offset.cx;
-    FPrintOffsetCellHeight = offset.cy;
-    FPrintGap = uint8_t(FPrintTextCellWidth / 2);
-
-    // At least one line, or the page loop would never advance; at most what an 8-bit count held.
-    int64_t lines = 1;
-    if (FPrintOffsetCellHeight > 0)
-        lines = (int64_t(printer.PageHeight()) - FPrintMarginY) / FPrintOffsetCellHeight;
-    FPrintLinesPerPage = int(std::clamp<int64_t>(lines, 1, 255));
-
-    const int64_t W = FPrintOffsetCellWidth, H = FPrintHexCellWidth, C = FPrintTextCellWidth;
-    const int64_t g = FPrintGap;
-    const int B = FBytesPerLine;
-    FPrintColumnX[0] = 0;
-    for (int i = 1; i <= B; ++i) FPrintColumnX[size_t(i)] = Saturate32(W + g + (i - 1) * (g + H));
-    const int64_t T = W + g + int64_t(B) * (H + g) + g;
-    for (int i = 1; i <= B; ++i) FPrintColumnX[size_t(B + i)] = Saturate32(T + (i - 1) * C);
-    FPrintColumnX[size_t(2 * B + 1)] = Saturate32(int64_t(FPrintColumnX[size_t(2 * B)]) + C);
+    FPrintGrid = LayoutPrintGrid(FStyle, MeasurePrintCells(FStyle, DataSize(), printer.Canvas()), printer.PageHeight());
 }
 
 void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
-    canvas.SelectFont(FHexFont);
+    canvas.SelectFont(FStyle.HexFont);
     const int64_t size = DataSize();
     if (size <= 0) return;
     if (first < 0) first = 0;
@@ -154,17 +128,17 @@ void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
     style.OffsetFont = style.HexFont = style.TextFont = &HexFont();
     style.OffsetFore = style.HexFore = style.TextFore = plainFore;
     style.Back = plainBack;
-    style.Label = TSize{FPrintOffsetCellWidth, FPrintOffsetCellHeight};
-    style.Hex = TSize{FPrintHexCellWidth, FPrintHexCellHeight};
-    style.Text = TSize{FPrintTextCellWidth, FPrintTextCellHeight};
+    style.Label = TSize{FPrintGrid.OffsetCellWidth, FPrintGrid.LineHeight};
+    style.Hex = TSize{FPrintGrid.HexCellWidth, FPrintGrid.HexCellHeight};
+    style.Text = TSize{FPrintGrid.TextCellWidth, FPrintGrid.TextCellHeight};
     style.ValueMode = hmHex;
     style.HexLabels = true;
     style.AllChars = false;
     style.CodePage = CharCodePage();
 
-    const int64_t bpl = BplOf(FBytesPerLine);
+    const int64_t bpl = BplOf(FStyle.BytesPerLine);
     TGridPainter painter;
-    painter.Paint(*this, canvas, style, TGridPainter::TSurface::Page, TGridRows{first - first % bpl, 0, FPrintLinesPerPage, last});
+    painter.Paint(*this, canvas, style, TGridPainter::TSurface::Page, TGridRows{first - first % bpl, 0, FPrintGrid.VisibleLines, last});
     // The next page takes its plain colours from the canvas.
     canvas.SelectFont(HexFont());
     canvas.SetTextColor(plainFore);
@@ -172,10 +146,10 @@ void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
 }
 
 bool TVeldan::PrintCellPlace(int slot, int row, TSize size, TRect& rect) const {
-    if (slot < 0 || size_t(slot) >= FPrintColumnX.size()) return false;
-    const int x = FPrintColumnX[size_t(slot)];
-    const int y = Saturate32(int64_t(size.cy) * row + FTopMargin);
-    rect = TRect{x, y, Saturate32(int64_t(x) + size.cx + FPrintGap), Saturate32(int64_t(y) + size.cy)};
+    if (slot < 0 || size_t(slot) >= FPrintGrid.ColumnX.size()) return false;
+    const int x = FPrintGrid.ColumnX[size_t(slot)];
+    const int y = Saturate32(int64_t(size.cy) * row + FGrid.TopMargin);
+    rect = TRect{x, y, Saturate32(int64_t(x) + size.cx + FPrintGrid.Gap), Saturate32(int64_t(y) + size.cy)};
     return true;
 }
 

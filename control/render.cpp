@@ -33,7 +33,7 @@ void TVeldan::HandlePaint() {
     if (part) {
         if (RowsIn(area.Top, area.Bottom, first, count)) PaintRows(first, count);
     } else if (marked) {
-        PaintRows(0, FVisibleLines + 1);
+        PaintRows(0, FGrid.VisibleLines + 1);
     } else {
         DrawGrid();
     }
@@ -42,8 +42,8 @@ void TVeldan::HandlePaint() {
 void TVeldan::DrawGrid() {
     // Without a window there is nothing to draw on (and no screen device to borrow).
     if (!FWindow || !FWindow->HasHandle()) return;
-    PaintRows(0, FVisibleLines + 1);
-    PlaceCaret(FCaretCol, FCaretRow);
+    PaintRows(0, FGrid.VisibleLines + 1);
+    PlaceCaret(FCaret.Col, FCaret.Row);
 }
 
 TGridStyle TVeldan::ScreenStyle() const {
@@ -55,9 +55,9 @@ TGridStyle TVeldan::ScreenStyle() const {
     s.HexFore = HexFont().Color;
     s.TextFore = TextFont().Color;
     s.Back = BGColor();
-    s.Label = TSize{FOffsetCellWidth, FLineHeight};
-    s.Hex = TSize{FHexCellWidth, FHexCellHeight};
-    s.Text = TSize{FTextCellWidth, FTextCellHeight};
+    s.Label = TSize{FGrid.OffsetCellWidth, FGrid.LineHeight};
+    s.Hex = TSize{FGrid.HexCellWidth, FGrid.HexCellHeight};
+    s.Text = TSize{FGrid.TextCellWidth, FGrid.TextCellHeight};
     s.OffsetVisible = OffsetVisible();
     s.HexVisible = HexVisible();
     s.TextVisible = TextVisible();
@@ -87,11 +87,11 @@ void TVeldan::PaintRows(int firstRow, int rows) {
 bool TVeldan::RowsIn(int top, int bottom, int& first, int& count) const {
     // Columns may differ in height (each has its font): a row reaches from the shortest
     // column's top to the tallest one's bottom.
-    const int64_t lo = std::max(1, std::min({FLineHeight, FHexCellHeight, FTextCellHeight}));
-    const int64_t hi = std::max({1, FLineHeight, FHexCellHeight, FTextCellHeight});
-    const int64_t rows = int64_t(FVisibleLines) + 1;
-    const int64_t a = std::max<int64_t>((int64_t(top) - FTopMargin) / hi, 0);
-    const int64_t b = std::min<int64_t>((int64_t(bottom) - 1 - FTopMargin) / lo, rows - 1);
+    const int64_t lo = std::max(1, std::min({FGrid.LineHeight, FGrid.HexCellHeight, FGrid.TextCellHeight}));
+    const int64_t hi = std::max({1, FGrid.LineHeight, FGrid.HexCellHeight, FGrid.TextCellHeight});
+    const int64_t rows = int64_t(FGrid.VisibleLines) + 1;
+    const int64_t a = std::max<int64_t>((int64_t(top) - FGrid.TopMargin) / hi, 0);
+    const int64_t b = std::min<int64_t>((int64_t(bottom) - 1 - FGrid.TopMargin) / lo, rows - 1);
     if (bottom <= top || b < a) return false;
     first = int(a);
     count = int(b - a + 1);
@@ -100,10 +100,10 @@ bool TVeldan::RowsIn(int top, int bottom, int& first, int& count) const {
 
 void TVeldan::InvalidateRows(int first, int count) {
     if (!FWindow || !FWindow->HasHandle() || count <= 0) return;
-    const int64_t lo = std::max(1, std::min({FLineHeight, FHexCellHeight, FTextCellHeight}));
-    const int64_t hi = std::max({1, FLineHeight, FHexCellHeight, FTextCellHeight});
-    const int64_t top = int64_t(FTopMargin) + int64_t(std::max(first, 0)) * lo;
-    const int64_t bottom = int64_t(FTopMargin) + (int64_t(first) + count) * hi;
+    const int64_t lo = std::max(1, std::min({FGrid.LineHeight, FGrid.HexCellHeight, FGrid.TextCellHeight}));
+    const int64_t hi = std::max({1, FGrid.LineHeight, FGrid.HexCellHeight, FGrid.TextCellHeight});
+    const int64_t top = int64_t(FGrid.TopMargin) + int64_t(std::max(first, 0)) * lo;
+    const int64_t bottom = int64_t(FGrid.TopMargin) + (int64_t(first) + count) * hi;
     FRowsInvalid = true;
     FWindow->InvalidateRect(TRect{0, Saturate32(top), FWindow->ClientWidth(), Saturate32(bottom)});
 }
@@ -111,7 +111,7 @@ void TVeldan::InvalidateRows(int first, int count) {
 void TVeldan::InvalidateRange(int64_t first, int64_t last) {
     const int64_t B = BplOf(BytesPerLine());
     const int64_t top = GetTopOffset();
-    const int64_t cells = B * (int64_t(FVisibleLines) + 1);
+    const int64_t cells = B * (int64_t(FGrid.VisibleLines) + 1);
     if (last < first || last < top || first - top >= cells) return;
     const int64_t a = std::max<int64_t>(first - top, 0) / B;
     const int64_t b = (std::min(last - top, cells - 1)) / B;
@@ -119,9 +119,9 @@ void TVeldan::InvalidateRange(int64_t first, int64_t last) {
 }
 
 bool TVeldan::SelectedSpan(int64_t& lo, int64_t& hi) const {
-    if (!FSelected) return false;
-    lo = std::min(FSelStart, FSelEnd);
-    hi = std::max(FSelStart, FSelEnd);
+    if (!FCaret.Selected) return false;
+    lo = std::min(FCaret.SelStart, FCaret.SelEnd);
+    hi = std::max(FCaret.SelStart, FCaret.SelEnd);
     return true;
 }
 
@@ -140,13 +140,13 @@ bool TVeldan::RemoveShader(const ICellShader* shader) {
 }
 
 bool TVeldan::CellPlace(int slot, int row, TSize size, TRect& r) const {
-    if (slot < 0 || size_t(slot) >= FColumnX.size()) return false;
-    const int x = FColumnX[size_t(slot)];
-    const int64_t y64 = int64_t(size.cy) * row + FTopMargin;
+    if (slot < 0 || size_t(slot) >= FGrid.ColumnX.size()) return false;
+    const int x = FGrid.ColumnX[size_t(slot)];
+    const int64_t y64 = int64_t(size.cy) * row + FGrid.TopMargin;
     if (y64 > INT32_MAX / 2 || y64 < INT32_MIN / 2) return false;  // far outside any client area
     const int y = int(y64);
     // The rectangle reaches HexGap past the cell, so the gap takes the cell's background.
-    r = TRect{x, y, x + size.cx + FHexGap, y + size.cy};
+    r = TRect{x, y, x + size.cx + FStyle.HexGap, y + size.cy};
     return true;
 }
 
@@ -165,7 +165,7 @@ bool TVeldan::ScreenCellPlace(int slot, int row, TSize size, TRect& rect) const 
 }
 
 bool TVeldan::IsSelectedOffset(int64_t offset) const {
-    return InSelection(FSelected, FSelStart, FSelEnd, offset);
+    return InSelection(FCaret.Selected, FCaret.SelStart, FCaret.SelEnd, offset);
 }
 
 }  // namespace veldan

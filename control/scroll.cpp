@@ -9,9 +9,9 @@
 namespace veldan {
 
 namespace {
-using TViewScroll = TVeldan::TViewScroll;
 
-// Holds FScrollUpdating set while a scroll state is handed to the window: showing or hiding a
+
+// Holds FScroll.Updating set while a scroll state is handed to the window: showing or hiding a
 // bar resizes the client area synchronously, and UpdateLayout must not run then. The previous
 // value comes back at the end, because that resize sets a scroll state of its own.
 class TScrollUpdate {
@@ -131,91 +131,91 @@ void Push(IWindow& w, bool& updating, TScrollBarKind bar, const TViewScroll& s, 
 void TVeldan::SetupWindowParams(TWindowParams& params) {
     // The window is about to be made again, and may not be there after: the next size change
     // asks for it again.
-    FVertGrowing = false;
-    if (FVertScrollBar) params.Style |= wsVScroll;
-    if (FHorzScrollBar) params.Style |= wsHScroll;
-    if (FBorder) params.Style |= wsBorder;
-    if (FClientEdge) params.ExStyle |= wsExClientEdge;
+    FScroll.VertGrowing = false;
+    if (FStyle.VertScrollBar) params.Style |= wsVScroll;
+    if (FStyle.HorzScrollBar) params.Style |= wsHScroll;
+    if (FStyle.Border) params.Style |= wsBorder;
+    if (FStyle.ClientEdge) params.ExStyle |= wsExClientEdge;
     // A size change repaints only what UpdateLayout invalidates.
     params.ClassStyle &= ~uint32_t(csHRedraw | csVRedraw);
 }
 
 void TVeldan::SetHorzScrollInfo(const TScrollInfo& info, bool redraw) {
     FlushView();
-    const TPush p = Change(FHorz, info.Mask, info.Min, info.Max, info.Page, info.Pos);
-    Push(*FWindow, FScrollUpdating, TScrollBarKind::Horz, FHorz, p, redraw, FHorzScrollBar);
+    const TPush p = Change(FScroll.Horz, info.Mask, info.Min, info.Max, info.Page, info.Pos);
+    Push(*FWindow, FScroll.Updating, TScrollBarKind::Horz, FScroll.Horz, p, redraw, FStyle.HorzScrollBar);
 }
 
 void TVeldan::SetVertScrollInfo(const TScrollInfo& info, bool redraw) {
     FlushView();
-    const TPush p = Change(FVert, info.Mask, info.Min, info.Max, info.Page, info.Pos);
-    Push(*FWindow, FScrollUpdating, TScrollBarKind::Vert, FVert, p, redraw, FVertScrollBar);
+    const TPush p = Change(FScroll.Vert, info.Mask, info.Min, info.Max, info.Page, info.Pos);
+    Push(*FWindow, FScroll.Updating, TScrollBarKind::Vert, FScroll.Vert, p, redraw, FStyle.VertScrollBar);
 }
 
-void TVeldan::GetVertScrollInfo(TScrollInfo& info) const { info = ToInfo(FVert, sifAll); }
+void TVeldan::GetVertScrollInfo(TScrollInfo& info) const { info = ToInfo(FScroll.Vert, sifAll); }
 
 TScrollInfo TVeldan::GetHorzScrollInfo() const {
     // The horizontal page follows the client width, which a waiting vertical push may change.
     const_cast<TVeldan*>(this)->FlushView();
-    return ToInfo(FHorz, sifAll);
+    return ToInfo(FScroll.Horz, sifAll);
 }
 
 void TVeldan::SetHorzScrollPos(int32_t pos) {
     FlushView();
-    const TPush p = Change(FHorz, sifPos, 0, 0, 0, pos);
-    Push(*FWindow, FScrollUpdating, TScrollBarKind::Horz, FHorz, p, true, FHorzScrollBar);
+    const TPush p = Change(FScroll.Horz, sifPos, 0, 0, 0, pos);
+    Push(*FWindow, FScroll.Updating, TScrollBarKind::Horz, FScroll.Horz, p, true, FStyle.HorzScrollBar);
 }
 
 int32_t TVeldan::GetHorzScrollPos() const {
     const_cast<TVeldan*>(this)->FlushView();
-    return Saturate32(FHorz.Pos);
+    return Saturate32(FScroll.Horz.Pos);
 }
 
 void TVeldan::SetTopOffset(int64_t offset) {
     FlushView();
-    const TPush p = Change(FVert, sifPos, 0, 0, 0, offset);
-    Push(*FWindow, FScrollUpdating, TScrollBarKind::Vert, FVert, p, true, FVertScrollBar);
+    const TPush p = Change(FScroll.Vert, sifPos, 0, 0, 0, offset);
+    Push(*FWindow, FScroll.Updating, TScrollBarKind::Vert, FScroll.Vert, p, true, FStyle.VertScrollBar);
 }
 
 void TVeldan::SetVertPageAndTop(int64_t page, int64_t top, bool redraw) {
     FlushView();
-    const TPush p = Change(FVert, sifPage | sifPos, 0, 0, page, top);
-    Push(*FWindow, FScrollUpdating, TScrollBarKind::Vert, FVert, p, redraw, FVertScrollBar);
+    const TPush p = Change(FScroll.Vert, sifPage | sifPos, 0, 0, page, top);
+    Push(*FWindow, FScroll.Updating, TScrollBarKind::Vert, FScroll.Vert, p, redraw, FStyle.VertScrollBar);
 }
 
 int64_t TVeldan::VertBarToOffset(int32_t barPos) {
     FlushView();
-    const TBarMap map(FVert);
+    const TBarMap map(FScroll.Vert);
     if (map.Div == 1) return barPos;
     // The thumb taken and let go where it was keeps the top row, which the coarser bar
     // position alone would not name.
-    if (barPos == ToInfo(FVert, sifPos).Pos) return FVert.Pos;
-    return map.FromBar(FVert, barPos);
+    if (barPos == ToInfo(FScroll.Vert, sifPos).Pos) return FScroll.Vert.Pos;
+    return map.FromBar(FScroll.Vert, barPos);
 }
 
 void TVeldan::ApplyVertRange() {
     // The scroll states exist with the window, and its creation takes the range from the size,
     // so there is nothing to set without one.
     if (!FWindow->HasHandle()) return;
-    Change(FVert, sifRange | sifPage, 0, std::max<int64_t>(DataSize(), 0), VertPage(), 0, kViewWidest);
-    FVertPending = true;
+    Change(FScroll.Vert, sifRange | sifPage, 0, std::max<int64_t>(DataSize(), 0), VertPage(), 0, kViewWidest);
+    FScroll.VertPending = true;
     // Every other change of the vertical state flushes first, which ends this.
-    FVertGrowing = true;
-    if (!FViewHeld) FlushView();
+    FScroll.VertGrowing = true;
+    if (!FScroll.Held) FlushView();
 }
 
 void TVeldan::FlushView() {
-    if (!FVertPending) return;
-    FVertPending = false;
-    FVertGrowing = false;
+    if (!FScroll.VertPending) return;
+    FScroll.VertPending = false;
+    FScroll.VertGrowing = false;
     // The range, the page and the position that the rule gave them, with the bar redrawn.
     if (FWindow->HasHandle())
-        Push(*FWindow, FScrollUpdating, TScrollBarKind::Vert, FVert, TPush{sifRange | sifPage | sifPos, false},
-             true, FVertScrollBar);
+        Push(*FWindow, FScroll.Updating, TScrollBarKind::Vert, FScroll.Vert, TPush{sifRange | sifPage | sifPos, false},
+             true, FStyle.VertScrollBar);
 }
 
 void TVeldan::HoldViewPushes(bool hold) {
-    FViewHeld = hold;
+    FScroll.Held = hold;
     if (!hold) FlushView();
 }
 
@@ -231,7 +231,7 @@ int TVeldan::ClientHeight() {
 
 void TVeldan::SetVertScrollBar(bool v) {
     FlushView();
-    FVertScrollBar = v;
+    FStyle.VertScrollBar = v;
     // Showing waits for the next change of the scroll state, which shows the bar if needed.
     // Hiding resizes the client area for good, so the layout follows it (no guard here).
     if (!v && FWindow->HasHandle()) FWindow->ShowScrollBar(TScrollBarKind::Vert, false);
@@ -239,7 +239,7 @@ void TVeldan::SetVertScrollBar(bool v) {
 
 void TVeldan::SetHorzScrollBar(bool v) {
     FlushView();
-    FHorzScrollBar = v;
+    FStyle.HorzScrollBar = v;
     if (!v && FWindow->HasHandle()) FWindow->ShowScrollBar(TScrollBarKind::Horz, false);
 }
 

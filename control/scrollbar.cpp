@@ -47,7 +47,7 @@ void TVeldan::HandleMouseWheel(int delta, TShiftState) {
     int64_t lines = int64_t(delta) * 3 / 120;
     if (lines == 0) return;
     // Beyond the document's line count every further line is a no-op; cap the loop there.
-    int64_t cap = DataSize() / std::max<int>(FBytesPerLine, 1) + 2;
+    int64_t cap = DataSize() / std::max<int>(FStyle.BytesPerLine, 1) + 2;
     int64_t n = std::min<int64_t>(std::llabs(lines), cap);
     for (int64_t i = 0; i < n; ++i) {
         if (lines > 0) ScrollLinePrev();

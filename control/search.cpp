@@ -52,7 +52,7 @@ int64_t TVeldan::FindAs(TOperation op, const std::string& pat, bool caseSens, bo
     const bool done = RunOperation(op, total, [&](IProgress& progress) {
         found = forward ? Document().FindForward(pb, m, !caseSens, from, &progress)
                         : Document().FindBackward(pb, m, !caseSens, from, &progress);
-        return !FCancelRequested;
+        return !FRunner.CancelRequested;
     });
     if (!done) {
         stopped = true;  // cancelled, or refused while another operation runs
@@ -80,8 +80,8 @@ bool TVeldan::SearchAs(TOperation op, const std::string& pat, bool caseSens, boo
 
     if (found >= 0) {
         GotoAdr(found);
-        FSelStart = found;
-        FSelEnd = found + m - 1;
+        FCaret.SelStart = found;
+        FCaret.SelEnd = found + m - 1;
         SetSelectionState(true);
         DrawGrid();
         return true;
@@ -109,20 +109,20 @@ bool TVeldan::ReplaceStr(const std::string& pat, bool caseSens, bool bForward, c
     // A read-only document is searched and the occurrence selected, but never changed.
     if (found && !pat.empty() && r > 0 && !FReadOnly) {
         NormalizeSelection();
-        const int64_t start = FSelStart;
-        const int64_t n = FSelEnd - FSelStart + 1;
+        const int64_t start = FCaret.SelStart;
+        const int64_t n = FCaret.SelEnd - FCaret.SelStart + 1;
         // The selection must still be the occurrence found.
         if (Document().EditCount() == edits && n == int64_t(pat.size()) && start >= 0 &&
             start + n <= DataSize() && Occurs(Document(), pat, caseSens, start) &&
             Document().CanHold(DataSize() - n + r)) {
-            FModified = true;
+            FDocument->SetModified(true);
             // The selection is cleared first (its event runs host code), then the occurrence
             // gives way to rep in one step.
             if (Document().Replace(start, n, reinterpret_cast<const uint8_t*>(rep.data()), r,
                                    [this] { ClearSelection(); })) {
                 GotoAdr(start);
-                FSelStart = start;
-                FSelEnd = start + r - 1;
+                FCaret.SelStart = start;
+                FCaret.SelEnd = start + r - 1;
                 SetSelectionState(true);
                 DrawGrid();
                 return true;

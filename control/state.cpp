@@ -5,15 +5,10 @@
 
 namespace veldan {
 
-bool TVeldan::InsertMode = false;
-int32_t TVeldan::UndoLimit = 25;
-std::array<bool, 256> TVeldan::DigitChars = [] {
-    std::array<bool, 256> d{};
-    for (int c = '0'; c <= '9'; ++c) d[size_t(c)] = true;
-    for (int c = 'A'; c <= 'F'; ++c) d[size_t(c)] = true;
-    for (int c = 'a'; c <= 'f'; ++c) d[size_t(c)] = true;
-    return d;
-}();
+TSettings TVeldan::Settings;
+bool& TVeldan::InsertMode = TVeldan::Settings.InsertMode;
+int32_t& TVeldan::UndoLimit = TVeldan::Settings.UndoLimit;
+std::array<bool, 256>& TVeldan::DigitChars = TVeldan::Settings.DigitChars;
 
 namespace {
 // System colours as plain RGB: a reference to a system colour would follow later changes.
@@ -21,46 +16,46 @@ TColor PlainRGB(TColor c) { return c & 0x00FFFFFF; }
 
 // Paints now, but only once there is a window to paint into.
 void Repaint(TVeldan& v) {
-    if (!v.FCreating && v.FWindow->HasHandle()) v.DrawGrid();
+    if (!v.Creating() && v.Window().HasHandle()) v.DrawGrid();
 }
 }  // namespace
 
 TVeldan::TVeldan(IPlatform& platform) : FPlatform(platform) {
     FCreating = true;
-    FScrollUpdating = false;
+    FScroll.Updating = false;
     // First: everything from the window on asks the document for its size.
-    FDocument = std::make_unique<TDocument>(static_cast<IDocumentObserver&>(*this), UndoLimit);
+    FDocument = std::make_shared<TDocument>(static_cast<IDocumentObserver&>(*this), UndoLimit);
     // The window's resize notification reaches HandleResize through IWindowHandler.
     FWindow = FPlatform.NewWindow(*this);
     FClipboardFormat = FPlatform.Clipboard().RegisterFormat("CF_HexText");
 
     const TFont font = FPlatform.DefaultFont();
-    FHexFont = font;
-    FTextFont = font;
-    FOffsetFont = font;
+    FStyle.HexFont = font;
+    FStyle.TextFont = font;
+    FStyle.OffsetFont = font;
 
-    FOffsetVisible = true;
-    FHexVisible = true;
-    FTextVisible = true;
-    FHexGroup = 1;
-    FHexPos = -1;
-    FTextPos = -1;
-    FCaretCol = 1;
-    FCaretRow = 0;
-    FLeftMargin = 3;
-    FTopMargin = 2;
-    FVisibleLines = 16;
-    FBytesPerLine = 16;
-    FHexGap = 4;
-    FDigitPos = 0;
-    FSelStart = 0;
-    FSelEnd = 0;
-    FMouseSelecting = false;
-    FBGColor = 0xFFFFFF;
-    FHighLightTextColor = PlainRGB(FPlatform.SysColor(TSysColor::HighlightText));
-    FHighLightColor = PlainRGB(FPlatform.SysColor(TSysColor::Highlight));
-    FVertScrollBar = true;
-    FHorzScrollBar = true;
+    FStyle.OffsetVisible = true;
+    FStyle.HexVisible = true;
+    FStyle.TextVisible = true;
+    FStyle.HexGroup = 1;
+    FStyle.HexPos = -1;
+    FStyle.TextPos = -1;
+    FCaret.Col = 1;
+    FCaret.Row = 0;
+    FGrid.LeftMargin = 3;
+    FGrid.TopMargin = 2;
+    FGrid.VisibleLines = 16;
+    FStyle.BytesPerLine = 16;
+    FStyle.HexGap = 4;
+    FCaret.Digit = 0;
+    FCaret.SelStart = 0;
+    FCaret.SelEnd = 0;
+    FCaret.MouseSelecting = false;
+    FStyle.BGColor = 0xFFFFFF;
+    FStyle.HighLightTextColor = PlainRGB(FPlatform.SysColor(TSysColor::HighlightText));
+    FStyle.HighLightColor = PlainRGB(FPlatform.SysColor(TSysColor::Highlight));
+    FStyle.VertScrollBar = true;
+    FStyle.HorzScrollBar = true;
     FWantTab = true;
 
     BuildMenu();
@@ -74,6 +69,8 @@ TVeldan::~TVeldan() {
     // may still report (focus lost) on its way out.
     FScrollTimer.reset();
     if (FWindow) FWindow->Destroy();
+    // The other views of the document keep it; this one hears no more of it.
+    FDocument->RemoveObserver(*this);
 }
 
 void TVeldan::CreateHandle() {
@@ -96,7 +93,7 @@ void TVeldan::HandleWindowCreated() {
 
     UpdateLayout();
     FDocument->ReportHistory();
-    SetSelectionState(FSelected);
+    SetSelectionState(FCaret.Selected);
 }
 
 void TVeldan::RecreateWnd() {
@@ -113,12 +110,15 @@ void TVeldan::HandleFailure() { FPlatform.Beep(); }
 
 // Refused by the history while an edit's change is pending or a report runs: then nothing
 // happens at all, not even the repaint.
+// The history is the document's: Undo in any view takes back the last change made in any. This
+// view, the one that asked, moves its caret there (HistoryApplied); the others keep theirs on
+// their bytes.
 void TVeldan::Undo() {
-    if (FDocument->Undo()) Repaint(*this);
+    if (Document().Undo()) Repaint(*this);
 }
 
 void TVeldan::Redo() {
-    if (FDocument->Redo()) Repaint(*this);
+    if (Document().Redo()) Repaint(*this);
 }
 
 void TVeldan::HandleHistoryChange(bool bEnableUndo, bool bEnableRedo) {
@@ -127,13 +127,21 @@ void TVeldan::HandleHistoryChange(bool bEnableUndo, bool bEnableRedo) {
     if (OnUndoRedo) OnUndoRedo(bEnableUndo, bEnableRedo);
 }
 
-void TVeldan::HistoryChanged(bool canUndo, bool canRedo) { HandleHistoryChange(canUndo, canRedo); }
+// The report of a change is the acting view's, and its host code runs inside it as the edit
+// primitive lays down; the other views tell their hosts once the change is over.
+void TVeldan::HistoryChanged(bool canUndo, bool canRedo) {
+    if (FDocument->Actor() == this || !FDocument->Changing()) {
+        HandleHistoryChange(canUndo, canRedo);
+        return;
+    }
+    FDocument->Post(this, [this] { HandleHistoryChange(FDocument->CanUndo(), FDocument->CanRedo()); });
+}
 
 // An undone or redone change leaves bytes that may differ from the file, even right after a
 // save: marked before the caret event and the report, so the host already sees it there.
 void TVeldan::HistoryApplied(int64_t adr) {
-    FModified = true;
-    GotoAdr(adr);
+    FDocument->SetModified(true);
+    if (FDocument->Actor() == this) GotoAdr(adr);
 }
 
 // --- published properties ----------------------------------------------------------------
@@ -142,56 +150,56 @@ void TVeldan::SetMaxUndo(int32_t v) {
     if (v < 5 || v > 4999) return;
     // While an operation holds the document its history stays as it is, and so does the depth
     // shared with the other controls: the change is refused whole, as an edit would be.
-    if (!FDocument->ResetHistory(v)) return;
+    if (!Document().ResetHistory(v)) return;
     UndoLimit = v;
 }
 
 void TVeldan::SetBorder(bool v) {
-    FBorder = v;
+    FStyle.Border = v;
     RecreateWnd();
 }
 
 void TVeldan::SetClientEdge(bool v) {
-    FClientEdge = v;
+    FStyle.ClientEdge = v;
     RecreateWnd();
 }
 
 void TVeldan::SetBGColor(TColor c) {
-    FBGColor = c;
+    FStyle.BGColor = c;
     // The window's background repaints the margins; DrawGrid sets the canvas's background
     // to BGColor before it draws any cell.
     FWindow->SetBackgroundColor(c);
 }
 
 void TVeldan::SetHexColor(TColor c) {
-    FHexColor = c;
-    FHexFont.Color = c;
+    FStyle.HexColor = c;
+    FStyle.HexFont.Color = c;
     Repaint(*this);
 }
 
 void TVeldan::SetOffsetColor(TColor c) {
-    FOffsetColor = c;
-    FOffsetFont.Color = c;
+    FStyle.OffsetColor = c;
+    FStyle.OffsetFont.Color = c;
     Repaint(*this);
 }
 
 void TVeldan::SetTextColor(TColor c) {
-    FTextColor = c;
-    FTextFont.Color = c;
+    FStyle.TextColor = c;
+    FStyle.TextFont.Color = c;
     Repaint(*this);
 }
 
 void TVeldan::SetOffsetMode(uint8_t v) {
-    FOffsetMode = v == omDec ? omDec : omHex;
+    FStyle.OffsetMode = v == omDec ? omDec : omHex;
     UpdateLayout();
 }
 
 void TVeldan::SetHexMode(uint8_t v) {
-    FHexMode = (v == hmDec || v == hmBin) ? THexMode(v) : hmHex;
+    FStyle.HexMode = (v == hmDec || v == hmBin) ? THexMode(v) : hmHex;
     DigitChars.fill(false);
-    const int lastDigit = FHexMode == hmBin ? '1' : '9';
+    const int lastDigit = FStyle.HexMode == hmBin ? '1' : '9';
     for (int c = '0'; c <= lastDigit; ++c) DigitChars[size_t(c)] = true;
-    if (FHexMode == hmHex) {
+    if (FStyle.HexMode == hmHex) {
         for (int c = 'A'; c <= 'F'; ++c) DigitChars[size_t(c)] = true;
         for (int c = 'a'; c <= 'f'; ++c) DigitChars[size_t(c)] = true;
     }
@@ -199,63 +207,63 @@ void TVeldan::SetHexMode(uint8_t v) {
 }
 
 void TVeldan::SetTextAllChars(bool v) {
-    FTextAllChars = v;
+    FStyle.TextAllChars = v;
     FWindow->Invalidate();
 }
 
 void TVeldan::SetHexPos(int8_t v) {
-    FHexPos = v;
+    FStyle.HexPos = v;
     UpdateLayout();
 }
 
 void TVeldan::SetTextPos(int8_t v) {
-    FTextPos = v;
+    FStyle.TextPos = v;
     UpdateLayout();
 }
 
 void TVeldan::SetHexGroup(uint8_t v) {
     if (v == 0) return;
-    FHexGroup = v;
+    FStyle.HexGroup = v;
     UpdateLayout();
 }
 
 void TVeldan::SetHexGap(int8_t v) {
-    FHexGap = v;
+    FStyle.HexGap = v;
     UpdateLayout();
 }
 
 void TVeldan::SetOffsetVisible(bool v) {
-    FOffsetVisible = v;
+    FStyle.OffsetVisible = v;
     UpdateLayout();
 }
 
 // The value and character columns are never hidden together.
 void TVeldan::SetHexVisible(bool v) {
-    FHexVisible = v;
+    FStyle.HexVisible = v;
     if (!v) SetTextVisible(true);
     UpdateLayout();
 }
 
 void TVeldan::SetTextVisible(bool v) {
-    FTextVisible = v;
+    FStyle.TextVisible = v;
     if (!v) SetHexVisible(true);
     UpdateLayout();
 }
 
 void TVeldan::SetHexFont(const TFont& f) {
-    FHexFont = f;
+    FStyle.HexFont = f;
     UpdateLayout();
     Repaint(*this);
 }
 
 void TVeldan::SetTextFont(const TFont& f) {
-    FTextFont = f;
+    FStyle.TextFont = f;
     UpdateLayout();
     Repaint(*this);
 }
 
 void TVeldan::SetOffsetFont(const TFont& f) {
-    FOffsetFont = f;
+    FStyle.OffsetFont = f;
     UpdateLayout();
     Repaint(*this);
 }
@@ -267,8 +275,8 @@ void TVeldan::SetBytesPerLine(uint8_t v) {
     // turns character column 25 into a value column).
     const int64_t adr = GetCurrentAdr();
     const bool hexSide = IsHexSide();
-    FBytesPerLine = v;
-    FCaretCol = hexSide ? 1 : int(v) + 1;
+    FStyle.BytesPerLine = v;
+    FCaret.Col = hexSide ? 1 : int(v) + 1;
     UpdateLayout();
     GotoAdr(adr);
 }
@@ -281,7 +289,7 @@ bool TVeldan::Visible() const { return FWindow->Visible(); }
 void TVeldan::SetVisible(bool v) { FWindow->SetVisible(v); }
 
 void TVeldan::SetCursor(int16_t v) {
-    FCursor = v;
+    FStyle.Cursor = v;
     FWindow->SetCursorId(v);
 }
 

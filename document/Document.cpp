@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "../history/undoredo.h"
@@ -37,18 +38,38 @@ constexpr size_t kTailKeep = size_t(64) << 10;
 }  // namespace
 
 struct TDocument::TImpl final : IHistoryTarget {
-    TImpl(TDocument& owner, IDocumentObserver& observer, int32_t undoCapacity)
-        : Owner(owner), Size_(owner.FSize), Edits(owner.FEdits), Limit(owner.FLimit), Observer(observer),
+    TImpl(TDocument& owner, int32_t undoCapacity)
+        : Owner(owner), Size_(owner.FSize), Edits(owner.FEdits), Limit(owner.FLimit),
           Added(TAppendBuffer::Make()), Interim(TAppendBuffer::Make()), History(undoCapacity, *this) {
-        owner.FObserver = &observer;
-        History.OnChange = [this](bool canUndo, bool canRedo) { Observer.HistoryChanged(canUndo, canRedo); };
+        History.OnChange = [this](bool canUndo, bool canRedo) {
+            Owner.Tell([&](IDocumentObserver& o) { o.HistoryChanged(canUndo, canRedo); });
+        };
     }
 
     TDocument& Owner;
     int64_t& Size_;
     uint64_t& Edits;
     int64_t& Limit;
-    IDocumentObserver& Observer;
+
+    // The cells moved: the highlights follow first, then every view hears of it.
+    void Edited(int64_t first, int64_t removed, int64_t inserted) {
+        // The change is made by now and must not fail: out of memory halfway, the highlights go
+        // rather than stand where their bytes no longer are.
+        try {
+            Owner.FHighlights.Edited(first, removed, inserted, Owner.FHighlightsGone);
+        } catch (const std::bad_alloc&) {
+            Owner.FHighlights.Clear();
+        }
+        Owner.Tell([&](IDocumentObserver& o) { o.DocumentEdited(first, removed, inserted); });
+    }
+    // The operation is over: every view settles, then hears which highlights went. Those are
+    // taken first, so that what a handler's own edit removes is told by that edit's settling.
+    void Settled() {
+        std::vector<int32_t> gone;
+        gone.swap(Owner.FHighlightsGone);
+        Owner.Tell([](IDocumentObserver& o) { o.EditSettled(); });
+        if (!gone.empty()) Owner.Tell([&](IDocumentObserver& o) { o.HighlightsRemoved(gone); });
+    }
     // Cells [0, Capacity()) are Cells' bytes and then the tail's: the document is the first Size
     // of them. Growth at the end and bytes written there go to the tail, a plain block that
     // grows as a vector does (TailBlock, the owner's FTailCount cells of FTailRoom), so that
@@ -130,8 +151,8 @@ struct TDocument::TImpl final : IHistoryTarget {
             return false;
         }
         Resized(size, true);
-        if (size > old) Observer.DocumentEdited(old, 0, size - old);
-        else if (size < old) Observer.DocumentEdited(size, old - size, 0);
+        if (size > old) Edited(old, 0, size - old);
+        else if (size < old) Edited(size, old - size, 0);
         return true;
     }
 
@@ -142,7 +163,9 @@ struct TDocument::TImpl final : IHistoryTarget {
     bool ApplyRecord(char kind, int64_t adr, int64_t removed, const TPieces& inserted) override {
         return Apply(adr, removed, inserted);
     }
-    void RecordApplied(int64_t adr) override { Observer.HistoryApplied(adr); }
+    void RecordApplied(int64_t adr) override {
+        Owner.Tell([&](IDocumentObserver& o) { o.HistoryApplied(adr); });
+    }
 
     // Takes the new cells and size; the change is made by then, nothing below can fail.
     void Commit(TPieces cells, int64_t size, bool announceSize) {
@@ -154,7 +177,7 @@ struct TDocument::TImpl final : IHistoryTarget {
         const bool resized = size != Size_;
         Size_ = size;
         ++Edits;
-        if (resized || announceSize) Observer.DocumentResized();
+        if (resized || announceSize) Owner.Tell([](IDocumentObserver& o) { o.DocumentResized(); });
     }
 
     // removed cells at adr give way to inserted, as memmove over the whole capacity moves them:
@@ -173,7 +196,7 @@ struct TDocument::TImpl final : IHistoryTarget {
         } catch (const std::bad_alloc&) {
             return false;
         }
-        Observer.DocumentEdited(adr, removed, inserted.Size());
+        Edited(adr, removed, inserted.Size());
         return true;
     }
 
@@ -189,6 +212,8 @@ struct TDocument::TImpl final : IHistoryTarget {
         TPiece whole = file ? file->Piece() : TPiece();
         std::string name = file ? path : std::string();
         History.Init(History.FCapacity);
+        Owner.FHighlights.Clear();
+        Owner.FHighlightsGone.clear();
         File = std::move(file);
         FileWhole = std::move(whole);
         FilePath.swap(name);
@@ -229,10 +254,107 @@ struct TDocument::TImpl final : IHistoryTarget {
     }
 };
 
-TDocument::TDocument(IDocumentObserver& observer, int32_t undoCapacity)
-    : FImpl(std::make_unique<TImpl>(*this, observer, undoCapacity)) {}
+// A change under way: the view it is made for, and a mark that one runs.
+class TChange {
+public:
+    explicit TChange(TDocument& d) : D(d), Outer(d.FActor) {
+        D.FActor = D.FNextActor;
+        ++D.FChanging;
+    }
+    ~TChange() {
+        D.FActor = Outer;
+        if (--D.FChanging == 0 && !D.FPosted.empty()) D.RunPosted();
+    }
+    TChange(const TChange&) = delete;
+    TChange& operator=(const TChange&) = delete;
+
+private:
+    TDocument& D;
+    IDocumentObserver* Outer;
+};
+
+template <class F>
+void TDocument::Tell(F&& fn) {
+    ++FTelling;
+    struct TEnd {
+        TDocument& D;
+        ~TEnd() {
+            if (--D.FTelling == 0) std::erase(D.FObservers, nullptr);
+        }
+    } end{*this};
+    for (size_t i = 0, n = FObservers.size(); i < n; ++i)
+        if (IDocumentObserver* o = FObservers[i]) fn(*o);
+}
+
+TDocument::TDocument(int32_t undoCapacity) : FImpl(std::make_unique<TImpl>(*this, undoCapacity)) {}
+
+TDocument::TDocument(IDocumentObserver& observer, int32_t undoCapacity) : TDocument(undoCapacity) {
+    AddObserver(observer);
+}
 
 TDocument::~TDocument() = default;
+
+void TDocument::AddObserver(IDocumentObserver& observer) {
+    if (std::find(FObservers.begin(), FObservers.end(), &observer) == FObservers.end())
+        FObservers.push_back(&observer);
+}
+
+void TDocument::RemoveObserver(IDocumentObserver& observer) {
+    auto at = std::find(FObservers.begin(), FObservers.end(), &observer);
+    if (at != FObservers.end()) {
+        if (FTelling > 0) *at = nullptr;  // the loop telling the views steps over it
+        else FObservers.erase(at);
+    }
+    auto mine = [&](const TPosted& p) { return p.By == &observer; };
+    std::erase_if(FPosted, mine);
+    if (FRunning)
+        for (TPosted& p : *FRunning)
+            if (mine(p)) p.Fn = nullptr;
+    // Only ever compared, never called; cleared so that a view made later at the same address
+    // is not taken for it.
+    if (FActor == &observer) FActor = nullptr;
+    if (FNextActor == &observer) FNextActor = nullptr;
+}
+
+size_t TDocument::ObserverCount() const {
+    return size_t(std::count_if(FObservers.begin(), FObservers.end(), [](auto* o) { return o != nullptr; }));
+}
+
+void TDocument::AnnounceReplaced(IDocumentObserver* by) {
+    Tell([&](IDocumentObserver& o) {
+        if (&o != by) o.DocumentRenewed();
+    });
+}
+
+void TDocument::Post(IDocumentObserver* by, std::function<void()> fn) {
+    if (!fn) return;
+    if (FChanging == 0) {
+        fn();
+        return;
+    }
+    FPosted.push_back({by, std::move(fn)});
+}
+
+// What runs may post more (it runs outside any change, so that runs at once) or remove views.
+void TDocument::RunPosted() {
+    // Host code may let go of the last view, and with it the document: kept until the batch is done.
+    const std::shared_ptr<TDocument> keep = weak_from_this().lock();
+    std::vector<TPosted> batch;
+    batch.swap(FPosted);
+    std::vector<TPosted>* outer = std::exchange(FRunning, &batch);
+    for (TPosted& p : batch)
+        if (std::function<void()> fn = std::move(p.Fn)) fn();
+    FRunning = outer;
+}
+
+void TDocument::AnnounceMarks() {
+    Tell([](IDocumentObserver& o) { o.MarksChanged(); });
+}
+
+void TDocument::TellWritten(int64_t offset) {
+    TChange change(*this);
+    Tell([&](IDocumentObserver& o) { o.DocumentEdited(offset, 1, 1); });
+}
 
 int64_t TDocument::Capacity() const { return FImpl->Capacity(); }
 // Kept far from the end of int64_t, so that a size plus an inserted count cannot overflow.
@@ -282,14 +404,16 @@ void TDocument::ClearReadFailed() { FImpl->ReadFailed = false; }
 
 bool TDocument::SetSize(int64_t size) {
     if (FHeld) return Refuse();
+    TChange change(*this);
     TImpl& d = *FImpl;
     const bool ok = d.CanHold(size) && d.Resize(size);
-    d.Observer.EditSettled();
+    d.Settled();
     return ok;
 }
 
 bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
     if (FHeld) return Refuse();
+    TChange change(*this);
     TImpl& d = *FImpl;
     // The block must lie in the document (an empty block may start at the append position)
     // and land at a non-negative offset without taking the document past the limit.
@@ -300,7 +424,7 @@ bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
     // An empty block only sets the size, as SetSize does: an open cell at the end is growth.
     if (count == 0) {
         const bool ok = d.Resize(newSize);
-        d.Observer.EditSettled();
+        d.Settled();
         return ok;
     }
     const int64_t oldSize = d.Size_;
@@ -319,8 +443,8 @@ bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
     }
     // Everything from the landing point (or the old end, when it lands beyond) is new cells.
     const int64_t from = std::min(newAdr, oldSize);
-    d.Observer.DocumentEdited(from, oldSize - from, newSize - from);
-    d.Observer.EditSettled();
+    d.Edited(from, oldSize - from, newSize - from);
+    d.Settled();
     return true;
 }
 
@@ -335,6 +459,7 @@ bool TDocument::SetTreeByte(int64_t offset, uint8_t value) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+    if (FObservers.size() > 1) TellWritten(offset);
     return true;
 }
 
@@ -357,6 +482,7 @@ bool Carry(THistory::TPending rec, const std::function<void()>& beforeApply,
 bool TDocument::Replace(int64_t first, int64_t removed, const uint8_t* bytes, int64_t inserted,
                         const std::function<void()>& beforeApply, TKeep keep) {
     if (FHeld) return Refuse();
+    TChange change(*this);
     TImpl& d = *FImpl;
     if (!Inside(first, removed, d.Size_) || inserted < 0 || (inserted > 0 && !bytes)) return false;
     if (inserted > d.Limit || !d.CanHold(d.Size_ - removed + inserted)) return false;
@@ -371,12 +497,13 @@ bool TDocument::Replace(int64_t first, int64_t removed, const uint8_t* bytes, in
     }
     THistory::TPending rec = d.History.Add(oldBytes, newBytes, first);
     const bool ok = Carry(std::move(rec), beforeApply, [&] { return d.Apply(first, removed, newBytes); });
-    d.Observer.EditSettled();
+    d.Settled();
     return ok;
 }
 
 bool TDocument::Overwrite(int64_t offset, uint8_t value, const std::function<void()>& beforeApply, TKeep keep) {
     if (FHeld) return Refuse();
+    TChange change(*this);
     TImpl& d = *FImpl;
     if (offset < 0 || offset >= d.Size_) return false;
     TPieces oldByte, newByte;
@@ -389,7 +516,7 @@ bool TDocument::Overwrite(int64_t offset, uint8_t value, const std::function<voi
     }
     THistory::TPending rec = d.History.AddOverwrite(offset, newByte, oldByte);
     const bool ok = Carry(std::move(rec), beforeApply, [&] { return d.Apply(offset, 1, newByte); });
-    d.Observer.EditSettled();
+    d.Settled();
     return ok;
 }
 
@@ -397,14 +524,16 @@ bool TDocument::Overwrite(int64_t offset, uint8_t value, const std::function<voi
 
 bool TDocument::Undo() {
     if (FHeld) return Refuse();
+    TChange change(*this);
     const bool ok = FImpl->History.Undo();
-    FImpl->Observer.EditSettled();
+    FImpl->Settled();
     return ok;
 }
 bool TDocument::Redo() {
     if (FHeld) return Refuse();
+    TChange change(*this);
     const bool ok = FImpl->History.Redo();
-    FImpl->Observer.EditSettled();
+    FImpl->Settled();
     return ok;
 }
 bool TDocument::CanUndo() const { return FImpl->History.CanUndo; }
@@ -421,6 +550,7 @@ const THistory& TDocument::History() const { return FImpl->History; }
 
 bool TDocument::New(int64_t size) {
     if (FHeld) return Refuse();
+    TChange change(*this);
     TImpl& d = *FImpl;
     if (!d.CanHold(size)) return false;
     try {
@@ -433,6 +563,7 @@ bool TDocument::New(int64_t size) {
 
 bool TDocument::Open(IFileSystem& files, const std::string& path, IProgress& progress) {
     if (FHeld) return Refuse();
+    TChange change(*this);
     TImpl& d = *FImpl;
     try {
         int64_t size = -1;
@@ -566,6 +697,7 @@ bool TDocument::TImpl::SaveReplacing(IFileSystem& files, const std::string& path
 
 bool TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile, IProgress& progress) {
     if (FHeld) return Refuse();
+    TChange change(*this);
     TImpl& d = *FImpl;
     try {
         d.Fold();

@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../platform/Platform.h"
+#include "Highlights.h"
 #include "PieceTree.h"
 #include "Progress.h"
 
@@ -17,7 +19,9 @@ class THistory;
 class TAppendBuffer;
 class TSharedFile;
 
-// What the document tells the editor that shows it.
+// What the document tells every view that shows it. Each is told in the order the views were
+// added; a view added while the others are told hears from the next change on, and one removed
+// while they are told hears no more.
 class IDocumentObserver {
 public:
     virtual ~IDocumentObserver() = default;
@@ -36,6 +40,13 @@ public:
     // An operation that may have moved cells has finished (its change applied, its reports
     // made); host code may run here.
     virtual void EditSettled() {}
+    // Right after EditSettled: the highlights whose bytes all went in that operation (host code
+    // may run here).
+    virtual void HighlightsRemoved(const std::vector<int32_t>& ids) { (void)ids; }
+    // Open or New replaced the whole document: its bytes, history and highlights are new.
+    virtual void DocumentRenewed() {}
+    // Highlights were added or removed: what they colour is drawn anew.
+    virtual void MarksChanged() {}
 };
 
 // The document's bytes are the first Size() cells of Capacity() cells. The capacity only grows,
@@ -43,7 +54,7 @@ public:
 // between the size and the capacity keep what they last held, so bytes cut off by a shrinking
 // size reappear when it grows again within the capacity. Every operation that changes the bytes
 // treats the cells as one block that moves as memmove moves it.
-class TDocument {
+class TDocument : public std::enable_shared_from_this<TDocument> {
 public:
     // Files up to this size are read whole at open and not kept open; larger ones stay open for
     // reading (others may read them, nobody may write them) while they are the document.
@@ -60,10 +71,53 @@ public:
         size_t CacheBytes = 16 << 20;
     };
 
+    explicit TDocument(int32_t undoCapacity);
+    // The same, with a first observer added.
     TDocument(IDocumentObserver& observer, int32_t undoCapacity);
     ~TDocument();
     TDocument(const TDocument&) = delete;
     TDocument& operator=(const TDocument&) = delete;
+
+    // --- the views that show it ---------------------------------------------------------------
+    // Several views may show one document; each is told of every change (IDocumentObserver).
+    // Removing one while the others are told is safe.
+    void AddObserver(IDocumentObserver& observer);
+    void RemoveObserver(IDocumentObserver& observer);
+    size_t ObserverCount() const;
+    // A view names itself before each change it asks for, and the change keeps that name while
+    // it runs (nested changes made by host code meanwhile have their own): its observers tell
+    // by Actor() whether the change is their view's own, whose caret its own command places,
+    // or another view's, under which they only keep their caret on its byte.
+    void ActFor(IDocumentObserver* view) { FNextActor = view; }
+    IDocumentObserver* Actor() const { return FActor; }
+    // Whether a change or one of its reports is under way: a view may not swap the document out
+    // from under it then.
+    bool Changing() const { return FChanging > 0; }
+    // The view that replaced the document (Open, New) tells the other views once its own reset
+    // is done, so that their host code sees the new document whole.
+    void AnnounceReplaced(IDocumentObserver* by);
+    // Highlights were added or removed outside an edit: every view shows them anew.
+    void AnnounceMarks();
+    // Host code at known points: what a view has to tell its host while a change is under way
+    // and is not that change's own report (another view's change moved its caret, changed the
+    // history it shows) waits here and runs, in the order posted, once the outermost change
+    // has ended; at once when no change is under way. What a view posted goes with the view
+    // when it is removed first.
+    void Post(IDocumentObserver* by, std::function<void()> fn);
+
+    // --- what belongs to the bytes and so is the same in every view -----------------------------
+    // The highlights follow every edit; the ids of those whose bytes all go are told with the
+    // change's settling (HighlightsRemoved). Open and New drop them all, silently.
+    THighlights& Highlights() { return FHighlights; }
+    const THighlights& Highlights() const { return FHighlights; }
+    // The document's file name, whether it rests on that file (so a save there may write in
+    // place), and whether its bytes may differ from that file's.
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(std::string name) { FFileName = std::move(name); }
+    bool OnOwnFile() const { return FOnOwnFile; }
+    void SetOnOwnFile(bool v) { FOnOwnFile = v; }
+    bool Modified() const { return FModified; }
+    void SetModified(bool v) { FModified = v; }
 
     int64_t Size() const { return FSize; }
     int64_t Capacity() const;
@@ -108,7 +162,8 @@ public:
             FTail[FTailCount++] = 0;
             ++FSize;
             ++FEdits;
-            FObserver->DocumentResized();
+            for (size_t i = 0, n = FObservers.size(); i < n; ++i)
+                if (IDocumentObserver* o = FObservers[i]) o->DocumentResized();
             return true;
         }
         return SetSize(FSize + 1);
@@ -120,6 +175,8 @@ public:
         if (offset >= FTailFirst && offset < FSize) {
             FTail[offset - FTailFirst] = value;
             ++FEdits;
+            // One view needs no word of it: the byte was its own command's.
+            if (FObservers.size() > 1) TellWritten(offset);
             return true;
         }
         return SetTreeByte(offset, value);
@@ -203,7 +260,13 @@ public:
     const TFileOptions& FileOptions() const;
 
 private:
+    friend class TChange;
     bool SetTreeByte(int64_t offset, uint8_t value);
+    // A byte written in place, told to every view as a change of one cell.
+    void TellWritten(int64_t offset);
+    // Calls fn for every observer there was when it began and that is still there.
+    template <class F>
+    void Tell(F&& fn);
     bool Refuse() {
         ++FRefusals;
         return false;
@@ -216,7 +279,24 @@ private:
     // store, and its load stalls behind the single stores of the previous byte's writes.
     int64_t FSize = 0;
     int64_t FLimit = kDefaultLimit;
-    IDocumentObserver* FObserver = nullptr;
+    // Removed entries stay as null until nobody is told any more.
+    std::vector<IDocumentObserver*> FObservers;
+    int FTelling = 0;
+    IDocumentObserver* FActor = nullptr;
+    IDocumentObserver* FNextActor = nullptr;
+    int FChanging = 0;
+    struct TPosted {
+        IDocumentObserver* By;
+        std::function<void()> Fn;
+    };
+    std::vector<TPosted> FPosted;
+    std::vector<TPosted>* FRunning = nullptr;  // the batch being run, so that a removal reaches it
+    void RunPosted();
+    THighlights FHighlights;
+    std::vector<int32_t> FHighlightsGone;  // removed by the change under way, told as it settles
+    std::string FFileName;
+    bool FOnOwnFile = false;
+    bool FModified = false;
     uint8_t* FTail = nullptr;
     int64_t FTailFirst = 0, FTailCount = 0, FTailRoom = 0;
     uint64_t FEdits = 0;

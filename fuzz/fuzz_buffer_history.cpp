@@ -16,6 +16,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "control/Veldan.h"
+#include "control/probe.h"
 #include "control/numeric.h"
 #include "platform/headless/Headless.h"
 
@@ -269,14 +270,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (int32_t i = 0; i < len; ++i) scratch[i] = in.Byte();
                 std::vector<uint8_t> clip{uint8_t(len), 0, 0, 0};
                 clip.insert(clip.end(), scratch, scratch + len);
-                headless::ProcessClipboard().Data[v.FClipboardFormat] = clip;
+                headless::ProcessClipboard().Data[TVeldanProbe::ClipboardFormat(v)] = clip;
                 const auto before = text();
                 const bool wasRunning = handlerRan;
                 handlerRan = false;
                 switch (kind) {
                     case 0: v.HandleKeyPress(char(ch)); break;  // a digit or not, on the value side
                     case 1:
-                        v.FCaretCol = v.FCaretCol > v.FBytesPerLine ? v.FCaretCol : v.FCaretCol + v.FBytesPerLine;
+                        TVeldanProbe::Caret(v).Col = TVeldanProbe::Caret(v).Col > TVeldanProbe::Style(v).BytesPerLine ? TVeldanProbe::Caret(v).Col : TVeldanProbe::Caret(v).Col + TVeldanProbe::Style(v).BytesPerLine;
                         v.HandleKeyPress(char(ch | 0x20));
                         break;
                     case 2: v.Cut(); break;

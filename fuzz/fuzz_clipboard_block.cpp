@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/Veldan.h"
+#include "control/probe.h"
 #include "control/clipformat.h"
 #include "platform/headless/Headless.h"
 
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         v.GotoAdr(at);
     }
-    headless::ProcessClipboard().Data[v.FClipboardFormat] = block;
+    headless::ProcessClipboard().Data[TVeldanProbe::ClipboardFormat(v)] = block;
     v.Paste();
 
     std::string want = doc.substr(0, size_t(at));

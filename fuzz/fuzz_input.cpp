@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "control/Veldan.h"
+#include "control/probe.h"
 #include "platform/headless/Headless.h"
 
 using namespace veldan;
@@ -108,7 +109,7 @@ struct TRun {
             case 31: V.SetMaxUndo(In.ConsumeIntegralInRange<int32_t>(0, 60)); break;
             case 32: {
                 std::string b = In.ConsumeRandomLengthString(24);
-                clip.Data[V.FClipboardFormat] = std::vector<uint8_t>(b.begin(), b.end());
+                clip.Data[TVeldanProbe::ClipboardFormat(V)] = std::vector<uint8_t>(b.begin(), b.end());
                 break;
             }
             case 33: clip.PutText(Bytes(12)); break;
@@ -172,9 +173,9 @@ struct TRun {
         if (d.Size() < 0 || d.Size() > d.Capacity() || d.Size() > d.Limit()) fail("size within capacity");
         if (V.BytesPerLine() < 1 || V.BytesPerLine() > 254) fail("bytes per line");
         if (!V.HexVisible() && !V.TextVisible()) fail("a visible column");
-        if (V.FDigitPos < 0 || V.FDigitPos > 8) fail("digit count");
-        if (V.FCaretCol < 1 || V.FCaretCol > 2 * V.BytesPerLine()) fail("caret column");
-        if (V.FCaretRow < 0 || (V.FVisibleLines > 0 && V.FCaretRow >= V.FVisibleLines)) fail("caret row");
+        if (TVeldanProbe::Caret(V).Digit < 0 || TVeldanProbe::Caret(V).Digit > 8) fail("digit count");
+        if (TVeldanProbe::Caret(V).Col < 1 || TVeldanProbe::Caret(V).Col > 2 * V.BytesPerLine()) fail("caret column");
+        if (TVeldanProbe::Caret(V).Row < 0 || (TVeldanProbe::Grid(V).VisibleLines > 0 && TVeldanProbe::Caret(V).Row >= TVeldanProbe::Grid(V).VisibleLines)) fail("caret row");
         if (headless::ProcessClipboard().OpenLevel != 0) fail("clipboard left open");
         // Every highlight lies inside the document and is found where it starts.
         int64_t seen = 0;

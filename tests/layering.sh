@@ -15,7 +15,14 @@ EXCEPTIONS=()
 # May the file $1 include the project file $2 (both relative to the root)?
 allowed() {
   local from=$1 to=$2 layer
+  # The probe reaches into a view's parts for tests, fuzzers and benchmarks: nothing that ships
+  # may lean on it.
+  [ "$to" = control/probe.h ] && return 1
   case $from in
+    control/parts.h)
+      # The view's parts are plain state: they see the seam's value types and nothing of the
+      # editor that composes them.
+      case $to in platform/Platform.h) return 0 ;; esac ;;
     control/*)
       case $to in control/*|document/*.h|history/*.h|platform/Platform.h) return 0 ;; esac ;;
     document/*)
@@ -129,6 +136,9 @@ self_test() {
   expect control/state.cpp '#include "platform/headless/Headless.h"' control/state.cpp platform/headless/Headless.h
   expect control/Veldan.h '#include "../activex/VeldanImpl1.h"' control/Veldan.h ../activex/VeldanImpl1.h
   expect control/layout.cpp '#include <windows.h>' control/layout.cpp '<windows.h>'
+  expect control/state.cpp '#include "probe.h"' control/state.cpp probe.h
+  expect control/parts.h '#include "Veldan.h"' control/parts.h Veldan.h
+  expect document/Document.cpp '#include "../control/parts.h"' document/Document.cpp parts.h
   expect history/undoredo.h '#include "../control/Veldan.h"' history/undoredo.h ../control/Veldan.h
   expect history/undoredo.cpp '#include "../platform/headless/Headless.h"' history/undoredo.cpp Headless.h
   expect history/undoredo.cpp '  #  include <oleauto.h>' history/undoredo.cpp '<oleauto.h>'

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "control/Veldan.h"
+#include "control/probe.h"
+#include "control/probe.h"
 #include "history/undoredo.h"
 #include "platform/headless/Headless.h"
 
@@ -56,18 +58,11 @@ inline std::string TEventLog::Last(const std::string& prefix) const {
 class ControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TVeldan::InsertMode = false;
-        TVeldan::UndoLimit = 25;
-        ResetDigits();
+        TVeldan::Settings.Reset();
         headless::ProcessClipboard().Reset();
     }
 
-    static void ResetDigits() {
-        TVeldan::DigitChars.fill(false);
-        for (int c = '0'; c <= '9'; ++c) TVeldan::DigitChars[size_t(c)] = true;
-        for (int c = 'A'; c <= 'F'; ++c) TVeldan::DigitChars[size_t(c)] = true;
-        for (int c = 'a'; c <= 'f'; ++c) TVeldan::DigitChars[size_t(c)] = true;
-    }
+    static void ResetDigits() { TVeldan::DigitChars = TSettings().DigitChars; }
 
     // Client area 600 x 400 by default: 24 whole rows of 16 pixels below the 2-pixel margin.
     TVeldan& Make(int32_t size = 0, int width = 600, int height = 400) {
@@ -104,8 +99,8 @@ protected:
     // The last text drawn into the cell of column slot `slot` on screen row `row`, found by
     // its rectangle's top-left corner under the current layout and horizontal position.
     const headless::TTextOut* CellAt(int slot, int row) const {
-        int x = Ctl->FColumnX[size_t(slot)] - Ctl->GetHorzScrollPos();
-        int y = Ctl->FTopMargin + row * Ctl->FLineHeight;
+        int x = TVeldanProbe::Grid(*Ctl).ColumnX[size_t(slot)] - Ctl->GetHorzScrollPos();
+        int y = TVeldanProbe::Grid(*Ctl).TopMargin + row * TVeldanProbe::Grid(*Ctl).LineHeight;
         return Win->Canvas().At(x, y);
     }
 

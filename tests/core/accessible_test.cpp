@@ -55,12 +55,12 @@ TEST_F(AccessibleTest, CaretCellSelectionAndModes) {
     EXPECT_EQ(a.CaretOffset, 40);
     EXPECT_FALSE(a.HasByte);
     EXPECT_EQ(a.RowText, "000020: 20 21 22 23 24 25 26 27  !\"#$%&'");
-    EXPECT_EQ(a.Caret, (TRect{v.FColumnX[9] - 1, v.FTopMargin + 2 * v.FLineHeight, v.FColumnX[9] + 1,
-                              v.FTopMargin + 3 * v.FLineHeight}));
+    EXPECT_EQ(a.Caret, (TRect{TVeldanProbe::Grid(v).ColumnX[9] - 1, TVeldanProbe::Grid(v).TopMargin + 2 * TVeldanProbe::Grid(v).LineHeight, TVeldanProbe::Grid(v).ColumnX[9] + 1,
+                              TVeldanProbe::Grid(v).TopMargin + 3 * TVeldanProbe::Grid(v).LineHeight}));
 
     // A selection the host stored backwards and past the end is reported ordered and clamped.
     v.SetSelection(true, 60, 30);
-    v.FCaretCol = 20;  // the character side
+    TVeldanProbe::Caret(v).Col = 20;  // the character side
     TVeldan::InsertMode = true;
     v.SetReadOnly(true);
     ASSERT_TRUE(v.QueryAccessible(a));

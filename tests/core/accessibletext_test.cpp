@@ -90,9 +90,9 @@ TEST_F(AccessibleTextTest, UnitsCharacterWordLinePageDocument) {
         EXPECT_EQ(t.UnitEnd(c.Pos, c.Unit), c.End) << c.What;
     }
     // A page is the rows in view, counted from the top row: shrink the view to two rows.
-    Win->SetSize(600, v.FTopMargin + 2 * v.FLineHeight + 1);
+    Win->SetSize(600, TVeldanProbe::Grid(v).TopMargin + 2 * TVeldanProbe::Grid(v).LineHeight + 1);
     v.SetTopOffset(8);  // row 1 on top
-    ASSERT_EQ(v.FVisibleLines, 2);
+    ASSERT_EQ(TVeldanProbe::Grid(v).VisibleLines, 2);
     EXPECT_EQ(t.UnitStart(3 * kRow + 1, TTextUnit::Page), 3 * kRow);
     EXPECT_EQ(t.UnitEnd(3 * kRow + 1, TTextUnit::Page), 5 * kRow);
     EXPECT_EQ(t.UnitStart(5, TTextUnit::Page), 0);  // the part above the top row
@@ -194,9 +194,9 @@ TEST_F(AccessibleTextTest, MovesAreWorkedOutAsTheStepsWouldGo) {
         v.SetOffsetVisible(sh.Label);
         if (!sh.Values) v.SetHexVisible(false);
         if (!sh.Chars) v.SetTextVisible(false);
-        Win->SetSize(600, v.FTopMargin + sh.ViewRows * v.FLineHeight + 1);
+        Win->SetSize(600, TVeldanProbe::Grid(v).TopMargin + sh.ViewRows * TVeldanProbe::Grid(v).LineHeight + 1);
         v.SetTopOffset(sh.TopRow * sh.Bpl);
-        ASSERT_EQ(v.FVisibleLines, sh.ViewRows);
+        ASSERT_EQ(TVeldanProbe::Grid(v).VisibleLines, sh.ViewRows);
         const IAccessibleText& t = Text();
         const int64_t len = t.Length();
         for (TTextUnit u : units) {
@@ -278,17 +278,17 @@ TEST_F(AccessibleTextTest, SelectionCaretBytesAndBounds) {
     EXPECT_EQ(t.Text(s, e, -1), "4A 4B 4C 4D");
     EXPECT_EQ(t.ByteAt(s), 9);
     EXPECT_EQ(t.ByteAt(kRow + kRow - 1), 16);  // a line feed stands before the next row
-    v.FCaretCol = 8 + 3;  // the character side
+    TVeldanProbe::Caret(v).Col = 8 + 3;  // the character side
     t.Selection(s, e);
     EXPECT_EQ(t.Text(s, e, -1), "JKLM");
 
     // One rectangle per row in view, from the first cell's left to the last one's right.
     auto rects = t.Bounds(kRow + 8, kRow + 14);  // the first two value cells of row 1
     ASSERT_EQ(rects.size(), 1u);
-    EXPECT_EQ(rects[0], (TRect{v.FColumnX[1], v.FTopMargin + v.FLineHeight, v.FColumnX[3],
-                               v.FTopMargin + 2 * v.FLineHeight}));
+    EXPECT_EQ(rects[0], (TRect{TVeldanProbe::Grid(v).ColumnX[1], TVeldanProbe::Grid(v).TopMargin + TVeldanProbe::Grid(v).LineHeight, TVeldanProbe::Grid(v).ColumnX[3],
+                               TVeldanProbe::Grid(v).TopMargin + 2 * TVeldanProbe::Grid(v).LineHeight}));
     EXPECT_EQ(t.Bounds(0, 3 * kRow).size(), 3u);
-    Win->SetSize(600, v.FTopMargin + 2 * v.FLineHeight + 1);
+    Win->SetSize(600, TVeldanProbe::Grid(v).TopMargin + 2 * TVeldanProbe::Grid(v).LineHeight + 1);
     v.SetTopOffset(16);
     ASSERT_EQ(v.GetTopOffset(), 16);
     EXPECT_EQ(t.Bounds(0, kRow).size(), 0u);  // scrolled out of view

@@ -10,7 +10,7 @@ using BufferTest = ControlTest;
 
 TEST_F(BufferTest, SetDataSizeTakesTheLastOffsetAndSetsTheVerticalRange) {
     auto& v = Make();
-    const int32_t page = 16 * (v.FVisibleLines - 1);  // 16 x 23 = 368
+    const int32_t page = 16 * (TVeldanProbe::Grid(v).VisibleLines - 1);  // 16 x 23 = 368
     const struct { int32_t newAdr, size, max, pageAfter; } cases[] = {
         {-1, 0, 0, 1},        // empty: the page is the whole range, 0 .. 0
         {0, 1, 1, 2},         // one byte

@@ -14,8 +14,8 @@ class CaretTest : public ControlTest {
 protected:
     void Reset(int col = 1, int row = 0, int32_t top = 0) {
         Ctl->SetTopOffset(top);
-        Ctl->FCaretCol = col;
-        Ctl->FCaretRow = row;
+        TVeldanProbe::Caret(*Ctl).Col = col;
+        TVeldanProbe::Caret(*Ctl).Row = row;
     }
     int32_t Top() const { return Ctl->GetTopOffset(); }
 };
@@ -38,8 +38,8 @@ TEST_F(CaretTest, CellsMapToOffsetsOnBothSides) {
         EXPECT_EQ(v.IsHexSide(), c.side <= 16);
         EXPECT_EQ(v.CellToOffset(c.col, c.row), c.offset) << c.col << "," << c.row;
     }
-    v.FCaretCol = 21;
-    v.FCaretRow = 3;
+    TVeldanProbe::Caret(v).Col = 21;
+    TVeldanProbe::Caret(v).Row = 3;
     EXPECT_EQ(v.GetCurrentAdr(), 624 + 48 + 4);
 }
 
@@ -82,7 +82,7 @@ TEST_F(CaretTest, AppendPositionCell) {
     };
     for (const auto& c : cases) {
         TVeldan& v = Make(c.size);
-        v.FCaretCol = c.side;
+        TVeldanProbe::Caret(v).Col = c.side;
         int col = -1, row = -1;
         v.OffsetToCell(v.DataSize(), col, row);
         EXPECT_EQ(col, c.col) << c.size;
@@ -113,8 +113,8 @@ TEST_F(CaretTest, GotoAdrScrollsOnlyWhenTheOffsetLeavesTheView) {
         v.GotoAdr(s.X);
         EXPECT_EQ(Top(), s.top);
         EXPECT_EQ(v.GetCurrentAdr(), s.offset);
-        EXPECT_EQ(v.FCaretCol, s.col);
-        EXPECT_EQ(v.FCaretRow, s.row);
+        EXPECT_EQ(TVeldanProbe::Caret(v).Col, s.col);
+        EXPECT_EQ(TVeldanProbe::Caret(v).Row, s.row);
         EXPECT_EQ(Win->DrawCount > draws, s.repaint);
         // one announcement from the move, one more from the repaint
         EXPECT_EQ(Log.Count("MoveCaret(" + std::to_string(s.offset) + ")"), s.repaint ? 2u : 1u);
@@ -124,25 +124,25 @@ TEST_F(CaretTest, GotoAdrScrollsOnlyWhenTheOffsetLeavesTheView) {
 TEST_F(CaretTest, GotoAdrKeepsTheSideAndHandlesTheEmptyDocument) {
     TVeldan& v = Make(0);
     v.GotoAdr(7);
-    EXPECT_EQ(v.FCaretCol, 1);
-    EXPECT_EQ(v.FCaretRow, 0);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Col, 1);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Row, 0);
     EXPECT_EQ(v.GetCurrentAdr(), 0);
-    v.FCaretCol = 17;
+    TVeldanProbe::Caret(v).Col = 17;
     v.GotoAdr(-3);
-    EXPECT_EQ(v.FCaretCol, 17);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Col, 17);
     EXPECT_EQ(v.GetCurrentAdr(), 0);
 }
 
 TEST_F(CaretTest, GotoAdrScrollsHorizontallyToShowTheCellWithAMargin) {
     TVeldan& v = Make(100, 200, 400);
-    v.FCaretCol = 17;  // character side
+    TVeldanProbe::Caret(v).Col = 17;  // character side
     v.GotoAdr(15);     // character cell 16 at x 468 lies right of the 200-pixel client
-    EXPECT_EQ(v.FCaretCol, 32);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Col, 32);
     // 468 + 14 - 200 = 282, which the scroll state limits to 476 - 199
     EXPECT_EQ(v.GetHorzScrollPos(), 277);
     EXPECT_EQ(Win->CaretX, 468 - 277 - 1);
 
-    v.FCaretCol = 1;
+    TVeldanProbe::Caret(v).Col = 1;
     v.GotoAdr(0);  // value cell 1 at x 56 lies left of the position: one value cell shows left of it
     EXPECT_EQ(v.GetHorzScrollPos(), 56 - 14);
     EXPECT_EQ(Win->CaretX, 56 - 42 - 1);
@@ -152,19 +152,19 @@ TEST_F(CaretTest, PlaceCaretClampsToTheAppendPositionAndSkipsHiddenColumns) {
     TVeldan& v = Make(20);
     Log.Clear();
     v.PlaceCaret(10, 3);  // offset 57: past the data
-    EXPECT_EQ(v.FCaretCol, 5);
-    EXPECT_EQ(v.FCaretRow, 1);
-    EXPECT_EQ(Win->CaretX, v.FColumnX[5] - 1);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Col, 5);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Row, 1);
+    EXPECT_EQ(Win->CaretX, TVeldanProbe::Grid(v).ColumnX[5] - 1);
     EXPECT_EQ(Win->CaretY, 2 + 16);
     EXPECT_EQ(Log.Events, std::vector<std::string>{"MoveCaret(20)"});
 
-    v.FHexVisible = false;
+    TVeldanProbe::Style(v).HexVisible = false;
     v.UpdateLayout();
-    v.FCaretCol = 3;
+    TVeldanProbe::Caret(v).Col = 3;
     v.PlaceCaret(3, 0);
-    EXPECT_EQ(v.FCaretCol, 19);  // the same byte's character cell
+    EXPECT_EQ(TVeldanProbe::Caret(v).Col, 19);  // the same byte's character cell
     EXPECT_EQ(v.GetCurrentAdr(), 2);
-    EXPECT_EQ(Win->CaretX, v.FColumnX[19] - 1);
+    EXPECT_EQ(Win->CaretX, TVeldanProbe::Grid(v).ColumnX[19] - 1);
 }
 
 TEST_F(CaretTest, ShrinkingUnderTheViewNeverLeavesTheCaretPastTheData) {
@@ -176,7 +176,7 @@ TEST_F(CaretTest, ShrinkingUnderTheViewNeverLeavesTheCaretPastTheData) {
     ASSERT_EQ(Top(), 333);
     v.DrawGrid();
     EXPECT_EQ(v.GetCurrentAdr(), 700);
-    EXPECT_LT(v.FCaretRow, v.FVisibleLines);
+    EXPECT_LT(TVeldanProbe::Caret(v).Row, TVeldanProbe::Grid(v).VisibleLines);
     EXPECT_EQ(Log.Last("MoveCaret"), "MoveCaret(700)");
 }
 
@@ -199,7 +199,7 @@ TEST_F(CaretTest, GetCurrentAdrNeverLiesBeyondTheDocument) {
         TVeldan& v = Make();
         ASSERT_TRUE(v.NewFile("doc", 16));
         v.GotoAdr(c.caret);
-        if (c.textSide) v.FCaretCol += v.FBytesPerLine;
+        if (c.textSide) TVeldanProbe::Caret(v).Col += TVeldanProbe::Style(v).BytesPerLine;
         c.shrink(v);
         EXPECT_EQ(v.DataSize(), c.size) << c.what;
         EXPECT_EQ(v.GetCurrentAdr(), c.adr) << c.what;
@@ -233,8 +233,8 @@ TEST_F(CaretTest, LineScrolling) {
         const int draws = Win->DrawCount;
         c.next ? v.ScrollLineNext() : v.ScrollLinePrev();
         EXPECT_EQ(Top(), c.topAfter);
-        EXPECT_EQ(v.FCaretCol, c.colAfter);
-        EXPECT_EQ(v.FCaretRow, c.row);  // the caret keeps its screen cell
+        EXPECT_EQ(TVeldanProbe::Caret(v).Col, c.colAfter);
+        EXPECT_EQ(TVeldanProbe::Caret(v).Row, c.row);  // the caret keeps its screen cell
         EXPECT_GT(Win->DrawCount, draws);
     }
 
@@ -292,44 +292,44 @@ TEST_F(CaretTest, PointToCell) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
-        v.FDigitPos = 1;
+        TVeldanProbe::Caret(v).Digit = 1;
         v.PointToCell(c.x, c.y);
-        EXPECT_EQ(v.FDigitPos, 0);
+        EXPECT_EQ(TVeldanProbe::Caret(v).Digit, 0);
         EXPECT_EQ(Top(), c.top);
         EXPECT_EQ(v.GetCurrentAdr(), c.offset);
-        EXPECT_EQ(v.FCaretCol, c.col);
-        EXPECT_EQ(v.FCaretRow, c.row);
+        EXPECT_EQ(TVeldanProbe::Caret(v).Col, c.col);
+        EXPECT_EQ(TVeldanProbe::Caret(v).Row, c.row);
     }
 
     Reset(5, 2);
-    v.FDigitPos = 1;
+    TVeldanProbe::Caret(v).Digit = 1;
     v.PointToCell(10, 39);  // the offset column changes nothing but the digit count
-    EXPECT_EQ(v.FDigitPos, 0);
-    EXPECT_EQ(v.FCaretCol, 5);
-    EXPECT_EQ(v.FCaretRow, 2);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Digit, 0);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Col, 5);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Row, 2);
 }
 
 TEST_F(CaretTest, ClicksPastTheEndLandOnTheAppendPosition) {
     TVeldan& v = Make(20);
-    v.PointToCell(v.FColumnX[10] + 2, 2 + 16 + 3);  // row 1, value cell 10: offset 25
+    v.PointToCell(TVeldanProbe::Grid(v).ColumnX[10] + 2, 2 + 16 + 3);  // row 1, value cell 10: offset 25
     EXPECT_EQ(v.GetCurrentAdr(), 20);
-    EXPECT_EQ(v.FCaretRow, 1);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Row, 1);
 
     // exactly one screen page, scrolled one line down: the append position is on the last row
     TVeldan& page = Make(384);
     page.ScrollLineNext();
     ASSERT_EQ(page.GetTopOffset(), 16);
-    page.PointToCell(page.FColumnX[5] + 2, 2 + 23 * 16 + 3);
+    page.PointToCell(TVeldanProbe::Grid(page).ColumnX[5] + 2, 2 + 23 * 16 + 3);
     EXPECT_EQ(page.GetCurrentAdr(), 384);
-    EXPECT_EQ(page.FCaretRow, 23);
-    EXPECT_EQ(page.FCaretCol, 1);
+    EXPECT_EQ(TVeldanProbe::Caret(page).Row, 23);
+    EXPECT_EQ(TVeldanProbe::Caret(page).Col, 1);
 }
 
 TEST_F(CaretTest, ViewWithoutWholeRowsTreatsItAsOneRow) {
     TVeldan& v = Make(1000, 600, 12);
-    ASSERT_EQ(v.FVisibleLines, 0);
+    ASSERT_EQ(TVeldanProbe::Grid(v).VisibleLines, 0);
     auto check = [&](const char* what) {
-        EXPECT_EQ(v.FCaretRow, 0) << what;
+        EXPECT_EQ(TVeldanProbe::Caret(v).Row, 0) << what;
         EXPECT_GE(v.GetCurrentAdr(), 0) << what;
         EXPECT_LE(v.GetCurrentAdr(), v.DataSize()) << what;
     };
@@ -369,21 +369,21 @@ TEST_F(CaretTest, SetSelectionAnnouncesFirstThenStoresUnchecked) {
     std::vector<std::string> seen;
     v.OnChangeSelection = [&](bool s, int32_t a, int32_t e) {
         seen.push_back(std::to_string(s) + " " + std::to_string(a) + " " + std::to_string(e) + " was " +
-                       std::to_string(v.FSelected) + " " + std::to_string(v.FSelStart) + " " +
-                       std::to_string(v.FSelEnd) + " copy " + std::to_string(v.MenuItem(miCopy).Enabled));
+                       std::to_string(TVeldanProbe::Caret(v).Selected) + " " + std::to_string(TVeldanProbe::Caret(v).SelStart) + " " +
+                       std::to_string(TVeldanProbe::Caret(v).SelEnd) + " copy " + std::to_string(v.MenuItem(miCopy).Enabled));
     };
     const int draws = Win->DrawCount;
     v.SetSelection(true, 50, 10);
     EXPECT_EQ(seen.back(), "1 50 10 was 0 0 0 copy 0");
-    EXPECT_TRUE(v.FSelected);
-    EXPECT_EQ(v.FSelStart, 50);
-    EXPECT_EQ(v.FSelEnd, 10);
+    EXPECT_TRUE(TVeldanProbe::Caret(v).Selected);
+    EXPECT_EQ(TVeldanProbe::Caret(v).SelStart, 50);
+    EXPECT_EQ(TVeldanProbe::Caret(v).SelEnd, 10);
     for (TMenuIndex i : {miCopy, miCut, miDelete}) EXPECT_TRUE(v.MenuItem(i).Enabled) << i;
 
     v.ClearSelection();
     EXPECT_EQ(seen.back(), "0 50 10 was 1 50 10 copy 1");
-    EXPECT_FALSE(v.FSelected);
-    EXPECT_EQ(v.FSelStart, 50);  // the bounds stay
+    EXPECT_FALSE(TVeldanProbe::Caret(v).Selected);
+    EXPECT_EQ(TVeldanProbe::Caret(v).SelStart, 50);  // the bounds stay
     for (TMenuIndex i : {miCopy, miCut, miDelete}) EXPECT_FALSE(v.MenuItem(i).Enabled) << i;
 
     v.ClearSelection();  // announced again although nothing changes
@@ -405,7 +405,7 @@ TEST_F(CaretTest, SelectAll) {
         const int draws = Win->DrawCount;
         v.SelectAll();
         EXPECT_EQ(Log.Events.front(), c.event);
-        EXPECT_TRUE(v.FSelected);
+        EXPECT_TRUE(TVeldanProbe::Caret(v).Selected);
         EXPECT_GT(Win->DrawCount, draws);
         EXPECT_EQ(v.GetCurrentAdr(), c.size / 2);
     }
@@ -423,13 +423,13 @@ TEST_F(CaretTest, NormalizeSelection) {
     };
     for (const auto& c : cases) {
         TVeldan& v = Make(c.size);
-        v.FSelected = false;
-        v.FSelStart = c.start;
-        v.FSelEnd = c.end;
+        TVeldanProbe::Caret(v).Selected = false;
+        TVeldanProbe::Caret(v).SelStart = c.start;
+        TVeldanProbe::Caret(v).SelEnd = c.end;
         v.NormalizeSelection();
-        EXPECT_EQ(v.FSelStart, c.wantStart) << c.size << ": " << c.start << ".." << c.end;
-        EXPECT_EQ(v.FSelEnd, c.wantEnd) << c.size << ": " << c.start << ".." << c.end;
-        EXPECT_FALSE(v.FSelected);
+        EXPECT_EQ(TVeldanProbe::Caret(v).SelStart, c.wantStart) << c.size << ": " << c.start << ".." << c.end;
+        EXPECT_EQ(TVeldanProbe::Caret(v).SelEnd, c.wantEnd) << c.size << ": " << c.start << ".." << c.end;
+        EXPECT_FALSE(TVeldanProbe::Caret(v).Selected);
         EXPECT_TRUE(Log.Events.empty());
     }
 }
@@ -460,7 +460,7 @@ TEST_F(CaretTest, FocusOffersPasteWhenTheClipboardHasSomethingToPaste) {
         TVeldan& v = Make(10);
         headless::ProcessClipboard().Reset();
         if (c.text) headless::ProcessClipboard().PutText("41");
-        if (c.privateFormat) headless::ProcessClipboard().Data[v.FClipboardFormat] = {1, 0, 0, 0, 0x41};
+        if (c.privateFormat) headless::ProcessClipboard().Data[TVeldanProbe::ClipboardFormat(v)] = {1, 0, 0, 0, 0x41};
         Win->SetFocus();
         EXPECT_EQ(Log.Count("PasteEnable"), c.paste ? 1u : 0u);
         if (c.paste) {

@@ -42,7 +42,7 @@ TEST_F(ClipboardTest, CopyPutsTheTextFormAndTheBlock) {
         Make();
         SetBytes(c.doc);
         Ctl->SetHexMode(c.hexMode);
-        Ctl->FCaretCol = c.textSide ? 17 : 1;
+        TVeldanProbe::Caret(*Ctl).Col = c.textSide ? 17 : 1;
         Ctl->SetSelection(true, c.first, c.last);
         Log.Clear();
         Ctl->Copy();
@@ -71,9 +71,9 @@ TEST_F(ClipboardTest, CopyThenPasteCarriesZeroBytesExactly) {
     Ctl->Paste();
     EXPECT_EQ(Text(), std::string("a\0\0b\xFF" "a\0\0b\xFF", 10));
     EXPECT_EQ(Ctl->GetCurrentAdr(), 10);
-    EXPECT_TRUE(Ctl->FSelected);
-    EXPECT_EQ(Ctl->FSelStart, 5);
-    EXPECT_EQ(Ctl->FSelEnd, 9);
+    EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, 5);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, 9);
     EXPECT_TRUE(Ctl->Modified());
 }
 
@@ -107,9 +107,9 @@ TEST_F(ClipboardTest, PasteTakesWhatTheClipboardHolds) {
         SCOPED_TRACE(large ? "large documents" : "32-bit limit");
         EXPECT_EQ(Text(), "AB" + c.inserted + "CD");
         EXPECT_EQ(Ctl->GetCurrentAdr(), 2 + int32_t(c.inserted.size()));
-        EXPECT_EQ(Ctl->FSelStart, 2);
-        EXPECT_EQ(Ctl->FSelEnd, 1 + int32_t(c.inserted.size()));
-        EXPECT_TRUE(Ctl->FSelected);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, 2);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, 1 + int32_t(c.inserted.size()));
+        EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
         EXPECT_TRUE(Ctl->Document().CanUndo()) << "even an empty paste records its change";
         EXPECT_TRUE(Ctl->Modified());
     }
@@ -136,7 +136,7 @@ TEST_F(ClipboardTest, PasteOfNothingChangesNothing) {
         EXPECT_EQ(Text(), "ABCD");
         EXPECT_FALSE(Ctl->Modified());
         EXPECT_FALSE(Ctl->Document().CanUndo());
-        EXPECT_TRUE(Ctl->FSelected);
+        EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
         EXPECT_TRUE(Log.Events.empty());
         Clip().Reset();
     }
@@ -165,7 +165,7 @@ TEST_F(ClipboardTest, EmptyPasteSelectsAnEmptyRangeAtTheCaret) {
     Ctl->Paste();
     EXPECT_EQ(Text(), "ABCD");
     EXPECT_EQ(Ctl->GetCurrentAdr(), 3);
-    EXPECT_TRUE(Ctl->FSelected);
+    EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
     EXPECT_EQ(Log.Last("ChangeSelection"), "ChangeSelection(1,3,2)");
     EXPECT_EQ(Log.Count("UndoRedo"), 1u);
 }
@@ -179,7 +179,7 @@ TEST_F(ClipboardTest, CutCopiesRemovesAndUndoes) {
     EXPECT_EQ(Text(), "01789");
     EXPECT_EQ(Clip().Text(), "32 33 34 35 36 ");
     EXPECT_EQ(Ctl->GetCurrentAdr(), 2);
-    EXPECT_FALSE(Ctl->FSelected);
+    EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).Selected);
     EXPECT_TRUE(Ctl->Modified());
     // The record, the copy announced, the selection gone, and then the caret where the bytes were.
     ASSERT_GE(Log.Events.size(), 4u);
@@ -212,7 +212,7 @@ TEST_F(ClipboardTest, DeleteRemovesTheSelectionOrTheByteAtTheCaret) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Text(), c.after);
         EXPECT_EQ(Ctl->GetCurrentAdr(), c.caretAfter);
-        EXPECT_FALSE(Ctl->FSelected);
+        EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).Selected);
         EXPECT_TRUE(Ctl->Modified());
         EXPECT_EQ(Log.Count("ChangeSelection(0"), 1u);
         EXPECT_EQ(Ctl->Document().CanUndo(), c.recorded);
@@ -234,7 +234,7 @@ TEST_F(ClipboardTest, ReadOnlyStopsCutDeleteAndPaste) {
         EXPECT_EQ(Text(), "ABCD");
         EXPECT_FALSE(Ctl->Modified());
         EXPECT_FALSE(Ctl->Document().CanUndo());
-        EXPECT_TRUE(Ctl->FSelected);
+        EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
         EXPECT_EQ(Clip().Text(), "xy");
     }
 }
@@ -415,7 +415,7 @@ TEST_F(ClipboardTest, UndoRestoresTheDocumentWhenAHandlerMovesTheSelectionDuring
         {"delete", [](TVeldan& v) { v.Delete(); }, "0129"},
         {"paste", [](TVeldan& v) { v.Paste(); }, "012xyz9"},
         {"typing a character", [](TVeldan& v) {
-             v.FCaretCol += v.FBytesPerLine;  // the character side
+             TVeldanProbe::Caret(v).Col += TVeldanProbe::Style(v).BytesPerLine;  // the character side
              v.HandleKeyPress('q');
          }, "012q9"},
         {"typing a digit", [](TVeldan& v) { v.HandleKeyPress('7'); }, "012\x07" "9"},
@@ -469,7 +469,7 @@ TEST_F(ClipboardTest, DataBeyondTheClipboardCapIsRefusedAndChangesNothing) {
         ASSERT_TRUE(Ctl->SetCharCodePage(c.codePage));
         Ctl->SetBytesPerLine(c.bpl);
         Ctl->SetHexMode(c.hexMode);
-        Ctl->FCaretCol = c.textSide ? c.bpl + 1 : 1;
+        TVeldanProbe::Caret(*Ctl).Col = c.textSide ? c.bpl + 1 : 1;
         Ctl->SetSelection(true, 0, c.size - 1);
         Clip().Reset();
         Clip().PutText("kept");
@@ -484,8 +484,8 @@ TEST_F(ClipboardTest, DataBeyondTheClipboardCapIsRefusedAndChangesNothing) {
         EXPECT_EQ(Ctl->DataSize(), c.size);
         EXPECT_FALSE(Ctl->Modified());
         EXPECT_FALSE(Ctl->Document().CanUndo());
-        EXPECT_TRUE(Ctl->FSelected);
-        EXPECT_EQ(Ctl->FSelEnd, c.size - 1);
+        EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, c.size - 1);
         EXPECT_FALSE(Plat.Busy);
     }
 }
@@ -501,7 +501,7 @@ TEST_F(ClipboardTest, ACutWithoutMemoryForItsBlocksChangesNothing) {
         SCOPED_TRACE(c.what);
         Make();
         SetBytes("0123456789");
-        Ctl->FCaretCol = c.textSide ? 17 : 1;
+        TVeldanProbe::Caret(*Ctl).Col = c.textSide ? 17 : 1;
         Ctl->SetSelection(true, 2, 7);
         Clip().Reset();
         Clip().PutText("kept");
@@ -513,7 +513,7 @@ TEST_F(ClipboardTest, ACutWithoutMemoryForItsBlocksChangesNothing) {
         EXPECT_EQ(Text(), "0123456789");
         EXPECT_FALSE(Ctl->Modified());
         EXPECT_FALSE(Ctl->Document().CanUndo());
-        EXPECT_TRUE(Ctl->FSelected);
+        EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
         EXPECT_EQ(Clip().Text(), "kept");
         EXPECT_EQ(Log.Count("PasteEnable"), 0u);
         // Copy and the dump refuse alike, and leave the clipboard alone too.

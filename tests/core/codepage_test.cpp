@@ -39,8 +39,8 @@ protected:
         return r;
     }
     void OnCharacterSide(int32_t offset) {
-        Ctl->FCaretCol = kBpl + 1 + offset;
-        Ctl->FCaretRow = 0;
+        TVeldanProbe::Caret(*Ctl).Col = kBpl + 1 + offset;
+        TVeldanProbe::Caret(*Ctl).Row = 0;
     }
     std::u16string Unicode(const std::string& utf8) const { return veldan::codepage::Utf8ToUtf16(utf8); }
     void PutUnicode(const std::u16string& text) {
@@ -106,7 +106,7 @@ TEST_F(CodePageTest, ShowingEveryCharacterKeepsUndefinedBytesAsDots) {
 
 TEST_F(CodePageTest, Utf8SequencesAcrossRowsAndTheEdgesOfTheView) {
     Make(4000);
-    const int rows = Ctl->FVisibleLines + 1;  // rows drawn
+    const int rows = TVeldanProbe::Grid(*Ctl).VisibleLines + 1;  // rows drawn
     const int32_t lastShown = rows * kBpl - 1;
     const std::string euro = "\xE2\x82\xAC";
     const auto put = [&](int32_t at) {
@@ -187,7 +187,7 @@ TEST_F(CodePageTest, TypingAUtf8CharacterInsertsOrReplacesTheSelectionInOneStep)
     Ctl->SetSelection(true, 1, 2);
     TUser(*Win).TypeUnicode(U"€");
     EXPECT_EQ(Text(), "a" + euro + "d");
-    EXPECT_FALSE(Ctl->FSelected);
+    EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).Selected);
     Ctl->Undo();
     EXPECT_EQ(Text(), "abcd");
     // Read-only: nothing changes, the caret moves on over the character's bytes.
@@ -227,7 +227,7 @@ TEST_F(CodePageTest, SearchAndReplaceTakeTheTextInThePage) {
         // Forward from the caret on 0 looks from 1 on; backward from 0 at 0 itself.
         const bool ok = Ctl->SearchText(c.pattern, true, c.found != 0);
         EXPECT_EQ(ok, c.found >= 0);
-        if (ok) EXPECT_EQ(Ctl->FSelStart, c.found);
+        if (ok) EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, c.found);
         else EXPECT_EQ(Plat.Messages.size(), messages + 1);
     }
     // Without case: ASCII letters fold, except in EBCDIC, where those byte values are others.

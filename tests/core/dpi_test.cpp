@@ -22,14 +22,14 @@ TEST_F(DpiTest, OwnMarginsAndCaretFollowTheResolutionAndAChangeKeepsThePlace) {
     for (const auto& c : cases) {
         Win->DpiValue = c.Dpi;
         v.HandleDpiChanged();
-        EXPECT_EQ(v.FTopMargin, c.Margin) << c.Dpi;
-        EXPECT_EQ(v.FLeftMargin, c.Left) << c.Dpi;
-        EXPECT_EQ(v.FColumnX[0], c.Left) << c.Dpi;
+        EXPECT_EQ(TVeldanProbe::Grid(v).TopMargin, c.Margin) << c.Dpi;
+        EXPECT_EQ(TVeldanProbe::Grid(v).LeftMargin, c.Left) << c.Dpi;
+        EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[0], c.Left) << c.Dpi;
         EXPECT_EQ(Win->CaretW, c.Caret) << c.Dpi;
         EXPECT_EQ(v.HexGap(), 5) << c.Dpi;
         EXPECT_EQ(v.GetCurrentAdr(), 333) << c.Dpi;
         EXPECT_EQ(v.GetTopOffset(), 320) << c.Dpi;
-        EXPECT_EQ(Win->CaretY, v.FTopMargin + (333 - 320) / 16 * v.FLineHeight) << c.Dpi;
+        EXPECT_EQ(Win->CaretY, TVeldanProbe::Grid(v).TopMargin + (333 - 320) / 16 * TVeldanProbe::Grid(v).LineHeight) << c.Dpi;
     }
 }
 

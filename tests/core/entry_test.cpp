@@ -82,7 +82,7 @@ TEST_F(EntryTest, ADigitReplacesTheSelection) {
     Type("A");
     EXPECT_EQ(Text(), "01\x0A" "56");
     EXPECT_EQ(Ctl->GetCurrentAdr(), 2);
-    EXPECT_FALSE(Ctl->FSelected);
+    EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).Selected);
     Type("B");
     EXPECT_EQ(Text(), "01\xAB" "56");
     EXPECT_EQ(Ctl->GetCurrentAdr(), 3);
@@ -95,7 +95,7 @@ TEST_F(EntryTest, ADigitReplacesTheSelection) {
 TEST_F(EntryTest, ACharacterReplacesTheSelectionWhateverTheMode) {
     for (bool insert : {false, true}) {
         Start("0123456", 0, hmHex, insert);
-        Ctl->FCaretCol = 17;
+        TVeldanProbe::Caret(*Ctl).Col = 17;
         Ctl->SetSelection(true, 1, 5);
         Type("z");
         EXPECT_EQ(Text(), "0z6") << insert;
@@ -113,14 +113,14 @@ TEST_F(EntryTest, CharacterSide) {
     };
     for (const auto& c : cases) {
         Start("0123", 0, hmHex, c.insert);
-        Ctl->FCaretCol = 17;
+        TVeldanProbe::Caret(*Ctl).Col = 17;
         Ctl->SetReadOnly(c.readOnly);
         for (char ch : std::string(c.typed)) Ctl->HandleKeyPress(ch);
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Text(), c.after);
         EXPECT_EQ(Ctl->GetCurrentAdr(), c.caretAfter);
         EXPECT_EQ(Plat.Beeps, 0);
-        EXPECT_EQ(Ctl->FDigitPos, 0);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Digit, 0);
     }
 }
 
@@ -138,14 +138,14 @@ TEST_F(EntryTest, ReadOnlyValueSide) {
 TEST_F(EntryTest, ARefusedDigitStillMarksTheDocumentModified) {
     Start("xx", 0, hmDec);
     Type("26");
-    Ctl->FModified = false;
+    Ctl->Document().SetModified(false);
     const bool couldUndo = Ctl->Document().CanUndo();
     Log.Clear();
     Type("0");  // 260 > 255
     EXPECT_TRUE(Ctl->Modified());
     EXPECT_EQ(Log.Count("UndoRedo"), 0u) << "nothing recorded";
     EXPECT_EQ(Ctl->Document().CanUndo(), couldUndo);
-    EXPECT_EQ(Ctl->FDigitPos, 0);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Digit, 0);
 }
 
 TEST_F(EntryTest, ADigitAfterACaretMoveCombinesWithTheNewByte) {
@@ -170,11 +170,11 @@ TEST_F(EntryTest, AFurtherDigitOnTheAppendPositionAppendsANewByte) {
     Start("AB", 0);
     Type("1");
     headless::TUser(*Win).Key(TKey::End, TShiftState{false, true, false});  // Ctrl+End: caret on 2
-    ASSERT_EQ(Ctl->FDigitPos, 1);
+    ASSERT_EQ(TVeldanProbe::Caret(*Ctl).Digit, 1);
     Type("7");
     EXPECT_EQ(Text(), "\x01" "B\x07");
     EXPECT_EQ(Ctl->GetCurrentAdr(), 2);
-    EXPECT_EQ(Ctl->FDigitPos, 1);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Digit, 1);
     EXPECT_EQ(Plat.Beeps, 0);
 }
 

@@ -142,10 +142,10 @@ protected:
     TVeldan& MakeBusy() {
         TVeldan& v = Make(1000, 600, 200);
         EXPECT_TRUE(v.Document().Overwrite(3, 0xAA));
-        v.FModified = true;
+        v.Document().SetModified(true);
         v.SetSelection(true, 40, 8);
         v.GotoAdr(700);
-        v.FDigitPos = 1;
+        TVeldanProbe::Caret(v).Digit = 1;
         Log.Clear();
         return v;
     }
@@ -161,22 +161,22 @@ protected:
         bool operator==(const TState&) const = default;
     };
     TState State() const {
-        return TState{Ctl->FileName(), Bytes(),           Ctl->FCaretCol,  Ctl->FCaretRow,
-                      Ctl->FDigitPos,      Ctl->GetTopOffset(), Ctl->Modified(), Ctl->FSelected,
-                      Ctl->FSelStart,      Ctl->FSelEnd,        Ctl->Document().CanUndo()};
+        return TState{Ctl->FileName(), Bytes(),           TVeldanProbe::Caret(*Ctl).Col,  TVeldanProbe::Caret(*Ctl).Row,
+                      TVeldanProbe::Caret(*Ctl).Digit,      Ctl->GetTopOffset(), Ctl->Modified(), TVeldanProbe::Caret(*Ctl).Selected,
+                      TVeldanProbe::Caret(*Ctl).SelStart,      TVeldanProbe::Caret(*Ctl).SelEnd,        Ctl->Document().CanUndo()};
     }
 
     // What every successful open or new leaves behind.
     void ExpectFreshDocument() {
-        EXPECT_EQ(Ctl->FCaretCol, 1);
-        EXPECT_EQ(Ctl->FCaretRow, 0);
-        EXPECT_EQ(Ctl->FDigitPos, 0);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Col, 1);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Row, 0);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Digit, 0);
         EXPECT_EQ(Ctl->GetTopOffset(), 0);
         EXPECT_EQ(Ctl->GetHorzScrollPos(), 0);
         EXPECT_FALSE(Ctl->Modified());
-        EXPECT_FALSE(Ctl->FSelected);
-        EXPECT_EQ(Ctl->FSelStart, 0);
-        EXPECT_EQ(Ctl->FSelEnd, 0);
+        EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).Selected);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, 0);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, 0);
         EXPECT_FALSE(Ctl->Document().CanUndo());
         EXPECT_FALSE(Ctl->Document().CanRedo());
         EXPECT_FALSE(Ctl->MenuItem(veldan::miUndo).Enabled);
@@ -376,7 +376,7 @@ TEST_F(FilesTest, FileNameSetterOpensOrStartsUntitled) {
 
 TEST_F(FilesTest, SaveWritesTheDocumentAndTakesTheName) {
     TVeldan& v = Make(300);
-    v.FModified = true;
+    v.Document().SetModified(true);
     ASSERT_TRUE(v.SaveFile(PathOf("out.bin")));
     EXPECT_EQ(ReadBytes(Dir / "out.bin"), Bytes());
     EXPECT_EQ(v.FileName(), PathOf("out.bin"));
@@ -384,7 +384,7 @@ TEST_F(FilesTest, SaveWritesTheDocumentAndTakesTheName) {
 
     // An empty name saves under FileName, replacing the whole old content.
     v.SetDataSize(9);
-    v.FModified = true;
+    v.Document().SetModified(true);
     ASSERT_TRUE(v.SaveFile(""));
     EXPECT_EQ(ReadBytes(Dir / "out.bin"), Bytes());
     EXPECT_EQ(ReadBytes(Dir / "out.bin")->size(), 10u);
@@ -399,7 +399,7 @@ TEST_F(FilesTest, SaveWritesTheDocumentAndTakesTheName) {
 
 TEST_F(FilesTest, SaveWithNoNameAtAllWritesNothing) {
     TVeldan& v = Make(8);
-    v.FModified = true;
+    v.Document().SetModified(true);
     EXPECT_FALSE(v.SaveFile(""));
     EXPECT_TRUE(v.Modified());
     EXPECT_TRUE(fs::is_empty(Dir));
@@ -434,7 +434,7 @@ TEST_F(FilesTest, SaveOfAnUntitledDocumentWithoutANameWritesNothing) {
         TVeldan& v = Make(8);
         c.Start(v);
         v.SetDataSize(5);
-        v.FModified = true;
+        v.Document().SetModified(true);
         EXPECT_FALSE(v.SaveFile(""));
         EXPECT_TRUE(v.Modified());
         EXPECT_EQ(v.FileName(), "Untitled");
@@ -466,7 +466,7 @@ TEST_F(FilesTest, UnicodeNamesReachExactlyTheirFile) {
         EXPECT_EQ(v.FileName(), name);
         EXPECT_EQ(v.DataSize(), 4);
         v.SetByteData(0, 0x99);
-        v.FModified = true;
+        v.Document().SetModified(true);
         Plat.MessageAnswers = {veldan::mrYes};
         Plat.Messages.clear();
         ASSERT_TRUE(v.CanClose());
@@ -492,14 +492,14 @@ TEST_F(FilesTest, NamesThatNameNoFileAreRefused) {
     for (const std::string& name : bad) {
         SCOPED_TRACE(::testing::PrintToString(name));
         TVeldan& v = MakeBusy();
-        v.FFileName = PathOf("kept.bin");
+        v.Document().SetFileName(PathOf("kept.bin"));
         const TState before = State();
         EXPECT_FALSE(v.OpenFile(name));
         EXPECT_FALSE(v.NewFile(name, 10));
         v.SetFileName(name);
         EXPECT_FALSE(v.SaveFile(name));
         EXPECT_TRUE(State() == before);
-        v.FFileName = name;  // however it got there, a save under it writes nothing
+        v.Document().SetFileName(name);  // however it got there, a save under it writes nothing
         EXPECT_FALSE(v.SaveFile(""));
         EXPECT_TRUE(v.Modified());
     }
@@ -513,7 +513,7 @@ TEST_F(FilesTest, FailedSaveKeepsTheOldFileAndTheModifiedMark) {
     TVeldan& v = Make(32);
     v.SetFileName(PathOf("keep.bin"));
     v.SetByteData(0, 0xEE);
-    v.FModified = true;
+    v.Document().SetModified(true);
 
     // Into a folder that does not exist, or onto a folder: refused, nothing changes.
     EXPECT_FALSE(v.SaveFile(PathOf("no/such/dir/x.bin")));
@@ -559,8 +559,8 @@ TEST_F(FilesTest, CanCloseAnswers) {
         fs::create_directories(Dir);
         TVeldan& v = Make(24);
         const std::string name = c.Name[0] == 0 || std::string(c.Name) == "Untitled" ? c.Name : PathOf(c.Name);
-        v.FFileName = name;
-        v.FModified = c.Modified;
+        v.Document().SetFileName(name);
+        v.Document().SetModified(c.Modified);
         Plat.Messages.clear();
         Plat.SaveDialogInitial.clear();
         if (c.Answer) Plat.MessageAnswers = {c.Answer};
@@ -659,7 +659,7 @@ TEST_F(FilesTest, GetFileNameKeepsTheBaseName) {
     };
     TVeldan& v = Make();
     for (const auto& c : cases) {
-        v.FFileName = c.FileName;
+        v.Document().SetFileName(c.FileName);
         EXPECT_EQ(v.GetFileName(), c.Base) << c.FileName;
     }
 }
@@ -669,12 +669,12 @@ TEST_F(FilesTest, SetActiveLaysOutTakesFocusAndAnnounces) {
     v.SetSelection(true, 2, 5);
     Win->KillFocus();
     // The window shrinks without telling the control: only the layout of SetActive sees it.
-    const int lines = v.FVisibleLines;
+    const int lines = TVeldanProbe::Grid(v).VisibleLines;
     Win->Height = 200;
     Log.Clear();
     const int front = Win->FrontCount;
     v.SetActive();
-    EXPECT_LT(v.FVisibleLines, lines);
+    EXPECT_LT(TVeldanProbe::Grid(v).VisibleLines, lines);
     EXPECT_TRUE(Win->Focused());
     EXPECT_EQ(Win->FrontCount, front + 1);
     // Focus first, then the history, then the selection, which is the last word.
@@ -695,7 +695,7 @@ TEST_F(FilesTest, SetActiveLaysOutTakesFocusAndAnnounces) {
 TEST_F(FilesTest, NewAndOpenItems) {
     WriteBytes(Dir / "b.bin", Pattern(7, 2));
     TVeldan& v = Make(50);
-    v.FModified = true;
+    v.Document().SetModified(true);
 
     v.NewClick();  // no question about the unsaved changes
     EXPECT_TRUE(Plat.Messages.empty());
@@ -719,7 +719,7 @@ TEST_F(FilesTest, SaveAndSaveAsItems) {
     TVeldan& v = Make(12);
 
     // "Untitled": Save asks for a name, starting from an empty one.
-    v.FFileName = "Untitled";
+    v.Document().SetFileName("Untitled");
     Plat.SaveAnswers = {std::nullopt, PathOf("s.bin")};
     v.SaveClick();
     EXPECT_TRUE(fs::is_empty(Dir));
@@ -732,18 +732,18 @@ TEST_F(FilesTest, SaveAndSaveAsItems) {
     v.SetByteData(0, 0x55);
     v.SaveClick();
     EXPECT_EQ(ReadBytes(Dir / "s.bin"), Bytes());
-    v.FFileName = "";
+    v.Document().SetFileName("");
     v.SaveClick();
     EXPECT_EQ(Plat.SaveDialogInitial.size(), 2u);
 
     // SaveAs starts from FileName, or from nothing for "Untitled".
     Plat.SaveDialogInitial.clear();
-    v.FFileName = PathOf("s.bin");
+    v.Document().SetFileName(PathOf("s.bin"));
     Plat.SaveAnswers = {PathOf("t.bin"), std::nullopt};
     v.SaveAsClick();
     EXPECT_EQ(ReadBytes(Dir / "t.bin"), Bytes());
     EXPECT_EQ(v.FileName(), PathOf("t.bin"));
-    v.FFileName = "Untitled";
+    v.Document().SetFileName("Untitled");
     v.SaveAsClick();
     EXPECT_EQ(Plat.SaveDialogInitial, (std::vector<std::string>{PathOf("s.bin"), ""}));
     EXPECT_EQ(v.FileName(), "Untitled");
@@ -751,7 +751,7 @@ TEST_F(FilesTest, SaveAndSaveAsItems) {
 
 TEST_F(FilesTest, CloseItemOnlyTellsTheHost) {
     TVeldan& v = Make(10);
-    v.FModified = true;
+    v.Document().SetModified(true);
     v.CloseClick();
     EXPECT_EQ(Log.Events, std::vector<std::string>{"Close"});
     EXPECT_EQ(v.DataSize(), 10);
@@ -809,9 +809,9 @@ TEST_F(FilesTest, HandlersThatReenterTheControl) {
         {"activate with a selection; selection handler empties the document", evSelection,
          [](TVeldan& v) { v.NewFile("inner", 0); },
          [](TVeldan& v) {
-             v.FSelected = true;  // stored without an event: the first one is SetActive's
-             v.FSelStart = 900;
-             v.FSelEnd = 100;
+             TVeldanProbe::Caret(v).Selected = true;  // stored without an event: the first one is SetActive's
+             TVeldanProbe::Caret(v).SelStart = 900;
+             TVeldanProbe::Caret(v).SelEnd = 100;
              v.SetActive();
          },
          "inner", {}},
@@ -864,7 +864,7 @@ protected:
 
     // Steps and reports at every step, the reports recorded.
     void Stepping(TVeldan& v) {
-        v.FStepBytes = kStep;
+        TVeldanProbe::Runner(v).StepBytes = kStep;
         Plat.ClockStep = TVeldan::kProgressInterval;
         Plat.Pumps = 0;
         Plat.OnPump = nullptr;
@@ -894,7 +894,7 @@ protected:
         else ASSERT_TRUE(d.Replace(100, 0, block.data(), 3));
         ASSERT_TRUE(d.Overwrite(7, 0x77));
         v.Undo();
-        v.FModified = true;
+        v.Document().SetModified(true);
         v.AddHighlight(20, 4, {}, "mark");
     }
     static const std::vector<uint8_t>& Block() {
@@ -948,9 +948,9 @@ protected:
         bool operator==(const TWhole&) const = default;
     };
     TWhole Whole() const {
-        TWhole w{Ctl->FileName(),        Ctl->FOnOwnFile,      Ctl->Modified(),  DocBytes(),
-                 Ctl->Document().CanUndo(), Ctl->Document().CanRedo(), Ctl->FCaretCol, Ctl->FCaretRow,
-                 Ctl->GetTopOffset(),    Ctl->FSelected,       Ctl->FSelStart,   Ctl->FSelEnd,
+        TWhole w{Ctl->FileName(),        Ctl->Document().OnOwnFile(),      Ctl->Modified(),  DocBytes(),
+                 Ctl->Document().CanUndo(), Ctl->Document().CanRedo(), TVeldanProbe::Caret(*Ctl).Col, TVeldanProbe::Caret(*Ctl).Row,
+                 Ctl->GetTopOffset(),    TVeldanProbe::Caret(*Ctl).Selected,       TVeldanProbe::Caret(*Ctl).SelStart,   TVeldanProbe::Caret(*Ctl).SelEnd,
                  Ctl->Highlights().Count(), {}};
         for (const auto& e : fs::directory_iterator(Dir))
             w.Disk.emplace_back(e.path().filename().string(), ReadBytes(e.path()).value_or(std::vector<uint8_t>{}));

@@ -194,12 +194,12 @@ protected:
         if (!Ctl->Highlights().Get(id, h)) return {-1, -1};
         return {h.Start, h.Length};
     }
-    int X(int64_t offset) const { return Ctl->FColumnX[size_t(offset % Ctl->BytesPerLine() + 1)] + 1; }
+    int X(int64_t offset) const { return TVeldanProbe::Grid(*Ctl).ColumnX[size_t(offset % Ctl->BytesPerLine() + 1)] + 1; }
     int TextX(int64_t offset) const {
-        return Ctl->FColumnX[size_t(Ctl->BytesPerLine() + offset % Ctl->BytesPerLine() + 1)] + 1;
+        return TVeldanProbe::Grid(*Ctl).ColumnX[size_t(Ctl->BytesPerLine() + offset % Ctl->BytesPerLine() + 1)] + 1;
     }
     int Y(int64_t offset) const {
-        return int(Ctl->FTopMargin + (offset - Ctl->GetTopOffset()) / Ctl->BytesPerLine() * Ctl->FLineHeight + 1);
+        return int(TVeldanProbe::Grid(*Ctl).TopMargin + (offset - Ctl->GetTopOffset()) / Ctl->BytesPerLine() * TVeldanProbe::Grid(*Ctl).LineHeight + 1);
     }
 };
 

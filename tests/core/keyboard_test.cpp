@@ -41,10 +41,10 @@ TEST_F(KeyboardTest, PlainNavigationKeys) {
     for (const auto& c : cases) {
         Make(100);
         Ctl->GotoAdr(c.from);
-        Ctl->FDigitPos = 1;
+        TVeldanProbe::Caret(*Ctl).Digit = 1;
         Press(c.key);
         EXPECT_EQ(Ctl->GetCurrentAdr(), c.to) << "key " << c.key << " from " << c.from;
-        EXPECT_EQ(Ctl->FDigitPos, 0) << "key " << c.key;
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Digit, 0) << "key " << c.key;
     }
 }
 
@@ -56,7 +56,7 @@ TEST_F(KeyboardTest, EveryPlainActingKeyDropsTheSelection) {
         Ctl->SetSelection(true, 10, 20);
         Log.Clear();
         Press(key);
-        EXPECT_FALSE(Ctl->FSelected) << "key " << key;
+        EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).Selected) << "key " << key;
         EXPECT_EQ(Log.Count("ChangeSelection(0"), 1u) << "key " << key;
         EXPECT_EQ(Ctl->DataSize(), 100) << "key " << key;
     }
@@ -72,12 +72,12 @@ TEST_F(KeyboardTest, KeysOutsideTheTableDoNothing) {
         Make(100);
         Ctl->GotoAdr(50);
         Ctl->SetSelection(true, 10, 20);
-        Ctl->FDigitPos = 1;
+        TVeldanProbe::Caret(*Ctl).Digit = 1;
         Log.Clear();
         Ctl->HandleKeyDown(c.key, c.s);
         EXPECT_EQ(Ctl->GetCurrentAdr(), 50) << "key " << c.key;
-        EXPECT_TRUE(Ctl->FSelected) << "key " << c.key;
-        EXPECT_EQ(Ctl->FDigitPos, 1) << "key " << c.key;
+        EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected) << "key " << c.key;
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Digit, 1) << "key " << c.key;
         EXPECT_EQ(Ctl->DataSize(), 100) << "key " << c.key;
         EXPECT_TRUE(Log.Events.empty()) << "key " << c.key;
     }
@@ -178,7 +178,7 @@ TEST_F(KeyboardTest, InsertTogglesTheSharedModeAndAnnouncesIt) {
     Press(Ins);
     EXPECT_TRUE(TVeldan::InsertMode);
     EXPECT_EQ(Log.Last("ChangeInputMode"), "ChangeInputMode(1)");
-    EXPECT_FALSE(Ctl->FSelected);
+    EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).Selected);
     Press(Ins);
     EXPECT_FALSE(TVeldan::InsertMode);
     EXPECT_EQ(Log.Last("ChangeInputMode"), "ChangeInputMode(0)");
@@ -206,14 +206,14 @@ TEST_F(KeyboardTest, ShiftKeysExtendTheSelection) {
     for (const auto& c : cases) {
         Make(100);
         Ctl->GotoAdr(c.from);
-        Ctl->FDigitPos = 1;
+        TVeldanProbe::Caret(*Ctl).Digit = 1;
         for (TKey k : c.keys) Press(k, kShift);
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Ctl->FSelected, c.sel);
-        EXPECT_EQ(Ctl->FSelStart, c.start);
-        EXPECT_EQ(Ctl->FSelEnd, c.end);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Selected, c.sel);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, c.start);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, c.end);
         EXPECT_EQ(Ctl->GetCurrentAdr(), c.caret);
-        EXPECT_EQ(Ctl->FDigitPos, 1) << "Shift keys keep the digit count";
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Digit, 1) << "Shift keys keep the digit count";
     }
 }
 
@@ -245,9 +245,9 @@ TEST_F(KeyboardTest, ShiftExtendsASelectionItDidNotStart) {
     Ctl->GotoAdr(50);
     Ctl->SetSelection(true, 60, 70);  // the anchor stays where construction left it, 0
     Press(Right, kShift);
-    EXPECT_TRUE(Ctl->FSelected);
-    EXPECT_EQ(Ctl->FSelStart, 60);
-    EXPECT_EQ(Ctl->FSelEnd, 50);
+    EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, 60);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, 50);
 }
 
 TEST_F(KeyboardTest, ShiftInsertPastesAndCtrlKeysActWithoutTouchingTheSelection) {
@@ -259,21 +259,21 @@ TEST_F(KeyboardTest, ShiftInsertPastesAndCtrlKeysActWithoutTouchingTheSelection)
     EXPECT_EQ(Text(), "01ab2345");
 
     Ctl->SetSelection(true, 1, 3);
-    Ctl->FDigitPos = 1;
+    TVeldanProbe::Caret(*Ctl).Digit = 1;
     Press(Home, kCtrl);
     EXPECT_EQ(Ctl->GetCurrentAdr(), 0);
     Press(End, kCtrl);
     EXPECT_EQ(Ctl->GetCurrentAdr(), 8);
     Press(Ins, kCtrl);
     EXPECT_EQ(headless::ProcessClipboard().Text(), "31 61 62 ");
-    EXPECT_TRUE(Ctl->FSelected);
-    EXPECT_EQ(Ctl->FDigitPos, 1);
+    EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Digit, 1);
 
     Press(TKey::Z, kCtrl);  // undoes the paste
     EXPECT_EQ(Text(), "012345");
     Press(TKey::Y, kCtrl);
     EXPECT_EQ(Text(), "01ab2345");
-    EXPECT_TRUE(Ctl->FSelected);
+    EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
 }
 
 TEST_F(KeyboardTest, CharactersOfCommandKeysBeepOnlyOnTheValueSide) {
@@ -283,7 +283,7 @@ TEST_F(KeyboardTest, CharactersOfCommandKeysBeepOnlyOnTheValueSide) {
     for (const auto& [key, s] : keys) Press(key, s);
     EXPECT_EQ(Plat.Beeps, 5);
     Plat.Beeps = 0;
-    Ctl->FCaretCol = 17;
+    TVeldanProbe::Caret(*Ctl).Col = 17;
     Ctl->GotoAdr(5);
     for (TKey key : {Back, Enter, Esc}) Press(key);
     EXPECT_EQ(Plat.Beeps, 0);

@@ -45,7 +45,7 @@ TEST_P(LargeViewTest, TheBarHoldsTheWholeDocumentAndTheWindowShowsWhatTheControl
     EXPECT_GE(si.Page, 1);
     EXPECT_EQ(si.Pos, 0);
     // The thumb's share of the bar is the page's share of the document, near enough.
-    EXPECT_NEAR(double(si.Page) / si.Max, double(v.FVert.Page) / double(v.DataSize()), 2.0 / si.Max);
+    EXPECT_NEAR(double(si.Page) / si.Max, double(TVeldanProbe::Scroll(v).Vert.Page) / double(v.DataSize()), 2.0 / si.Max);
     const auto& shown = Win->Bar(TScrollBarKind::Vert);
     EXPECT_TRUE(shown.Shown);
     EXPECT_EQ(shown.Info.Max, si.Max);
@@ -89,7 +89,7 @@ TEST_P(LargeViewTest, TheThumbReachesBothEndsAndLandsOnRowsBetween) {
 
 TEST_P(LargeViewTest, LineAndPageStepsAreExactAnywhere) {
     auto& v = MakeLarge(GetParam());
-    const int64_t page = v.FVert.Page;
+    const int64_t page = TVeldanProbe::Scroll(v).Vert.Page;
     ASSERT_EQ(page, kRow * 23);
     for (int64_t top : {int64_t(0), v.AlignToLine(v.DataSize() / 2 + 5), LastTop() - 2 * page}) {
         SCOPED_TRACE(top);

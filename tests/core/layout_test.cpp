@@ -18,19 +18,19 @@ class LayoutTest : public ControlTest {};
 // height 16 (all at 8 points).
 TEST_F(LayoutTest, WorkedExampleWithDefaults) {
     TVeldan& v = Make(1000, 300, 400);
-    EXPECT_EQ(v.FOffsetCellWidth, 49);
-    EXPECT_EQ(v.FHexCellWidth, 14);
-    EXPECT_EQ(v.FTextCellWidth, 8);
-    EXPECT_EQ(v.FLineHeight, 16);
-    EXPECT_EQ(v.FColumnX[0], 3);
-    EXPECT_EQ(v.FColumnX[1], 56);
-    EXPECT_EQ(v.FColumnX[2], 74);
-    EXPECT_EQ(v.FColumnX[16], 56 + 15 * 18);
+    EXPECT_EQ(TVeldanProbe::Grid(v).OffsetCellWidth, 49);
+    EXPECT_EQ(TVeldanProbe::Grid(v).HexCellWidth, 14);
+    EXPECT_EQ(TVeldanProbe::Grid(v).TextCellWidth, 8);
+    EXPECT_EQ(TVeldanProbe::Grid(v).LineHeight, 16);
+    EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[0], 3);
+    EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[1], 56);
+    EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[2], 74);
+    EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[16], 56 + 15 * 18);
     // 56 + 16 x 18 = 344 where the value column ends, then the 4-pixel gap before the characters.
-    EXPECT_EQ(v.FColumnX[17], 344 + 4);
-    EXPECT_EQ(v.FColumnX[18], 356);
-    EXPECT_EQ(v.FColumnX[33], 476);
-    EXPECT_EQ(v.FVisibleLines, (400 - 2) / 16);
+    EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[17], 344 + 4);
+    EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[18], 356);
+    EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[33], 476);
+    EXPECT_EQ(TVeldanProbe::Grid(v).VisibleLines, (400 - 2) / 16);
 
     TScrollInfo h = Win->GetScrollInfo(TScrollBarKind::Horz);
     EXPECT_EQ(h.Max, 476);
@@ -68,21 +68,21 @@ TEST_F(LayoutTest, ColumnSlotsFollowTheSwitches) {
     TVeldan& v = Make(100);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        v.FOffsetVisible = c.offsetVisible;
-        v.FHexVisible = c.hexVisible;
-        v.FTextVisible = c.textVisible;
-        v.FHexGroup = c.group;
-        v.FHexGap = c.gap;
-        v.FHexPos = c.hexPos;
-        v.FTextPos = c.textPos;
-        v.FHexMode = c.hexMode;
-        v.FOffsetMode = c.offsetMode;
+        TVeldanProbe::Style(v).OffsetVisible = c.offsetVisible;
+        TVeldanProbe::Style(v).HexVisible = c.hexVisible;
+        TVeldanProbe::Style(v).TextVisible = c.textVisible;
+        TVeldanProbe::Style(v).HexGroup = c.group;
+        TVeldanProbe::Style(v).HexGap = c.gap;
+        TVeldanProbe::Style(v).HexPos = c.hexPos;
+        TVeldanProbe::Style(v).TextPos = c.textPos;
+        TVeldanProbe::Style(v).HexMode = c.hexMode;
+        TVeldanProbe::Style(v).OffsetMode = c.offsetMode;
         v.UpdateLayout();
-        EXPECT_EQ(v.FColumnX[0], 3);
-        EXPECT_EQ(v.FColumnX[1], c.slot1);
-        EXPECT_EQ(v.FColumnX[5], c.slot5);
-        EXPECT_EQ(v.FColumnX[17], c.slot17);
-        EXPECT_EQ(v.FColumnX[33], c.slot33);
+        EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[0], 3);
+        EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[1], c.slot1);
+        EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[5], c.slot5);
+        EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[17], c.slot17);
+        EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[33], c.slot33);
         EXPECT_EQ(Win->GetScrollInfo(TScrollBarKind::Horz).Max, c.slot33);
     }
 }
@@ -94,14 +94,14 @@ TEST_F(LayoutTest, HexGapMinusOneBecomesHalfTheCharacterWidthAndStays) {
     } cases[] = {{8, 4}, {7, 3}, {16, 8}};
     for (const auto& c : cases) {
         TVeldan& v = Make(10);
-        TFont f = v.FTextFont;
+        TFont f = TVeldanProbe::Style(v).TextFont;
         f.Size = c.textSize;
-        v.FTextFont = f;
-        v.FHexGap = -1;
+        TVeldanProbe::Style(v).TextFont = f;
+        TVeldanProbe::Style(v).HexGap = -1;
         v.UpdateLayout();
         EXPECT_EQ(v.HexGap(), c.expected) << c.textSize;
         // consumed: a later layout with a different font keeps the number
-        v.FTextFont.Size = 8;
+        TVeldanProbe::Style(v).TextFont.Size = 8;
         v.UpdateLayout();
         EXPECT_EQ(v.HexGap(), c.expected) << c.textSize;
     }
@@ -114,77 +114,77 @@ TEST_F(LayoutTest, TallestFontGivesEveryColumnItsRowPitch) {
     } cases[] = {{8, 8, 8, 16}, {16, 8, 8, 32}, {8, 12, 8, 24}, {8, 8, 20, 40}, {10, 8, 12, 24}};
     TVeldan& v = Make(100);
     for (const auto& c : cases) {
-        v.FOffsetFont.Size = c.offsetSize;
-        v.FHexFont.Size = c.hexSize;
-        v.FTextFont.Size = c.textSize;
+        TVeldanProbe::Style(v).OffsetFont.Size = c.offsetSize;
+        TVeldanProbe::Style(v).HexFont.Size = c.hexSize;
+        TVeldanProbe::Style(v).TextFont.Size = c.textSize;
         v.UpdateLayout();
-        EXPECT_EQ(v.FLineHeight, c.pitch);
-        EXPECT_EQ(v.FHexCellHeight, c.pitch);
-        EXPECT_EQ(v.FTextCellHeight, c.pitch);
-        EXPECT_EQ(v.FVisibleLines, (400 - 2) / c.pitch);
+        EXPECT_EQ(TVeldanProbe::Grid(v).LineHeight, c.pitch);
+        EXPECT_EQ(TVeldanProbe::Grid(v).HexCellHeight, c.pitch);
+        EXPECT_EQ(TVeldanProbe::Grid(v).TextCellHeight, c.pitch);
+        EXPECT_EQ(TVeldanProbe::Grid(v).VisibleLines, (400 - 2) / c.pitch);
     }
 }
 
 TEST_F(LayoutTest, GuardsLeaveEverythingAsItWas) {
     TVeldan& v = Make(100);
-    const auto columns = v.FColumnX;
-    v.FHexMode = hmBin;  // would widen every value cell
+    const auto columns = TVeldanProbe::Grid(v).ColumnX;
+    TVeldanProbe::Style(v).HexMode = hmBin;  // would widen every value cell
 
-    v.FScrollUpdating = true;
+    TVeldanProbe::Scroll(v).Updating = true;
     v.UpdateLayout();
-    v.FScrollUpdating = false;
-    EXPECT_EQ(v.FHexCellWidth, 14);
+    TVeldanProbe::Scroll(v).Updating = false;
+    EXPECT_EQ(TVeldanProbe::Grid(v).HexCellWidth, 14);
 
-    v.FCreating = true;
+    TVeldanProbe::Creating(v) = true;
     v.UpdateLayout();
-    v.FCreating = false;
-    EXPECT_EQ(v.FHexCellWidth, 14);
+    TVeldanProbe::Creating(v) = false;
+    EXPECT_EQ(TVeldanProbe::Grid(v).HexCellWidth, 14);
 
     Win->SetSize(600, 0);
-    EXPECT_EQ(v.FHexCellWidth, 14);
+    EXPECT_EQ(TVeldanProbe::Grid(v).HexCellWidth, 14);
     Win->SetSize(0, 400);
-    EXPECT_EQ(v.FHexCellWidth, 14);
-    EXPECT_EQ(v.FColumnX, columns);
-    EXPECT_EQ(v.FVisibleLines, 24);
+    EXPECT_EQ(TVeldanProbe::Grid(v).HexCellWidth, 14);
+    EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX, columns);
+    EXPECT_EQ(TVeldanProbe::Grid(v).VisibleLines, 24);
 
     Win->SetSize(600, 400);
-    EXPECT_EQ(v.FHexCellWidth, 56);
+    EXPECT_EQ(TVeldanProbe::Grid(v).HexCellWidth, 56);
 }
 
 TEST_F(LayoutTest, ClientLowerThanOneRowHasNoWholeRows) {
     TVeldan& v = Make(1000, 600, 12);
-    EXPECT_EQ(v.FVisibleLines, 0);
+    EXPECT_EQ(TVeldanProbe::Grid(v).VisibleLines, 0);
     // page -16 means "larger than the range": the scroll state clamps it and pins the top
     TScrollInfo vert = Win->GetScrollInfo(TScrollBarKind::Vert);
     EXPECT_EQ(vert.Pos, 0);
-    EXPECT_EQ(v.FCaretRow, 0);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Row, 0);
 }
 
 TEST_F(LayoutTest, MoreThan255RowsAreLaidOut) {
     TVeldan& v = Make(20000, 600, 2 + 300 * 16);
-    EXPECT_EQ(v.FVisibleLines, 300);
+    EXPECT_EQ(TVeldanProbe::Grid(v).VisibleLines, 300);
     EXPECT_EQ(Win->GetScrollInfo(TScrollBarKind::Vert).Page, 16 * 299);
     v.GotoAdr(16 * 280 + 3);
-    EXPECT_EQ(v.FCaretRow, 280);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Row, 280);
     EXPECT_EQ(v.GetCurrentAdr(), 16 * 280 + 3);
 }
 
 TEST_F(LayoutTest, LongestLineFitsTheColumnTable) {
     TVeldan& v = Make(2000, 8000, 400);
-    v.FBytesPerLine = 254;
+    TVeldanProbe::Style(v).BytesPerLine = 254;
     v.UpdateLayout();
-    EXPECT_EQ(v.FColumnX[509], v.FColumnX[255] + 254 * 8);
-    v.FCaretCol = 255;  // character side
+    EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[509], TVeldanProbe::Grid(v).ColumnX[255] + 254 * 8);
+    TVeldanProbe::Caret(v).Col = 255;  // character side
     v.GotoAdr(254 + 253);
-    EXPECT_EQ(v.FCaretCol, 508);
-    EXPECT_EQ(v.FCaretRow, 1);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Col, 508);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Row, 1);
     EXPECT_EQ(v.GetCurrentAdr(), 507);
 }
 
 TEST_F(LayoutTest, ResizeRecomputesRowsAndHorizontalPage) {
     TVeldan& v = Make(1000);
     Win->SetSize(300, 200);
-    EXPECT_EQ(v.FVisibleLines, (200 - 2) / 16);
+    EXPECT_EQ(TVeldanProbe::Grid(v).VisibleLines, (200 - 2) / 16);
     EXPECT_EQ(Win->GetScrollInfo(TScrollBarKind::Horz).Page, 300);
     EXPECT_EQ(Win->GetScrollInfo(TScrollBarKind::Vert).Page, 16 * (12 - 1));
 }
@@ -192,7 +192,7 @@ TEST_F(LayoutTest, ResizeRecomputesRowsAndHorizontalPage) {
 TEST_F(LayoutTest, FocusedLayoutReplacesTheCaretWithTheNewHeight) {
     TVeldan& v = Make(100);
     Win->SetFocus();
-    v.FHexFont.Size = 16;
+    TVeldanProbe::Style(v).HexFont.Size = 16;
     v.UpdateLayout();
     EXPECT_TRUE(Win->CaretVisible());
     EXPECT_EQ(Win->CaretW, 2);
@@ -222,7 +222,7 @@ TEST_F(LayoutTest, AlignToLine) {
                  {16, INT32_MAX, 2147483632}, {254, INT32_MAX, 2147483640}};
     TVeldan& v = Make();
     for (const auto& c : cases) {
-        v.FBytesPerLine = c.bpl;
+        TVeldanProbe::Style(v).BytesPerLine = c.bpl;
         EXPECT_EQ(v.AlignToLine(c.offset), c.expected) << int(c.bpl) << " " << c.offset;
     }
 }
@@ -253,8 +253,8 @@ TEST_F(LayoutTest, ClampTopOffset) {
     TVeldan& v = Make();
     for (const auto& c : cases) {
         ASSERT_TRUE(v.SetDataSize(int64_t(c.dataSize) - 1));
-        v.FBytesPerLine = c.bpl;
-        v.FVisibleLines = c.visible;
+        TVeldanProbe::Style(v).BytesPerLine = c.bpl;
+        TVeldanProbe::Grid(v).VisibleLines = c.visible;
         EXPECT_EQ(v.ClampTopOffset(c.offset), c.expected)
             << c.dataSize << " B=" << int(c.bpl) << " V=" << c.visible << " offset " << c.offset;
     }
@@ -273,7 +273,7 @@ protected:
         std::array<int32_t, 513> X;
         bool operator==(const TColumns&) const = default;
     };
-    TColumns Columns() const { return {Ctl->FOffsetCellWidth, Ctl->FColumnX}; }
+    TColumns Columns() const { return {TVeldanProbe::Grid(*Ctl).OffsetCellWidth, TVeldanProbe::Grid(*Ctl).ColumnX}; }
 
     // The caret goes to the append position; its row's label must end a gap before the first
     // value cell and not reach the caret's cell.
@@ -283,13 +283,13 @@ protected:
         v.GotoAdr(size);
         v.DrawGrid();
         ASSERT_EQ(v.GetHorzScrollPos(), 0);
-        const auto* label = CellAt(0, v.FCaretRow);
+        const auto* label = CellAt(0, TVeldanProbe::Caret(v).Row);
         ASSERT_NE(label, nullptr);
         char expected[kOffsetLabelCapacity];
         EXPECT_EQ(label->Text, std::string(expected, WriteOffsetLabel(expected, v.AlignToLine(size), v.OffsetMode() != omDec)));
         const int end = label->X + headless::DefaultMetric(label->Text, label->Font).cx;
-        EXPECT_LE(end + v.FHexGap, v.FColumnX[1]) << label->Text;
-        EXPECT_LE(end, v.FColumnX[size_t(v.FCaretCol)]) << "the caret's cell";
+        EXPECT_LE(end + TVeldanProbe::Style(v).HexGap, TVeldanProbe::Grid(v).ColumnX[1]) << label->Text;
+        EXPECT_LE(end, TVeldanProbe::Grid(v).ColumnX[size_t(TVeldanProbe::Caret(v).Col)]) << "the caret's cell";
     }
 };
 
@@ -315,7 +315,7 @@ TEST_F(OffsetColumnTest, TheColumnFitsTheLargestLabel) {
         const TColumns small = Columns();
         ASSERT_TRUE(v.SetDataSize(c.Size - 1));
         if (c.Wider) {
-            EXPECT_GT(v.FOffsetCellWidth, small.Width);
+            EXPECT_GT(TVeldanProbe::Grid(v).OffsetCellWidth, small.Width);
         } else {
             EXPECT_EQ(Columns(), small);
         }
@@ -367,7 +367,7 @@ TEST_F(LayoutTest, Toggles) {
     EXPECT_EQ(v.ToggleHexMode(), hmBin);
     EXPECT_EQ(v.ToggleHexMode(), hmHex);
     EXPECT_EQ(v.ToggleOffsetMode(), omDec);
-    EXPECT_EQ(v.FOffsetCellWidth, 63);  // laid out again
+    EXPECT_EQ(TVeldanProbe::Grid(v).OffsetCellWidth, 63);  // laid out again
     EXPECT_EQ(v.ToggleOffsetMode(), omHex);
     EXPECT_TRUE(v.ToggleTextMode());
     EXPECT_FALSE(v.ToggleTextMode());

@@ -137,8 +137,8 @@ TEST_F(MenuTest, OpensAtThePointerOrBelowTheCaret) {
     Plat.MenuChoices = {-1};
     v.HandleContextMenu(-1, -1, true);
     EXPECT_EQ(Plat.MenusShown.back().size(), 19u);
-    EXPECT_EQ(Plat.MenuX, 1000 + v.FColumnX[2]);
-    EXPECT_EQ(Plat.MenuY, 500 + v.FTopMargin + 2 * v.FLineHeight);
+    EXPECT_EQ(Plat.MenuX, 1000 + TVeldanProbe::Grid(v).ColumnX[2]);
+    EXPECT_EQ(Plat.MenuY, 500 + TVeldanProbe::Grid(v).TopMargin + 2 * TVeldanProbe::Grid(v).LineHeight);
 }
 
 TEST_F(MenuTest, SelectionEnablesCutCopyDelete) {

@@ -7,9 +7,9 @@ namespace {
 class MouseTest : public ControlTest {
 protected:
     // The client point on the value cell of an offset that is on screen.
-    int X(int32_t offset) const { return Ctl->FColumnX[size_t(offset % Ctl->BytesPerLine() + 1)]; }
+    int X(int32_t offset) const { return TVeldanProbe::Grid(*Ctl).ColumnX[size_t(offset % Ctl->BytesPerLine() + 1)]; }
     int Y(int32_t offset) const {
-        return Ctl->FTopMargin + (offset - Ctl->GetTopOffset()) / Ctl->BytesPerLine() * Ctl->FLineHeight + 1;
+        return TVeldanProbe::Grid(*Ctl).TopMargin + (offset - Ctl->GetTopOffset()) / Ctl->BytesPerLine() * TVeldanProbe::Grid(*Ctl).LineHeight + 1;
     }
     headless::TUser User() { return headless::TUser(*Win); }
     void PressOn(int32_t o) { User().Press(X(o), Y(o)); }
@@ -33,11 +33,11 @@ TEST_F(MouseTest, DragSelectsByTheExtensionRule) {
         for (int32_t m : c.moves) MoveTo(m);
         ReleaseOn(c.moves.empty() ? c.press : c.moves.back());
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Ctl->FSelected, c.sel);
-        EXPECT_EQ(Ctl->FSelStart, c.start);
-        EXPECT_EQ(Ctl->FSelEnd, c.end);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Selected, c.sel);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, c.start);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, c.end);
         EXPECT_EQ(Ctl->GetCurrentAdr(), c.caret);
-        EXPECT_FALSE(Ctl->FMouseSelecting);
+        EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).MouseSelecting);
     }
 }
 
@@ -65,9 +65,9 @@ TEST_F(MouseTest, ReleaseOnTheAppendPositionClampsTheEnd) {
     Make(100);
     PressOn(100);
     ReleaseOn(100);
-    EXPECT_FALSE(Ctl->FSelected);
-    EXPECT_EQ(Ctl->FSelStart, 100);
-    EXPECT_EQ(Ctl->FSelEnd, 99);
+    EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).Selected);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, 100);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, 99);
 }
 
 TEST_F(MouseTest, OtherButtonsOnlyPlaceTheCaretAndShiftIsIgnored) {
@@ -75,13 +75,13 @@ TEST_F(MouseTest, OtherButtonsOnlyPlaceTheCaretAndShiftIsIgnored) {
     Ctl->SetSelection(true, 50, 60);
     User().RightClick(X(20), Y(20));
     EXPECT_EQ(Ctl->GetCurrentAdr(), 20);
-    EXPECT_TRUE(Ctl->FSelected);
-    EXPECT_EQ(Ctl->FSelStart, 50);
-    EXPECT_FALSE(Ctl->FMouseSelecting);
+    EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, 50);
+    EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).MouseSelecting);
     EXPECT_FALSE(Win->Captured);
 
     User().Click(X(30), Y(30), TMouseButton::Left, TShiftState{true, false, false});
-    EXPECT_FALSE(Ctl->FSelected) << "Shift+click is a plain click";
+    EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).Selected) << "Shift+click is a plain click";
     EXPECT_EQ(Ctl->GetCurrentAdr(), 30);
 }
 
@@ -91,7 +91,7 @@ TEST_F(MouseTest, DragIntoTheOffsetColumnLeavesCaretAndSelection) {
     MoveTo(24);
     User().Move(1, Y(40));
     EXPECT_EQ(Ctl->GetCurrentAdr(), 24);
-    EXPECT_EQ(Ctl->FSelEnd, 23);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, 23);
 }
 
 TEST_F(MouseTest, MovesWithoutAPressDoNothing) {
@@ -100,7 +100,7 @@ TEST_F(MouseTest, MovesWithoutAPressDoNothing) {
     MoveTo(40);
     Plat.Tick();
     EXPECT_EQ(Ctl->GetCurrentAdr(), 5);
-    EXPECT_FALSE(Ctl->FSelected);
+    EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).Selected);
 }
 
 TEST_F(MouseTest, AutoscrollUpGrowsTheSelectionALinePerTickAndStopsAtTheTop) {
@@ -110,31 +110,31 @@ TEST_F(MouseTest, AutoscrollUpGrowsTheSelectionALinePerTickAndStopsAtTheTop) {
     ASSERT_GE(top, 48);
     PressOn(top + 5);
     User().Move(X(top + 5), -10);
-    EXPECT_TRUE(Ctl->FAutoScrollUp);
+    EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).AutoScrollUp);
     const int32_t anchor = top + 5;
     Plat.Tick();
     EXPECT_EQ(Ctl->GetTopOffset(), top - 16);
     EXPECT_EQ(Ctl->GetCurrentAdr(), top - 16 + 5);
-    EXPECT_EQ(Ctl->FSelStart, anchor - 1);
-    EXPECT_EQ(Ctl->FSelEnd, top - 16 + 5);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, anchor - 1);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, top - 16 + 5);
     for (int i = 0; i < 400; ++i) Plat.Tick();
     EXPECT_EQ(Ctl->GetTopOffset(), 0);
     EXPECT_EQ(Ctl->GetCurrentAdr(), 0) << "the first cell of the top row";
-    EXPECT_EQ(Ctl->FSelEnd, 0);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, 0);
     ReleaseOn(0);
-    EXPECT_EQ(Ctl->FSelStart, anchor - 1);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, anchor - 1);
 }
 
 TEST_F(MouseTest, AutoscrollDownStopsAtTheLastUsefulTopOnTheAppendPosition) {
     Make(1000);
     PressOn(13);
     User().Move(X(13), Win->ClientHeight() + 3);
-    EXPECT_TRUE(Ctl->FAutoScrollDown);
+    EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).AutoScrollDown);
     for (int i = 0; i < 200; ++i) Plat.Tick();
     EXPECT_EQ(Ctl->GetTopOffset(), Ctl->ClampTopOffset(1000));
     EXPECT_EQ(Ctl->GetCurrentAdr(), 1000);
-    EXPECT_EQ(Ctl->FSelStart, 13);
-    EXPECT_EQ(Ctl->FSelEnd, 999);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, 13);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, 999);
 }
 
 TEST_F(MouseTest, APressNeverInheritsThePreviousDragDirection) {
@@ -144,9 +144,9 @@ TEST_F(MouseTest, APressNeverInheritsThePreviousDragDirection) {
     PressOn(top + 40);
     User().Move(X(top + 40), -10);
     ReleaseOn(top + 40);
-    EXPECT_FALSE(Ctl->FAutoScrollUp) << "cleared at the release";
+    EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).AutoScrollUp) << "cleared at the release";
     PressOn(top + 40);
-    Ctl->FAutoScrollUp = true;  // as if left over
+    TVeldanProbe::Caret(*Ctl).AutoScrollUp = true;  // as if left over
     PressOn(top + 40);
     Plat.Tick();
     EXPECT_EQ(Ctl->GetTopOffset(), top) << "cleared at the press";

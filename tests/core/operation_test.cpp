@@ -24,7 +24,7 @@ protected:
     TVeldan& MakeStepped(int32_t n) {
         TVeldan& v = Make();
         Fill(v, n);
-        v.FStepBytes = 2048;
+        TVeldanProbe::Runner(v).StepBytes = 2048;
         Plat.ClockStep = TVeldan::kProgressInterval;
         return v;
     }
@@ -44,10 +44,10 @@ protected:
         s.CanUndo = Ctl->Document().CanUndo();
         s.CanRedo = Ctl->Document().CanRedo();
         s.Modified = Ctl->Modified();
-        s.Selected = Ctl->FSelected;
+        s.Selected = TVeldanProbe::Caret(*Ctl).Selected;
         s.Caret = Ctl->GetCurrentAdr();
-        s.SelStart = Ctl->FSelStart;
-        s.SelEnd = Ctl->FSelEnd;
+        s.SelStart = TVeldanProbe::Caret(*Ctl).SelStart;
+        s.SelEnd = TVeldanProbe::Caret(*Ctl).SelEnd;
         s.Messages = Plat.Messages.size();
         return s;
     }
@@ -107,7 +107,7 @@ TEST_F(OperationTest, SearchesReportTheirStepsAndEndWithAClosingReport) {
 TEST_F(OperationTest, WorkFasterThanTheIntervalReportsNothing) {
     TVeldan& v = Make();
     Fill(v, 400000);
-    v.FStepBytes = 4096;
+    TVeldanProbe::Runner(v).StepBytes = 4096;
     CancelAt(0);
     EXPECT_TRUE(v.SearchStr(std::string("\x10\x11", 2), true, true));
     EXPECT_TRUE(Reports.empty());
@@ -187,7 +187,7 @@ TEST_F(OperationTest, ACancelledSearchOrReplaceLeavesEverythingAsItWas) {
                 EXPECT_EQ(v.GetByteData(far + 2), uint8_t('z'));
             } else {
                 EXPECT_TRUE(v.SearchStr("\xAB\xCD", true, o.forward));
-                EXPECT_EQ(v.FSelStart, far);
+                EXPECT_EQ(TVeldanProbe::Caret(v).SelStart, far);
             }
             EXPECT_FALSE(v.LastOperationCancelled());
         }
@@ -225,7 +225,7 @@ TEST_F(OperationTest, HostCodeBetweenStepsReadsButCannotChangeTheDocument) {
             if (t.call()) accepted.push_back(t.what);
     };
     EXPECT_TRUE(v.SearchStr("\xAB\xCD", true, true));
-    EXPECT_EQ(v.FSelStart, 399000);
+    EXPECT_EQ(TVeldanProbe::Caret(v).SelStart, 399000);
     EXPECT_TRUE(accepted.empty()) << accepted.front();
     EXPECT_TRUE(readWorked);
     EXPECT_GT(v.BusyRefusals(), refusedBefore);

@@ -70,8 +70,8 @@ protected:
         return TCell{t->Text, t->TextColor, t->BackColor};
     }
     std::optional<TCell> PrintedCell(const headless::TPrintedPage& page, int slot, int row, int height) {
-        return Found(page.Outputs, Ctl->FPrintColumnX[size_t(slot)] + Ctl->FPrintMarginX,
-                     Ctl->FTopMargin + row * height + Ctl->FPrintMarginY);
+        return Found(page.Outputs, Ctl->PrintGrid().ColumnX[size_t(slot)] + Ctl->Style().PrintMarginX,
+                     Ctl->Grid().TopMargin + row * height + Ctl->Style().PrintMarginY);
     }
     std::shared_ptr<TTestShader> AddTestShader(size_t at) {
         auto s = std::make_shared<TTestShader>();
@@ -95,12 +95,12 @@ TEST_F(PainterTest, APrintedPageShowsTheCellsTheScreenShows) {
         const int row = int(o / 16), j = int(o % 16);
         const auto hex = ScreenCell(j + 1, row), chr = ScreenCell(16 + j + 1, row);
         ASSERT_TRUE(hex && chr);
-        EXPECT_EQ(PrintedCell(page, j + 1, row, v.FPrintHexCellHeight), hex);
-        EXPECT_EQ(PrintedCell(page, 16 + j + 1, row, v.FPrintTextCellHeight), chr);
+        EXPECT_EQ(PrintedCell(page, j + 1, row, v.PrintGrid().HexCellHeight), hex);
+        EXPECT_EQ(PrintedCell(page, 16 + j + 1, row, v.PrintGrid().TextCellHeight), chr);
         const TColor back = o >= 9 && o <= 19 ? kSelBack : o >= 4 && o < 12 ? kMark.Back : kPaper;
         EXPECT_EQ(hex->Back, back);
     }
-    for (int row = 0; row < 3; ++row) EXPECT_EQ(PrintedCell(page, 0, row, v.FPrintOffsetCellHeight), ScreenCell(0, row));
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(PrintedCell(page, 0, row, v.PrintGrid().LineHeight), ScreenCell(0, row));
 }
 
 TEST_F(PainterTest, LaterShadersAreDrawnOverEarlierOnes) {
@@ -139,7 +139,7 @@ TEST_F(PainterTest, LaterShadersAreDrawnOverEarlierOnes) {
     // Each shader is asked once per paint, for all the rows at once.
     EXPECT_EQ(over->Calls, 1);
     EXPECT_EQ(over->LastFirst, 0);
-    EXPECT_EQ(over->LastCount, 16 * (v.FVisibleLines + 1));
+    EXPECT_EQ(over->LastCount, 16 * (v.Grid().VisibleLines + 1));
 
     EXPECT_TRUE(v.RemoveShader(over.get()));
     EXPECT_FALSE(v.RemoveShader(over.get()));
@@ -157,15 +157,15 @@ TEST_F(PainterTest, AShaderFramesAndUnderlinesCellsOnScreenAndOnPaper) {
     v.DrawGrid();
 
     using headless::TShapeOut;
-    const int y = v.FTopMargin + v.FLineHeight;  // row 1
-    const int hx = v.FColumnX[2], tx = v.FColumnX[16 + 2];
+    const int y = v.Grid().TopMargin + v.Grid().LineHeight;  // row 1
+    const int hx = v.Grid().ColumnX[2], tx = v.Grid().ColumnX[16 + 2];
     const std::vector<TShapeOut> screen = {
-        {TShapeOut::Frame, TRect{hx, y, hx + v.FHexCellWidth, y + v.FHexCellHeight}, s->Look.Frame},
-        {TShapeOut::Frame, TRect{tx, y, tx + v.FTextCellWidth, y + v.FTextCellHeight}, s->Look.Frame},
-        {TShapeOut::Line, TRect{v.FColumnX[3], y + v.FHexCellHeight - 1, v.FColumnX[3] + v.FHexCellWidth,
-                                y + v.FHexCellHeight - 1}, s->Look.Underline},
-        {TShapeOut::Line, TRect{v.FColumnX[19], y + v.FTextCellHeight - 1, v.FColumnX[19] + v.FTextCellWidth,
-                                y + v.FTextCellHeight - 1}, s->Look.Underline},
+        {TShapeOut::Frame, TRect{hx, y, hx + v.Grid().HexCellWidth, y + v.Grid().HexCellHeight}, s->Look.Frame},
+        {TShapeOut::Frame, TRect{tx, y, tx + v.Grid().TextCellWidth, y + v.Grid().TextCellHeight}, s->Look.Frame},
+        {TShapeOut::Line, TRect{v.Grid().ColumnX[3], y + v.Grid().HexCellHeight - 1, v.Grid().ColumnX[3] + v.Grid().HexCellWidth,
+                                y + v.Grid().HexCellHeight - 1}, s->Look.Underline},
+        {TShapeOut::Line, TRect{v.Grid().ColumnX[19], y + v.Grid().TextCellHeight - 1, v.Grid().ColumnX[19] + v.Grid().TextCellWidth,
+                                y + v.Grid().TextCellHeight - 1}, s->Look.Underline},
     };
     const auto& shapes = Win->Canvas().Shapes;
     ASSERT_EQ(shapes.size(), screen.size());
@@ -182,9 +182,9 @@ TEST_F(PainterTest, AShaderFramesAndUnderlinesCellsOnScreenAndOnPaper) {
     v.PrintFile();
     const auto& page = Plat.RecordingPrinter().Pages.at(0);
     ASSERT_EQ(page.Shapes.size(), 4u);
-    const int px = v.FPrintColumnX[2] + v.FPrintMarginX, py = v.FTopMargin + v.FPrintHexCellHeight + v.FPrintMarginY;
+    const int px = v.PrintGrid().ColumnX[2] + v.Style().PrintMarginX, py = v.Grid().TopMargin + v.PrintGrid().HexCellHeight + v.Style().PrintMarginY;
     EXPECT_EQ(page.Shapes[0].Kind, TShapeOut::Frame);
-    EXPECT_EQ(page.Shapes[0].Rect, (TRect{px, py, px + v.FPrintHexCellWidth, py + v.FPrintHexCellHeight}));
+    EXPECT_EQ(page.Shapes[0].Rect, (TRect{px, py, px + v.PrintGrid().HexCellWidth, py + v.PrintGrid().HexCellHeight}));
     EXPECT_EQ(page.Shapes[2].Kind, TShapeOut::Line);
 }
 
@@ -233,7 +233,7 @@ protected:
     }
     void Type(const std::string& s) { headless::TUser(*Win).Type(s); }
     // The client rows a view row spans.
-    int RowTop(int row) const { return Ctl->FTopMargin + row * Ctl->FLineHeight; }
+    int RowTop(int row) const { return Ctl->Grid().TopMargin + row * Ctl->Grid().LineHeight; }
     std::string TextAt(int slot, int row) {
         const headless::TTextOut* t = CellAt(slot, row);
         return t ? t->Text : "<none>";
@@ -297,7 +297,7 @@ TEST_F(InvalidationTest, EditsInSeveralRowsComeToOnePaintAndAnInsertMarksTheRows
             v.GotoAdr(at);  // within the view: no repaint
             if (c.CodePage) headless::TUser(*Win).TypeUnicode(U"\u00E9");
             else Type("7");
-            v.FDigitPos = 0;
+            TVeldanProbe::Caret(v).Digit = 0;
         }
         EXPECT_EQ(Win->DrawCount, Draws);
         const int bottom = c.LastRow < 0 ? Win->ClientHeight() : RowTop(c.LastRow + 1);

@@ -76,7 +76,7 @@ TEST_F(PrintingTest, PageBreaksAtSixtyLinesPerPage) {
         Print(TPrintRange::All);
         EXPECT_EQ(Printer().Jobs, jobs + 1);
         ASSERT_EQ(Printer().Pages.size(), c.Pages);
-        EXPECT_EQ(Ctl->FPrintLinesPerPage, 60);
+        EXPECT_EQ(TVeldanProbe::PrintGrid(*Ctl).VisibleLines, 60);
         for (size_t p = 0; p + 1 < c.Pages; ++p) EXPECT_EQ(LinesOf(Printer().Pages[p]).size(), 60u);
         const auto labels = LabelsOf(Printer().Pages.back());
         ASSERT_EQ(labels.size(), c.LastPageLines);
@@ -131,16 +131,16 @@ TEST_F(PrintingTest, LayoutAndCellRectangles) {
     TVeldan& v = Make(20);
     Print(TPrintRange::All);
     // M 32 wide, AA 56, AAAAAA: 196, gap 16, with BytesPerLine 16.
-    EXPECT_EQ(v.FPrintGap, 16);
-    EXPECT_EQ(v.FPrintColumnX[0], 0);
-    EXPECT_EQ(v.FPrintColumnX[1], 212);
-    EXPECT_EQ(v.FPrintColumnX[2], 284);
-    EXPECT_EQ(v.FPrintColumnX[16], 212 + 15 * 72);
-    EXPECT_EQ(v.FPrintColumnX[17], 1380);
-    EXPECT_EQ(v.FPrintColumnX[32], 1380 + 15 * 32);
-    EXPECT_EQ(v.FPrintColumnX[33], 1380 + 16 * 32);
-    EXPECT_EQ(v.FPrintMarginX, 300);
-    EXPECT_EQ(v.FPrintLinesPerPage, (3508 - 300) / kLine);
+    EXPECT_EQ(TVeldanProbe::PrintGrid(v).Gap, 16);
+    EXPECT_EQ(TVeldanProbe::PrintGrid(v).ColumnX[0], 0);
+    EXPECT_EQ(TVeldanProbe::PrintGrid(v).ColumnX[1], 212);
+    EXPECT_EQ(TVeldanProbe::PrintGrid(v).ColumnX[2], 284);
+    EXPECT_EQ(TVeldanProbe::PrintGrid(v).ColumnX[16], 212 + 15 * 72);
+    EXPECT_EQ(TVeldanProbe::PrintGrid(v).ColumnX[17], 1380);
+    EXPECT_EQ(TVeldanProbe::PrintGrid(v).ColumnX[32], 1380 + 15 * 32);
+    EXPECT_EQ(TVeldanProbe::PrintGrid(v).ColumnX[33], 1380 + 16 * 32);
+    EXPECT_EQ(TVeldanProbe::Style(v).PrintMarginX, 300);
+    EXPECT_EQ(TVeldanProbe::PrintGrid(v).VisibleLines, (3508 - 300) / kLine);
 
     const auto& page = Printer().Pages.at(0);
     // Row 1 of the page, shifted by the margins, two pixels below the line's top.
@@ -177,18 +177,18 @@ TEST_F(PrintingTest, SelectionRangePrintsWholeLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         TVeldan& v = Make(64);
-        v.FSelected = c.Selected;
-        v.FSelStart = c.Start;
-        v.FSelEnd = c.End;
+        TVeldanProbe::Caret(v).Selected = c.Selected;
+        TVeldanProbe::Caret(v).SelStart = c.Start;
+        TVeldanProbe::Caret(v).SelEnd = c.End;
         Plat.PrintDialogPreset.clear();
         Print(TPrintRange::Selection);
         ASSERT_EQ(Plat.PrintDialogPreset.size(), 1u);
         EXPECT_EQ(Plat.PrintDialogPreset[0], c.Preset);
         ASSERT_EQ(Printer().Pages.size(), 1u);
         EXPECT_EQ(LabelsOf(Printer().Pages[0]), c.Labels);
-        EXPECT_EQ(v.FSelStart, c.StoredStart);
-        EXPECT_EQ(v.FSelEnd, c.StoredEnd);
-        EXPECT_EQ(v.FSelected, c.Selected);
+        EXPECT_EQ(TVeldanProbe::Caret(v).SelStart, c.StoredStart);
+        EXPECT_EQ(TVeldanProbe::Caret(v).SelEnd, c.StoredEnd);
+        EXPECT_EQ(TVeldanProbe::Caret(v).Selected, c.Selected);
     }
 }
 
@@ -212,18 +212,18 @@ TEST_F(PrintingTest, TheOffsetColumnFitsTheLargestLabel) {
         SCOPED_TRACE(c.Size);
         TVeldan& v = Make(16);
         Print(TPrintRange::All);
-        const auto small = v.FPrintColumnX;
-        const int32_t smallWidth = v.FPrintOffsetCellWidth;
+        const auto small = TVeldanProbe::PrintGrid(v).ColumnX;
+        const int32_t smallWidth = TVeldanProbe::PrintGrid(v).OffsetCellWidth;
         Printer().Pages.clear();
 
         ASSERT_TRUE(v.SetDataSize(c.Size - 1));
         v.SetSelection(true, c.Size - 1, c.Size - 1);
         Print(TPrintRange::Selection);
         if (c.Wider) {
-            EXPECT_GT(v.FPrintOffsetCellWidth, smallWidth);
+            EXPECT_GT(TVeldanProbe::PrintGrid(v).OffsetCellWidth, smallWidth);
         } else {
-            EXPECT_EQ(v.FPrintOffsetCellWidth, smallWidth);
-            EXPECT_EQ(v.FPrintColumnX, small);
+            EXPECT_EQ(TVeldanProbe::PrintGrid(v).OffsetCellWidth, smallWidth);
+            EXPECT_EQ(TVeldanProbe::PrintGrid(v).ColumnX, small);
         }
         const auto& page = Printer().Pages.at(0);
         ASSERT_FALSE(page.Outputs.empty());
@@ -234,7 +234,7 @@ TEST_F(PrintingTest, TheOffsetColumnFitsTheLargestLabel) {
         for (const auto& o : page.Outputs)
             if (o.Rect.Top == label.Rect.Top && o.Rect.Left > label.Rect.Left) firstCell = std::min(firstCell, o.Rect.Left);
         ASSERT_NE(firstCell, INT32_MAX);
-        EXPECT_LE(label.X + Printer().Canvas().TextExtent(label.Text).cx + v.FPrintGap, firstCell) << label.Text;
+        EXPECT_LE(label.X + Printer().Canvas().TextExtent(label.Text).cx + TVeldanProbe::PrintGrid(v).Gap, firstCell) << label.Text;
     }
 }
 
@@ -267,7 +267,7 @@ TEST_F(PrintingTest, LinesPerPageStayWithinOneTo255) {
         Make(48);
         Printer().Height = c.Height;
         Print(TPrintRange::All);
-        EXPECT_EQ(Ctl->FPrintLinesPerPage, c.Lines);
+        EXPECT_EQ(TVeldanProbe::PrintGrid(*Ctl).VisibleLines, c.Lines);
         EXPECT_EQ(Printer().Pages.size(), c.Pages);
     }
 }
@@ -277,8 +277,8 @@ TEST_F(PrintingTest, MarginsAreAtMostThePageSize) {
     Printer().Width = 200;
     Printer().Height = 250;
     v.SetPrintMargins(300, 100, Printer());
-    EXPECT_EQ(v.FPrintMarginX, 200);
-    EXPECT_EQ(v.FPrintMarginY, 100);
+    EXPECT_EQ(TVeldanProbe::Style(v).PrintMarginX, 200);
+    EXPECT_EQ(TVeldanProbe::Style(v).PrintMarginY, 100);
     EXPECT_EQ(Printer().RecordingCanvas().OriginX(), 200);
     EXPECT_EQ(Printer().RecordingCanvas().OriginY(), 100);
 }
@@ -360,7 +360,7 @@ TEST(PrintingReentry, DocumentChangedWhileTheDialogIsOpen) {
             ASSERT_GE(labels.size(), 2u);
             EXPECT_EQ(labels[0], c.Labels[0]);
             EXPECT_EQ(labels[1], c.Labels[1]);
-            EXPECT_EQ(printer.Pages.size(), size_t((4000 / 16 + v->FPrintLinesPerPage - 1) / v->FPrintLinesPerPage));
+            EXPECT_EQ(printer.Pages.size(), size_t((4000 / 16 + TVeldanProbe::PrintGrid(*v).VisibleLines - 1) / TVeldanProbe::PrintGrid(*v).VisibleLines));
         }
         EXPECT_FALSE(printer.Printing);
     }

@@ -31,14 +31,14 @@ TEST_F(UndoPropertyTest, UndoingEverythingRestoresAndRedoingEverythingReplays) {
             TVeldan::InsertMode = pick(2) == 0;
             const int32_t n = Ctl->DataSize();
             switch (pick(9)) {
-                case 0: Ctl->FCaretCol = 1; Ctl->GotoAdr(pick(n + 1)); user.Type(std::string(1, "0123456789abcdef"[pick(16)])); done.push_back("digit"); break;
-                case 1: Ctl->FCaretCol = 17; Ctl->GotoAdr(pick(n + 1)); user.Type(std::string(1, alphabet[size_t(pick(4))])); done.push_back("char"); break;
+                case 0: TVeldanProbe::Caret(*Ctl).Col = 1; Ctl->GotoAdr(pick(n + 1)); user.Type(std::string(1, "0123456789abcdef"[pick(16)])); done.push_back("digit"); break;
+                case 1: TVeldanProbe::Caret(*Ctl).Col = 17; Ctl->GotoAdr(pick(n + 1)); user.Type(std::string(1, alphabet[size_t(pick(4))])); done.push_back("char"); break;
                 case 2: {
                     std::string clip(size_t(pick(6)), 'x');
                     for (char& c : clip) c = alphabet[size_t(pick(int(alphabet.size())))];
                     std::vector<uint8_t> block{uint8_t(clip.size()), 0, 0, 0};
                     block.insert(block.end(), clip.begin(), clip.end());
-                    headless::ProcessClipboard().Data[Ctl->FClipboardFormat] = block;
+                    headless::ProcessClipboard().Data[TVeldanProbe::ClipboardFormat(*Ctl)] = block;
                     Ctl->ClearSelection();
                     Ctl->GotoAdr(pick(n + 1));
                     if (pick(2) && n > 0) Ctl->SetSelection(true, pick(n), pick(n));
@@ -50,8 +50,8 @@ TEST_F(UndoPropertyTest, UndoingEverythingRestoresAndRedoingEverythingReplays) {
                 case 4: if (n > 0) { Ctl->SetSelection(true, pick(n), pick(n)); Ctl->Cut(); done.push_back("cut"); } break;
                 case 5: Ctl->ClearSelection(); Ctl->GotoAdr(pick(n + 1)); user.Key(TKey::Backspace); done.push_back("backspace"); break;
                 case 6: Ctl->GotoAdr(pick(n + 1)); Ctl->ReplaceStr(std::string(1, alphabet[size_t(pick(4))]), pick(2) == 0, pick(2) == 0, pick(2) ? "Z" : "zz"); done.push_back("replace"); break;
-                case 7: if (n > 0) { Ctl->FCaretCol = 1; Ctl->SetSelection(true, pick(n), pick(n)); Ctl->EnterValue(uint8_t(pick(16)), true); done.push_back("replace selection"); } break;
-                default: Ctl->FCaretCol = 1; Ctl->GotoAdr(pick(n + 1)); user.Type("7f"); done.push_back("two digits"); break;
+                case 7: if (n > 0) { TVeldanProbe::Caret(*Ctl).Col = 1; Ctl->SetSelection(true, pick(n), pick(n)); Ctl->EnterValue(uint8_t(pick(16)), true); done.push_back("replace selection"); } break;
+                default: TVeldanProbe::Caret(*Ctl).Col = 1; Ctl->GotoAdr(pick(n + 1)); user.Type("7f"); done.push_back("two digits"); break;
             }
         }
         const std::vector<uint8_t> final = Bytes();

@@ -144,7 +144,7 @@ TEST_F(ReadFailTest, WhatCannotBeReadIsNeitherShownNorCopiedNorFound) {
              EXPECT_FALSE(Ctl->SearchStr("NEEDLE", true, true));
          },
          [this] {
-             EXPECT_FALSE(Ctl->FSelected);
+             EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).Selected);
              ASSERT_EQ(Plat.Messages.size(), 1u);
          }},
         {"replacing bytes that lie past the cut",
@@ -198,9 +198,9 @@ TEST_F(ReadFailTest, ACutWhoseCopyFailsChangesNothing) {
         EXPECT_EQ(Ctl->GetByteData(c.first), uint8_t(c.first));
         EXPECT_FALSE(Ctl->Modified());
         EXPECT_FALSE(Ctl->Document().CanUndo());
-        EXPECT_TRUE(Ctl->FSelected);
-        EXPECT_EQ(Ctl->FSelStart, c.first);
-        EXPECT_EQ(Ctl->FSelEnd, c.last);
+        EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, c.first);
+        EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, c.last);
         EXPECT_TRUE(Log.Events.empty()) << Log.Events.front();
         EXPECT_EQ(clip.OpenLevel, 0);
         clip.FailOpen = clip.FailSetBlock = false;

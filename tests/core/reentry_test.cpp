@@ -23,7 +23,7 @@ struct TEditCase {
 
 void TextSide(TVeldan& v, int32_t at) {
     v.GotoAdr(at);
-    v.FCaretCol += v.FBytesPerLine;
+    TVeldanProbe::Caret(v).Col += TVeldanProbe::Style(v).BytesPerLine;
 }
 
 const TEditCase kEdits[] = {
@@ -64,7 +64,7 @@ protected:
         SetBytes(kDoc);
         headless::THeadlessClipboard& clip = headless::ProcessClipboard();
         clip.Data.clear();
-        clip.Data[Ctl->FClipboardFormat] = {2, 0, 0, 0, 'X', 'Y'};
+        clip.Data[TVeldanProbe::ClipboardFormat(*Ctl)] = {2, 0, 0, 0, 'X', 'Y'};
         e.setup(*Ctl);
         ASSERT_EQ(Text(), e.before) << e.what;
     }

@@ -41,8 +41,8 @@ TEST_F(RenderTest, ValueAndCharacterTextsOfEveryMode) {
     SetBytes(bytes);
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.mode));
-        v.FHexMode = c.mode;
-        v.FTextAllChars = c.allChars;
+        TVeldanProbe::Style(v).HexMode = c.mode;
+        TVeldanProbe::Style(v).TextAllChars = c.allChars;
         Redraw();
         for (int j = 0; j < 8; ++j) {
             EXPECT_EQ(TextAt(j + 1, 0), c.values[size_t(j)]) << j;
@@ -71,7 +71,7 @@ TEST_F(RenderTest, OffsetLabelsAndBlankRows) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " mode " << int(c.mode));
         TVeldan& v = Make(c.size);
-        v.FOffsetMode = c.mode;
+        TVeldanProbe::Style(v).OffsetMode = c.mode;
         Redraw();
         for (int row = 0; row < 5; ++row) EXPECT_EQ(TextAt(0, row), c.labels[size_t(row)]) << row;
         for (int slot : {1, 16, 17, 32}) EXPECT_EQ(TextAt(slot, c.blankRow), kBlankCell) << slot;
@@ -87,9 +87,9 @@ TEST_F(RenderTest, LargeOffsetsGetMoreDigits) {
     v.GotoEnd();
     v.DrawGrid();
     // the append position's line is the last whole row; the one above it starts at 16 MiB
-    EXPECT_EQ(TextAt(0, v.FVisibleLines - 1), "1000010:");
-    EXPECT_EQ(TextAt(0, v.FVisibleLines - 2), "1000000:");
-    EXPECT_EQ(TextAt(0, v.FVisibleLines - 3), "FFFFF0:");
+    EXPECT_EQ(TextAt(0, TVeldanProbe::Grid(v).VisibleLines - 1), "1000010:");
+    EXPECT_EQ(TextAt(0, TVeldanProbe::Grid(v).VisibleLines - 2), "1000000:");
+    EXPECT_EQ(TextAt(0, TVeldanProbe::Grid(v).VisibleLines - 3), "FFFFF0:");
 }
 
 TEST_F(RenderTest, BytesBeyondTheSizeAreNeverShown) {
@@ -111,11 +111,11 @@ TEST_F(RenderTest, EveryVisibleRowPlusThePartialOneIsDrawn) {
     } cases[] = {{true, true, true, 33}, {false, true, true, 32}, {true, false, true, 17}, {true, true, false, 17}};
     TVeldan& v = Make(1000);
     for (const auto& c : cases) {
-        v.FOffsetVisible = c.offset;
-        v.FHexVisible = c.hex;
-        v.FTextVisible = c.text;
+        TVeldanProbe::Style(v).OffsetVisible = c.offset;
+        TVeldanProbe::Style(v).HexVisible = c.hex;
+        TVeldanProbe::Style(v).TextVisible = c.text;
         Redraw();
-        EXPECT_EQ(Win->Canvas().Outputs.size(), size_t(v.FVisibleLines + 1) * c.perRow);
+        EXPECT_EQ(Win->Canvas().Outputs.size(), size_t(TVeldanProbe::Grid(v).VisibleLines + 1) * c.perRow);
     }
 }
 
@@ -123,12 +123,12 @@ TEST_F(RenderTest, SelectionAndFontColours) {
     const TColor red = RGBColor(200, 0, 0), green = RGBColor(0, 150, 0), blue = RGBColor(0, 0, 180);
     const TColor bg = RGBColor(250, 250, 210), hl = RGBColor(10, 20, 30), hlText = RGBColor(240, 230, 220);
     TVeldan& v = Make(64);
-    v.FHexFont.Color = red;
-    v.FTextFont.Color = green;
-    v.FOffsetFont.Color = blue;
-    v.FBGColor = bg;
-    v.FHighLightColor = hl;
-    v.FHighLightTextColor = hlText;
+    TVeldanProbe::Style(v).HexFont.Color = red;
+    TVeldanProbe::Style(v).TextFont.Color = green;
+    TVeldanProbe::Style(v).OffsetFont.Color = blue;
+    TVeldanProbe::Style(v).BGColor = bg;
+    TVeldanProbe::Style(v).HighLightColor = hl;
+    TVeldanProbe::Style(v).HighLightTextColor = hlText;
 
     struct {
         bool selected;
@@ -136,9 +136,9 @@ TEST_F(RenderTest, SelectionAndFontColours) {
     } cases[] = {{true, 18, 21}, {true, 21, 18}, {false, 18, 21}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.selected << " " << c.start << ".." << c.end);
-        v.FSelected = c.selected;
-        v.FSelStart = c.start;
-        v.FSelEnd = c.end;
+        TVeldanProbe::Caret(v).Selected = c.selected;
+        TVeldanProbe::Caret(v).SelStart = c.start;
+        TVeldanProbe::Caret(v).SelEnd = c.end;
         v.DrawGrid();
         const headless::TTextOut* label = CellAt(0, 1);
         ASSERT_NE(label, nullptr);
@@ -163,13 +163,13 @@ TEST_F(RenderTest, SelectionAndFontColours) {
 
 TEST_F(RenderTest, SelectionCoversBlankCellsPastTheEnd) {
     TVeldan& v = Make(10);
-    v.FSelected = true;
-    v.FSelStart = 8;
-    v.FSelEnd = 12;
+    TVeldanProbe::Caret(v).Selected = true;
+    TVeldanProbe::Caret(v).SelStart = 8;
+    TVeldanProbe::Caret(v).SelEnd = 12;
     v.DrawGrid();
     EXPECT_EQ(CellAt(12, 0)->Text, kBlankCell);
-    EXPECT_EQ(CellAt(12, 0)->BackColor, v.FHighLightColor);
-    EXPECT_EQ(CellAt(14, 0)->BackColor, v.FBGColor);
+    EXPECT_EQ(CellAt(12, 0)->BackColor, TVeldanProbe::Style(v).HighLightColor);
+    EXPECT_EQ(CellAt(14, 0)->BackColor, TVeldanProbe::Style(v).BGColor);
 }
 
 TEST_F(RenderTest, CellRectangleReachesTheGapAndColumnsShiftWithTheHorizontalPosition) {
@@ -227,7 +227,7 @@ TEST_F(RenderTest, OverriddenDrawCellRunsWithTheCaretHiddenAndTheCaretIsPlacedAf
     };
     ctl->Cells = ctl->CellsWithCaretShown = 0;
     ctl->DrawGrid();
-    EXPECT_EQ(ctl->Cells, (ctl->FVisibleLines + 1) * 33);
+    EXPECT_EQ(ctl->Cells, (TVeldanProbe::Grid(*ctl).VisibleLines + 1) * 33);
     EXPECT_EQ(ctl->CellsWithCaretShown, 0);
     EXPECT_TRUE(ctl->Win->CaretVisible());
     EXPECT_EQ(moves, 1);

@@ -18,8 +18,8 @@ TEST_F(ScrollTest, WindowStylesFollowTheFrameProperties) {
         TVeldan v(Plat);
         v.SetVertScrollBar(c.vert);
         v.SetHorzScrollBar(c.horz);
-        v.FBorder = c.border;
-        v.FClientEdge = c.edge;
+        TVeldanProbe::Style(v).Border = c.border;
+        TVeldanProbe::Style(v).ClientEdge = c.edge;
         TWindowParams p;
         p.Style = 0x40000000;  // whatever the platform starts with stays
         v.SetupWindowParams(p);
@@ -34,7 +34,7 @@ TEST_F(ScrollTest, TheVerticalBarShowsOnceTheDocumentPassesOnePage) {
     EXPECT_FALSE(Win->Bar(TScrollBarKind::Vert).Shown);
     v.SetDataSize(367);  // one more byte
     EXPECT_TRUE(Win->Bar(TScrollBarKind::Vert).Shown);
-    EXPECT_FALSE(v.FScrollUpdating);
+    EXPECT_FALSE(TVeldanProbe::Scroll(v).Updating);
 }
 
 TEST_F(ScrollTest, AHiddenBarStaysHiddenWhileTheViewStillScrolls) {
@@ -144,7 +144,7 @@ class ResizeProbe : public TVeldan {
 public:
     using TVeldan::TVeldan;
     void HandleResize() override {
-        During.push_back(FScrollUpdating);
+        During.push_back(Scroll().Updating);
         TVeldan::HandleResize();
     }
     std::vector<bool> During;
@@ -159,7 +159,7 @@ TEST_F(ScrollTest, TheResizeFromABarArrivesWhileTheStateIsBeingSet) {
     v.During.clear();
     v.SetDataSize(10000);  // the vertical bar appears
     ASSERT_EQ(v.During, (std::vector<bool>{true}));
-    EXPECT_FALSE(v.FScrollUpdating);
+    EXPECT_FALSE(TVeldanProbe::Scroll(v).Updating);
     EXPECT_EQ(v.GetHorzScrollInfo().Page, 400 - 17);
 
     v.During.clear();
@@ -167,7 +167,7 @@ TEST_F(ScrollTest, TheResizeFromABarArrivesWhileTheStateIsBeingSet) {
     ASSERT_FALSE(v.During.empty());
     EXPECT_FALSE(v.During.front());
     EXPECT_FALSE(w->Bar(TScrollBarKind::Vert).Shown);
-    EXPECT_EQ(v.FVisibleLines, (w->ClientHeight() - 2) / 16);
+    EXPECT_EQ(TVeldanProbe::Grid(v).VisibleLines, (w->ClientHeight() - 2) / 16);
     EXPECT_EQ(v.GetHorzScrollInfo().Page, 400);
 }
 
@@ -281,7 +281,7 @@ TEST_F(ScrollTest, HeldAppendsKeepTheStateOfImmediateOnes) {
                 case Top: v.SetTopOffset(d.arg); break;
                 case Resize: Win->SetSize(600, d.arg); break;
                 case Recreate: v.SetBorder(true); break;
-                case Lines: v.FVisibleLines = d.arg; break;
+                case Lines: TVeldanProbe::Grid(v).VisibleLines = d.arg; break;
                 }
                 TScrollInfo now;
                 v.GetVertScrollInfo(now);

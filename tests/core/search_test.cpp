@@ -286,9 +286,9 @@ TEST_F(SearchTest, WorkedExamples) {
         if (c.found >= 0) {
             const int32_t m = int32_t(std::string(c.pat).size());
             EXPECT_EQ(Ctl->GetCurrentAdr(), c.found);
-            EXPECT_TRUE(Ctl->FSelected);
-            EXPECT_EQ(Ctl->FSelStart, c.found);
-            EXPECT_EQ(Ctl->FSelEnd, c.found + m - 1);
+            EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
+            EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, c.found);
+            EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, c.found + m - 1);
             EXPECT_EQ(Log.Last("ChangeSelection"),
                       "ChangeSelection(1," + std::to_string(c.found) + "," + std::to_string(c.found + m - 1) + ")");
             EXPECT_TRUE(Plat.Messages.empty());
@@ -332,7 +332,7 @@ TEST_F(SearchTest, FindFromTakesTheOccurrenceAtItsStartAndMovesNothing) {
         SCOPED_TRACE(std::string(c.doc) + " / " + c.pat + " from " + std::to_string(c.from));
         EXPECT_EQ(Ctl->FindFrom(c.pat, c.caseSens, c.forward, c.from), c.found);
         EXPECT_EQ(Ctl->GetCurrentAdr(), std::min<int64_t>(1, Ctl->DataSize()));
-        EXPECT_FALSE(Ctl->FSelected);
+        EXPECT_FALSE(TVeldanProbe::Caret(*Ctl).Selected);
         EXPECT_TRUE(Log.Events.empty());
         EXPECT_TRUE(Plat.Messages.empty());
     }
@@ -345,8 +345,8 @@ TEST_F(SearchTest, RepeatedForwardSearchWalksOverlapsThenFailsAtTheEnd) {
     EXPECT_EQ(Ctl->GetCurrentAdr(), 3);
     EXPECT_FALSE(Ctl->SearchStr("abc", true, true));
     EXPECT_EQ(Ctl->GetCurrentAdr(), 6);
-    EXPECT_TRUE(Ctl->FSelected) << "a failed search leaves the selection as it was";
-    EXPECT_EQ(Ctl->FSelStart, 3);
+    EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected) << "a failed search leaves the selection as it was";
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, 3);
 }
 
 TEST_F(SearchTest, FoundSearchKeepsTheCaretSideAndScrollsTheOccurrenceIntoView) {
@@ -354,7 +354,7 @@ TEST_F(SearchTest, FoundSearchKeepsTheCaretSideAndScrollsTheOccurrenceIntoView) 
     SetBytes(std::string(4096, '.'));
     Ctl->SetByteData(3000, 0xEE);
     Ctl->SetByteData(3001, 0xEF);
-    Ctl->FCaretCol = 17;  // character side
+    TVeldanProbe::Caret(*Ctl).Col = 17;  // character side
     Ctl->GotoAdr(0);
     EXPECT_TRUE(Ctl->SearchStr("\xEE\xEF", true, true));
     EXPECT_EQ(Ctl->GetCurrentAdr(), 3000);
@@ -368,9 +368,9 @@ TEST_F(SearchTest, ReplaceSelectsTheReplacementAndUndoesInOneStep) {
     Log.Clear();
     EXPECT_TRUE(Ctl->ReplaceStr("ab", true, true, "xyz"));
     EXPECT_EQ(Text(), "0xyz1");
-    EXPECT_TRUE(Ctl->FSelected);
-    EXPECT_EQ(Ctl->FSelStart, 1);
-    EXPECT_EQ(Ctl->FSelEnd, 3);
+    EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, 1);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, 3);
     EXPECT_EQ(Ctl->GetCurrentAdr(), 1);
     EXPECT_TRUE(Ctl->Modified()) << "a replaced document must ask to be saved";
     EXPECT_EQ(Log.Last("ChangeSelection"), "ChangeSelection(1,1,3)");
@@ -416,8 +416,8 @@ TEST_F(SearchTest, ReplaceRefusals) {
         EXPECT_FALSE(Ctl->Document().CanUndo()) << c.what;
         if (c.messages == 0) {
             // The occurrence was found and stays selected, unchanged.
-            EXPECT_TRUE(Ctl->FSelected) << c.what;
-            EXPECT_EQ(Ctl->FSelStart, 1) << c.what;
+            EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected) << c.what;
+            EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, 1) << c.what;
         }
     }
 }

@@ -12,19 +12,19 @@ TEST_F(StateTest, ConstructionSetsEveryInitialValue) {
     Plat.HighlightText = 0x80000005;  // a system colour reference is stored as plain RGB
     TVeldan v(Plat);
 
-    EXPECT_TRUE(v.FCreating);
-    EXPECT_FALSE(v.FScrollUpdating);
+    EXPECT_TRUE(TVeldanProbe::Creating(v));
+    EXPECT_FALSE(TVeldanProbe::Scroll(v).Updating);
     EXPECT_TRUE(v.OffsetVisible() && v.HexVisible() && v.TextVisible());
     EXPECT_EQ(v.HexGroup(), 1);
     EXPECT_EQ(v.HexPos(), -1);
     EXPECT_EQ(v.TextPos(), -1);
     EXPECT_EQ(v.HexGap(), 4);
     EXPECT_EQ(v.BytesPerLine(), 16);
-    EXPECT_EQ(v.FCaretCol, 1);
-    EXPECT_EQ(v.FCaretRow, 0);
-    EXPECT_EQ(v.FLeftMargin, 3);
-    EXPECT_EQ(v.FTopMargin, 2);
-    EXPECT_EQ(v.FVisibleLines, 16);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Col, 1);
+    EXPECT_EQ(TVeldanProbe::Caret(v).Row, 0);
+    EXPECT_EQ(TVeldanProbe::Grid(v).LeftMargin, 3);
+    EXPECT_EQ(TVeldanProbe::Grid(v).TopMargin, 2);
+    EXPECT_EQ(TVeldanProbe::Grid(v).VisibleLines, 16);
     EXPECT_EQ(v.OffsetMode(), omHex);
     EXPECT_EQ(v.HexMode(), hmHex);
     EXPECT_FALSE(v.Border() || v.ClientEdge() || v.TextAllChars() || v.ReadOnly() || v.Modified());
@@ -51,11 +51,11 @@ TEST_F(StateTest, ConstructionSetsEveryInitialValue) {
                  v.MenuNew() || v.MenuOpen() || v.MenuSave() || v.MenuSaveAs() || v.MenuPrint() ||
                  v.MenuClose());
 
-    EXPECT_EQ(v.FClipboardFormat, Plat.Clipboard().RegisterFormat("CF_HexText"));
+    EXPECT_EQ(TVeldanProbe::ClipboardFormat(v), Plat.Clipboard().RegisterFormat("CF_HexText"));
     EXPECT_EQ(v.Document().History().FCapacity, 25);
-    ASSERT_TRUE(v.FScrollTimer);
-    EXPECT_EQ(v.FScrollTimer->Interval(), 50u);
-    EXPECT_TRUE(v.FScrollTimer->Enabled());
+    ASSERT_TRUE(TVeldanProbe::ScrollTimer(v));
+    EXPECT_EQ(TVeldanProbe::ScrollTimer(v)->Interval(), 50u);
+    EXPECT_TRUE(TVeldanProbe::ScrollTimer(v)->Enabled());
     EXPECT_EQ(Plat.LastWindow()->Background, 0xFFFFFFu);
     EXPECT_FALSE(Plat.LastWindow()->HasHandle());
 }
@@ -65,7 +65,7 @@ TEST_F(StateTest, WindowCreationAnnouncesCaretThenUndoThenSelection) {
     Log.Hook(v);
     Plat.LastWindow()->SetSize(600, 400);
     v.CreateHandle();
-    EXPECT_FALSE(v.FCreating);
+    EXPECT_FALSE(TVeldanProbe::Creating(v));
     ASSERT_FALSE(Log.Events.empty());
     // OnMoveCaret from the layout (once or more), then the history's and the selection's state.
     size_t i = 0;
@@ -82,12 +82,12 @@ TEST_F(StateTest, PropertiesSetBeforeTheWindowAreLaidOutWhenItIsCreated) {
     v.SetHexPos(10);
     v.SetBytesPerLine(8);
     v.SetOffsetVisible(true);
-    EXPECT_EQ(v.FColumnX[1], 0);  // no layout without a window
+    EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[1], 0);  // no layout without a window
     Plat.LastWindow()->SetSize(600, 400);
     v.CreateHandle();
-    EXPECT_EQ(v.FColumnX[1], 3 + 49 + 10);
-    EXPECT_EQ(v.FColumnX[9], 62 + 8 * 18 + 4);  // the character column after 8 value cells
-    EXPECT_EQ(v.FVisibleLines, 24);
+    EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[1], 3 + 49 + 10);
+    EXPECT_EQ(TVeldanProbe::Grid(v).ColumnX[9], 62 + 8 * 18 + 4);  // the character column after 8 value cells
+    EXPECT_EQ(TVeldanProbe::Grid(v).VisibleLines, 24);
 }
 
 TEST_F(StateTest, SettersStoreOrIgnoreByTheirRules) {
@@ -112,7 +112,7 @@ TEST_F(StateTest, SettersStoreOrIgnoreByTheirRules) {
         {"BGColor reaches the window", [&](TVeldan& v) { v.SetBGColor(0x00FF00); },
          [&](TVeldan& v) { return v.BGColor() == 0x00FF00 && Win->Background == 0x00FF00; }},
         {"a font property copies the font", [&](TVeldan& v) { v.SetTextFont(TFont{"Arial", 16, 0, 0, 5}); },
-         [&](TVeldan& v) { return v.TextFont().Name == "Arial" && v.FTextCellWidth == 16 && v.FLineHeight == 32; }},
+         [&](TVeldan& v) { return v.TextFont().Name == "Arial" && TVeldanProbe::Grid(v).TextCellWidth == 16 && TVeldanProbe::Grid(v).LineHeight == 32; }},
     };
     for (const auto& c : cases) {
         Make(100);
@@ -155,7 +155,7 @@ TEST_F(StateTest, BytesPerLineKeepsTheCaretOnItsByteAndItsSide) {
     for (bool hexSide : {true, false}) {
         for (uint8_t bpl : {10, 1, 254, 32, 16, 8, 16}) {
             // Character column 25 of a 16-byte row is a value column of a 32-byte row.
-            v.FCaretCol = hexSide ? 1 : v.BytesPerLine() + 1;
+            TVeldanProbe::Caret(v).Col = hexSide ? 1 : v.BytesPerLine() + 1;
             v.GotoAdr(537);
             v.SetBytesPerLine(bpl);
             EXPECT_EQ(v.GetCurrentAdr(), 537) << int(bpl);

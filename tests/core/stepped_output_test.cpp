@@ -163,7 +163,7 @@ protected:
 
     // Every step reports from now on.
     void Stepped() {
-        Ctl->FStepBytes = kStep;
+        TVeldanProbe::Runner(*Ctl).StepBytes = kStep;
         Plat.ClockStep = TVeldan::kProgressInterval;
     }
 
@@ -180,9 +180,9 @@ protected:
         s.HistoryCurrent = h.FCurrent;
         s.HistoryTop = h.FTop;
         s.Caret = Ctl->GetCurrentAdr();
-        s.Selected = Ctl->FSelected;
-        s.SelStart = Ctl->FSelStart;
-        s.SelEnd = Ctl->FSelEnd;
+        s.Selected = TVeldanProbe::Caret(*Ctl).Selected;
+        s.SelStart = TVeldanProbe::Caret(*Ctl).SelStart;
+        s.SelEnd = TVeldanProbe::Caret(*Ctl).SelEnd;
         return s;
     }
 

@@ -42,7 +42,7 @@ TEST_F(UndoTest, UndoAndRedoTakeTheCaretToTheChange) {
         s.undo ? Ctl->Undo() : Ctl->Redo();
         EXPECT_EQ(Ctl->GetCurrentAdr(), s.adr) << (s.undo ? "undo " : "redo ") << s.adr;
         EXPECT_LE(Ctl->GetTopOffset(), s.adr);
-        EXPECT_GT(Ctl->GetTopOffset() + 16 * Ctl->FVisibleLines, s.adr);
+        EXPECT_GT(Ctl->GetTopOffset() + 16 * TVeldanProbe::Grid(*Ctl).VisibleLines, s.adr);
     }
     EXPECT_EQ(Ctl->GetByteData(10), 0xAB);
     EXPECT_EQ(Ctl->GetByteData(1502), 'Z');
@@ -51,17 +51,17 @@ TEST_F(UndoTest, UndoAndRedoTakeTheCaretToTheChange) {
 
 TEST_F(UndoTest, UndoLeavesSelectionAndDigitPosAloneAndTheModifiedMarkSet) {
     Make(16);
-    Ctl->FModified = true;
-    Ctl->FDigitPos = 1;
+    Ctl->Document().SetModified(true);
+    TVeldanProbe::Caret(*Ctl).Digit = 1;
     Ctl->SetSelection(true, 3, 6);
     Overwrite(10, 0xAB);
     Log.Clear();
     Ctl->Undo();
     EXPECT_EQ(Ctl->GetByteData(10), 10);
-    EXPECT_TRUE(Ctl->FSelected);
-    EXPECT_EQ(Ctl->FSelStart, 3);
-    EXPECT_EQ(Ctl->FSelEnd, 6);
-    EXPECT_EQ(Ctl->FDigitPos, 1);
+    EXPECT_TRUE(TVeldanProbe::Caret(*Ctl).Selected);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelStart, 3);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).SelEnd, 6);
+    EXPECT_EQ(TVeldanProbe::Caret(*Ctl).Digit, 1);
     EXPECT_TRUE(Ctl->Modified());
     EXPECT_EQ(Log.Count("ChangeSelection"), 0u);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "control/Veldan.h"
+#include "control/probe.h"
 #include "platform/win32/Win32Platform.h"
 
 namespace veldan::test {
@@ -306,9 +307,9 @@ protected:
 
     // The client rectangle of a cell's own area (without the gap it paints after itself).
     RECT Cell(int slot, int row, int width) {
-        int x = Ctl->FColumnX[size_t(slot)] - Ctl->GetHorzScrollPos();
-        int y = Ctl->FTopMargin + row * Ctl->FLineHeight;
-        return RECT{x, y, x + width, y + Ctl->FLineHeight};
+        int x = TVeldanProbe::Grid(*Ctl).ColumnX[size_t(slot)] - Ctl->GetHorzScrollPos();
+        int y = TVeldanProbe::Grid(*Ctl).TopMargin + row * TVeldanProbe::Grid(*Ctl).LineHeight;
+        return RECT{x, y, x + width, y + TVeldanProbe::Grid(*Ctl).LineHeight};
     }
 
     std::unique_ptr<THostWindow> Host;

@@ -273,12 +273,12 @@ TEST_F(Automation, TextRangesOverTheRowsAsShown) {
     ASSERT_EQ(sel->GetBoundingRectangles(&a), S_OK);
     std::vector<double> r = Doubles(a);
     ASSERT_EQ(r.size(), 4u);
-    POINT tl{Ctl->FColumnX[2], Ctl->FTopMargin + 2 * Ctl->FLineHeight};
+    POINT tl{TVeldanProbe::Grid(*Ctl).ColumnX[2], TVeldanProbe::Grid(*Ctl).TopMargin + 2 * TVeldanProbe::Grid(*Ctl).LineHeight};
     ClientToScreen(Hwnd(), &tl);
     EXPECT_EQ(r[0], tl.x);
     EXPECT_EQ(r[1], tl.y);
-    EXPECT_EQ(r[2], Ctl->FColumnX[5] - Ctl->FColumnX[2]);
-    EXPECT_EQ(r[3], Ctl->FLineHeight);
+    EXPECT_EQ(r[2], TVeldanProbe::Grid(*Ctl).ColumnX[5] - TVeldanProbe::Grid(*Ctl).ColumnX[2]);
+    EXPECT_EQ(r[3], TVeldanProbe::Grid(*Ctl).LineHeight);
 
     // Finding text, both ways; a point gives the cell under it.
     TRef<ITextRangeProvider> doc, found;
@@ -294,7 +294,7 @@ TEST_F(Automation, TextRangesOverTheRowsAsShown) {
     ASSERT_EQ(found->ExpandToEnclosingUnit(UnitLine), S_OK);
     EXPECT_EQ(Text(found.P, 8), L"000770: ");  // the last row holding 7F
     SysFreeString(what);
-    POINT p{Ctl->FColumnX[4] + 3, Ctl->FTopMargin + Ctl->FLineHeight + 3};
+    POINT p{TVeldanProbe::Grid(*Ctl).ColumnX[4] + 3, TVeldanProbe::Grid(*Ctl).TopMargin + TVeldanProbe::Grid(*Ctl).LineHeight + 3};
     ClientToScreen(Hwnd(), &p);
     TRef<ITextRangeProvider> at;
     ASSERT_EQ(TextP->RangeFromPoint(Point{double(p.x), double(p.y)}, at.Put()), S_OK);

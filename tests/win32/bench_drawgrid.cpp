@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/Veldan.h"
+#include "control/probe.h"
 #include "platform/win32/Gdi.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/Window.h"
@@ -53,11 +54,11 @@ void NaiveFrame(HWND wnd, TVeldan& c, HFONT hexFont, HFONT textFont, HFONT offFo
     int32_t off = c.GetTopOffset();
     char buf[32];
     SetBkMode(dc, OPAQUE);
-    for (int row = 0; row <= c.FVisibleLines; ++row) {
-        int y = c.FTopMargin + row * c.FLineHeight;
+    for (int row = 0; row <= TVeldanProbe::Grid(c).VisibleLines; ++row) {
+        int y = TVeldanProbe::Grid(c).TopMargin + row * TVeldanProbe::Grid(c).LineHeight;
         auto cell = [&](int slot, int width, HFONT font, COLORREF fg, const char* text, int len) {
-            int x = c.FColumnX[size_t(slot)];
-            RECT r{x, y, x + width + gap, y + c.FLineHeight};
+            int x = TVeldanProbe::Grid(c).ColumnX[size_t(slot)];
+            RECT r{x, y, x + width + gap, y + TVeldanProbe::Grid(c).LineHeight};
             SelectObject(dc, font);
             SetTextColor(dc, fg);
             SetBkColor(dc, RGB(255, 255, 255));
@@ -65,17 +66,17 @@ void NaiveFrame(HWND wnd, TVeldan& c, HFONT hexFont, HFONT textFont, HFONT offFo
         };
         int n = off <= c.DataSize() ? std::snprintf(buf, sizeof buf, "%6.6X:", unsigned(off)) : 12;
         if (off > c.DataSize()) std::snprintf(buf, sizeof buf, "            ");
-        cell(0, c.FOffsetCellWidth, offFont, 0, buf, n);
+        cell(0, TVeldanProbe::Grid(c).OffsetCellWidth, offFont, 0, buf, n);
         for (int j = 0; j < B; ++j, ++off) {
             if (off < c.DataSize()) {
                 uint8_t b = c.GetByteData(off);
                 std::snprintf(buf, sizeof buf, "%2.2X", b);
-                cell(j + 1, c.FHexCellWidth, hexFont, 0, buf, 2);
+                cell(j + 1, TVeldanProbe::Grid(c).HexCellWidth, hexFont, 0, buf, 2);
                 char ch = b < 32 ? '.' : char(b);
-                cell(B + j + 1, c.FTextCellWidth, textFont, 0, &ch, 1);
+                cell(B + j + 1, TVeldanProbe::Grid(c).TextCellWidth, textFont, 0, &ch, 1);
             } else {
-                cell(j + 1, c.FHexCellWidth, hexFont, 0, "         ", 9);
-                cell(B + j + 1, c.FTextCellWidth, textFont, 0, "         ", 9);
+                cell(j + 1, TVeldanProbe::Grid(c).HexCellWidth, hexFont, 0, "         ", 9);
+                cell(B + j + 1, TVeldanProbe::Grid(c).TextCellWidth, textFont, 0, "         ", 9);
             }
         }
     }
@@ -131,8 +132,8 @@ int main(int argc, char** argv) {
     }
     int n = rounds * per;
     double oursMs = ours / n, naiveMs = naive / n;
-    int cells = (ctl->FVisibleLines + 1) * (2 * ctl->BytesPerLine() + 1);
-    std::printf("DrawGrid 1920x1080, %d rows, %d cells: %.3f ms per frame (target <= 8 ms)\n", ctl->FVisibleLines + 1,
+    int cells = (TVeldanProbe::Grid(*ctl).VisibleLines + 1) * (2 * ctl->BytesPerLine() + 1);
+    std::printf("DrawGrid 1920x1080, %d rows, %d cells: %.3f ms per frame (target <= 8 ms)\n", TVeldanProbe::Grid(*ctl).VisibleLines + 1,
                 cells, oursMs);
     std::printf("naive path (one opaque text output per cell straight to the window): %.3f ms per frame\n", naiveMs);
     std::printf("ratio DrawGrid / naive: %.3f (target <= 0.25)\n", oursMs / naiveMs);

@@ -61,7 +61,7 @@ protected:
 
     LPARAM At(int slot, int row) {
         RECT r = Cell(slot, row, 2);
-        return MAKELPARAM(r.left + 2, r.top + Ctl->FLineHeight / 2);
+        return MAKELPARAM(r.left + 2, r.top + TVeldanProbe::Grid(*Ctl).LineHeight / 2);
     }
 };
 
@@ -78,11 +78,11 @@ TEST_F(ControlWindow, ScreenShowsTheGridInItsColoursAndTheSelectionHighlighted) 
         int Slot, Row, Width;
         TColor Text, Back;
     } cases[] = {
-        {"offset label", 0, 1, c.FOffsetCellWidth, kOffset, kBack},
-        {"value cell", 2, 0, c.FHexCellWidth, kHex, kBack},
-        {"character cell", B + 2, 0, c.FTextCellWidth, kText, kBack},
-        {"selected value cell", 3, 1, c.FHexCellWidth, kHighText, kHigh},
-        {"selected character cell", B + 4, 1, c.FTextCellWidth, kHighText, kHigh},
+        {"offset label", 0, 1, TVeldanProbe::Grid(c).OffsetCellWidth, kOffset, kBack},
+        {"value cell", 2, 0, TVeldanProbe::Grid(c).HexCellWidth, kHex, kBack},
+        {"character cell", B + 2, 0, TVeldanProbe::Grid(c).TextCellWidth, kText, kBack},
+        {"selected value cell", 3, 1, TVeldanProbe::Grid(c).HexCellWidth, kHighText, kHigh},
+        {"selected character cell", B + 4, 1, TVeldanProbe::Grid(c).TextCellWidth, kHighText, kHigh},
     };
     for (const auto& k : cases) {
         TCellPixels p = Classify(s, Cell(k.Slot, k.Row, k.Width), Px(k.Text), Px(k.Back));
@@ -95,7 +95,7 @@ TEST_F(ControlWindow, ScreenShowsTheGridInItsColoursAndTheSelectionHighlighted) 
     TCellPixels m = Classify(s, margin, Px(kHex), Px(kBack));
     EXPECT_EQ(m.Background, m.Total);
     // Rows past the end of the document are blank.
-    TCellPixels blank = Classify(s, Cell(1, 6, c.FHexCellWidth), Px(kHex), Px(kBack));
+    TCellPixels blank = Classify(s, Cell(1, 6, TVeldanProbe::Grid(c).HexCellWidth), Px(kHex), Px(kBack));
     EXPECT_EQ(blank.Background, blank.Total);
 }
 
@@ -113,11 +113,11 @@ TEST_F(ControlWindow, TypedDigitsArrowsAndShiftArrowsReachTheControl) {
     EXPECT_EQ(c.GetCurrentAdr(), 18);
     Key(VK_RIGHT, true);
     Key(VK_RIGHT, true);
-    EXPECT_TRUE(c.FSelected);
-    EXPECT_EQ(c.FSelStart, 18);
-    EXPECT_EQ(c.FSelEnd, 19);
+    EXPECT_TRUE(TVeldanProbe::Caret(c).Selected);
+    EXPECT_EQ(TVeldanProbe::Caret(c).SelStart, 18);
+    EXPECT_EQ(TVeldanProbe::Caret(c).SelEnd, 19);
     Key(VK_LEFT);  // a plain arrow drops the selection
-    EXPECT_FALSE(c.FSelected);
+    EXPECT_FALSE(TVeldanProbe::Caret(c).Selected);
     Key(VK_HOME, false, true);  // Ctrl+Home
     EXPECT_EQ(c.GetCurrentAdr(), 0);
 }
@@ -143,16 +143,16 @@ TEST_F(ControlWindow, ATypedByteReachesTheScreenAtTheNextPaintWithOnlyItsRowInva
     GetClientRect(Hwnd(), &client);
     EXPECT_EQ(update.left, 0);
     EXPECT_EQ(update.right, client.right);
-    EXPECT_EQ(update.top, c.FTopMargin);
-    EXPECT_EQ(update.bottom, c.FTopMargin + c.FLineHeight);
-    const RECT hex = Cell(1, 0, c.FHexCellWidth), chr = Cell(B + 1, 0, c.FTextCellWidth);
+    EXPECT_EQ(update.top, c.Grid().TopMargin);
+    EXPECT_EQ(update.bottom, c.Grid().TopMargin + c.Grid().LineHeight);
+    const RECT hex = Cell(1, 0, c.Grid().HexCellWidth), chr = Cell(B + 1, 0, c.Grid().TextCellWidth);
     EXPECT_TRUE(same(before, Capture(Hwnd()), hex));  // nothing drawn until the paint
     UpdateWindow(Hwnd());
     EXPECT_FALSE(GetUpdateRect(Hwnd(), nullptr, FALSE));
     const TShot after = Capture(Hwnd());
     EXPECT_FALSE(same(before, after, hex));
     EXPECT_FALSE(same(before, after, chr));
-    EXPECT_TRUE(same(before, after, Cell(1, 1, c.FHexCellWidth)));
+    EXPECT_TRUE(same(before, after, Cell(1, 1, c.Grid().HexCellWidth)));
     ShowCaret(Hwnd());
 }
 
@@ -189,20 +189,20 @@ TEST_F(ControlWindow, ClicksDragsAndCapture) {
     PostMessageA(Hwnd(), WM_LBUTTONUP, 0, At(6, 1));
     Pump(20);
     EXPECT_NE(GetCapture(), Hwnd());
-    EXPECT_TRUE(c.FSelected);
-    EXPECT_EQ(c.FSelStart, 18);
-    EXPECT_EQ(c.FSelEnd, 20);
+    EXPECT_TRUE(TVeldanProbe::Caret(c).Selected);
+    EXPECT_EQ(TVeldanProbe::Caret(c).SelStart, 18);
+    EXPECT_EQ(TVeldanProbe::Caret(c).SelEnd, 20);
     // The drag is on the screen: offset 20's cell is highlighted, 21's is not.
     TShot s = Capture(Hwnd());
-    EXPECT_GT(Classify(s, Cell(5, 1, c.FHexCellWidth), Px(kHighText), Px(kHigh)).Background, 10);
-    EXPECT_EQ(Classify(s, Cell(6, 1, c.FHexCellWidth), Px(kHighText), Px(kHigh)).Background, 0);
+    EXPECT_GT(Classify(s, Cell(5, 1, TVeldanProbe::Grid(c).HexCellWidth), Px(kHighText), Px(kHigh)).Background, 10);
+    EXPECT_EQ(Classify(s, Cell(6, 1, TVeldanProbe::Grid(c).HexCellWidth), Px(kHighText), Px(kHigh)).Background, 0);
 
     // Coordinates outside the client area arrive signed while captured.
     PostMessageA(Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(3, 1));
     Pump(20);
     PostMessageA(Hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(WORD(-30), WORD(-30)));
     Pump(20);
-    EXPECT_TRUE(c.FAutoScrollUp);
+    EXPECT_TRUE(TVeldanProbe::Caret(c).AutoScrollUp);
     PostMessageA(Hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(WORD(-30), WORD(-30)));
     Pump(20);
 }
@@ -218,7 +218,7 @@ TEST_F(ControlWindow, WheelAndScrollBarCodesMoveTheView) {
     SendMessageA(Hwnd(), WM_VSCROLL, SB_LINEDOWN, 0);
     EXPECT_EQ(c.GetTopOffset(), B);
     SendMessageA(Hwnd(), WM_VSCROLL, SB_PAGEDOWN, 0);
-    EXPECT_EQ(c.GetTopOffset(), B + B * (c.FVisibleLines - 1));
+    EXPECT_EQ(c.GetTopOffset(), B + B * (TVeldanProbe::Grid(c).VisibleLines - 1));
     // The bar itself follows: its position is the top offset.
     SCROLLINFO si{sizeof si, SIF_ALL};
     GetScrollInfo(Hwnd(), SB_VERT, &si);
@@ -332,15 +332,15 @@ TEST_F(ControlWindow, CaretStandsOnePixelLeftOfItsCell) {
     c.GotoAdr(19);
     POINT p{};
     ASSERT_TRUE(GetCaretPos(&p));
-    EXPECT_EQ(p.x, c.FColumnX[size_t(c.FCaretCol)] - c.GetHorzScrollPos() - 1);
-    EXPECT_EQ(p.y, c.FTopMargin + c.FCaretRow * c.FLineHeight);
-    EXPECT_EQ(c.FCaretCol, 4);
-    EXPECT_EQ(c.FCaretRow, 1);
+    EXPECT_EQ(p.x, TVeldanProbe::Grid(c).ColumnX[size_t(TVeldanProbe::Caret(c).Col)] - c.GetHorzScrollPos() - 1);
+    EXPECT_EQ(p.y, TVeldanProbe::Grid(c).TopMargin + TVeldanProbe::Caret(c).Row * TVeldanProbe::Grid(c).LineHeight);
+    EXPECT_EQ(TVeldanProbe::Caret(c).Col, 4);
+    EXPECT_EQ(TVeldanProbe::Caret(c).Row, 1);
     GUITHREADINFO gi{sizeof gi};
     ASSERT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &gi));
     EXPECT_EQ(gi.hwndCaret, Hwnd());
     EXPECT_EQ(gi.rcCaret.right - gi.rcCaret.left, 2);
-    EXPECT_EQ(gi.rcCaret.bottom - gi.rcCaret.top, c.FLineHeight);
+    EXPECT_EQ(gi.rcCaret.bottom - gi.rcCaret.top, TVeldanProbe::Grid(c).LineHeight);
     // Focus leaving takes the caret away.
     SetFocus(Host->Wnd);
     Pump(20);
@@ -368,7 +368,7 @@ TEST_F(ControlWindow, ContextMenuFromMouseAndKeyboard) {
     EXPECT_NEAR(menuRect.left, caret.x, 2);
     // At the caret's cell: its top, or just under it.
     EXPECT_GE(menuRect.top, caret.y - 2);
-    EXPECT_LE(menuRect.top, caret.y + c.FLineHeight + 2);
+    EXPECT_LE(menuRect.top, caret.y + TVeldanProbe::Grid(c).LineHeight + 2);
 
     // A right click opens it at the pointer; "Bytes per Line" is the seventh selectable item.
     EXPECT_EQ(c.BytesPerLine(), 16);
@@ -445,7 +445,7 @@ TEST_F(ControlWindow, FrameStylesAndRecreation) {
     c.DrawGrid();
     Pump(20);
     TShot s = Capture(second);
-    EXPECT_GT(Classify(s, Cell(2, 0, c.FHexCellWidth), Px(kHex), Px(kBack)).Text, 3);
+    EXPECT_GT(Classify(s, Cell(2, 0, TVeldanProbe::Grid(c).HexCellWidth), Px(kHex), Px(kBack)).Text, 3);
 }
 
 TEST_F(ControlWindow, NothingEscapesTheWindowProcedure) {

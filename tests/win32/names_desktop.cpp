@@ -27,8 +27,8 @@ class NamesHosted : public HostedControl {};
 TEST_F(NamesHosted, SavePromptShowsTheNameWithItsRealCharacters) {
     TVeldan& v = Make(8);
     const std::string name = "C:\\\xE6\x97\xA5\xE6\x9C\xAC\\\xF0\x9F\x98\x80 \xC4\x80.bin";
-    v.FFileName = name;
-    v.FModified = true;
+    v.Document().SetFileName(name);
+    v.Document().SetModified(true);
     std::wstring texts;
     TWindowAnswerer answer("#32770", "Warning", [&](HWND w) {
         EnumChildWindows(w, &AddChildTextW, LPARAM(&texts));

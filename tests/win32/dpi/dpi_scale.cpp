@@ -81,24 +81,24 @@ TEST_F(DpiScale, CellsFollowTheFontAndNothingIsClipped) {
     TVeldan& c = MakeFixed(2000);
     ASSERT_EQ(c.Window().Dpi(), dpi);
     SIZE hex = Reference("AA", dpi), chr = Reference("M", dpi);
-    EXPECT_EQ(c.FHexCellWidth, hex.cx);
-    EXPECT_EQ(c.FTextCellWidth, chr.cx);
-    EXPECT_EQ(c.FLineHeight, hex.cy);
-    EXPECT_GE(c.FLineHeight, MulDiv(10, dpi, 72));  // the em fits the row
-    EXPECT_EQ(c.FTopMargin, (2 * dpi + 48) / 96);
-    EXPECT_EQ(c.FLeftMargin, (3 * dpi + 48) / 96);
+    EXPECT_EQ(TVeldanProbe::Grid(c).HexCellWidth, hex.cx);
+    EXPECT_EQ(TVeldanProbe::Grid(c).TextCellWidth, chr.cx);
+    EXPECT_EQ(TVeldanProbe::Grid(c).LineHeight, hex.cy);
+    EXPECT_GE(TVeldanProbe::Grid(c).LineHeight, MulDiv(10, dpi, 72));  // the em fits the row
+    EXPECT_EQ(TVeldanProbe::Grid(c).TopMargin, (2 * dpi + 48) / 96);
+    EXPECT_EQ(TVeldanProbe::Grid(c).LeftMargin, (3 * dpi + 48) / 96);
     EXPECT_EQ(c.CaretWidth(), (2 * dpi + 48) / 96);
 
     // The last whole row's last value and last character: all of their ink is on screen.
     TShot shot = Capture(Hwnd());
-    const int row = c.FVisibleLines - 1;
+    const int row = TVeldanProbe::Grid(c).VisibleLines - 1;
     const int32_t first = c.GetTopOffset() + row * 16;
     const std::string lastValue = (c.GetByteData(first + 15) == 'M') ? "4D" : "57";
     const std::string lastChar(1, char(c.GetByteData(first + 15)));
     struct {
         int Slot, Width;
         std::string Text;
-    } cells[] = {{16, c.FHexCellWidth, lastValue}, {32, c.FTextCellWidth, lastChar}};
+    } cells[] = {{16, TVeldanProbe::Grid(c).HexCellWidth, lastValue}, {32, TVeldanProbe::Grid(c).TextCellWidth, lastChar}};
     for (const auto& cell : cells) {
         TCellPixels px = Classify(shot, Cell(cell.Slot, row, cell.Width), Px(kInk), Px(kBack));
         EXPECT_GE(px.Text * 10, ReferenceInk(cell.Text.c_str(), dpi) * 9) << "slot " << cell.Slot << " at " << dpi;
@@ -113,19 +113,19 @@ TEST_F(DpiScale, ClicksLandOnTheirCellsAndTheCaretStandsOnItsCell) {
     Pump(20);
     const int row = 3;
     for (int slot = 1; slot <= 32; ++slot) {
-        const int w = slot <= 16 ? c.FHexCellWidth : c.FTextCellWidth;
+        const int w = slot <= 16 ? TVeldanProbe::Grid(c).HexCellWidth : TVeldanProbe::Grid(c).TextCellWidth;
         // The centre pixel (the left one of two): the caret bar goes before the cell clicked
         // in its left half, so a character cell's exact middle is already its right edge.
-        const int x = c.FColumnX[size_t(slot)] + (w - 1) / 2;
-        const int y = c.FTopMargin + row * c.FLineHeight + c.FLineHeight / 2;
+        const int x = TVeldanProbe::Grid(c).ColumnX[size_t(slot)] + (w - 1) / 2;
+        const int y = TVeldanProbe::Grid(c).TopMargin + row * TVeldanProbe::Grid(c).LineHeight + TVeldanProbe::Grid(c).LineHeight / 2;
         SendMessageA(Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
         SendMessageA(Hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
         EXPECT_EQ(c.GetCurrentAdr(), row * 16 + (slot - 1) % 16) << "slot " << slot << " at " << dpi;
         EXPECT_EQ(c.IsHexSide(), slot <= 16) << "slot " << slot;
         POINT p{};
         GetCaretPos(&p);
-        EXPECT_EQ(p.x, c.FColumnX[size_t(slot)] - 1) << "slot " << slot;
-        EXPECT_EQ(p.y, c.FTopMargin + row * c.FLineHeight) << "slot " << slot;
+        EXPECT_EQ(p.x, TVeldanProbe::Grid(c).ColumnX[size_t(slot)] - 1) << "slot " << slot;
+        EXPECT_EQ(p.y, TVeldanProbe::Grid(c).TopMargin + row * TVeldanProbe::Grid(c).LineHeight) << "slot " << slot;
     }
 }
 
@@ -133,16 +133,16 @@ TEST_F(DpiScale, TheDpiNotificationLaysOutAgainKeepingThePlace) {
     TVeldan& c = MakeFixed(2000);
     c.SetTopOffset(64);
     c.GotoAdr(100);
-    const int height = c.FLineHeight, x5 = c.FColumnX[5];
+    const int height = TVeldanProbe::Grid(c).LineHeight, x5 = TVeldanProbe::Grid(c).ColumnX[5];
     // A font change that the notification must pick up with everything else measured again.
-    c.FHexFont.Size = 20;
-    c.FTextFont.Size = 20;
-    c.FOffsetFont.Size = 20;
+    TVeldanProbe::Style(c).HexFont.Size = 20;
+    TVeldanProbe::Style(c).TextFont.Size = 20;
+    TVeldanProbe::Style(c).OffsetFont.Size = 20;
     SendMessageA(Hwnd(), 0x02E3 /* WM_DPICHANGED_AFTERPARENT */, 0, 0);
     EXPECT_EQ(c.GetCurrentAdr(), 100);
     EXPECT_EQ(c.GetTopOffset(), 64);
-    EXPECT_GT(c.FLineHeight, height);
-    EXPECT_GT(c.FColumnX[5], x5);
+    EXPECT_GT(TVeldanProbe::Grid(c).LineHeight, height);
+    EXPECT_GT(TVeldanProbe::Grid(c).ColumnX[5], x5);
 }
 
 TEST(DpiInfoWindow, TheAboutTextAndItsOkButtonShowWhole) {

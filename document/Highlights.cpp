@@ -1,5 +1,5 @@
 // THighlights: the treap of highlighted ranges, its edit rules and its queries.
-#include "highlights.h"
+#include "Highlights.h"
 
 #include <algorithm>
 
