@@ -43,12 +43,17 @@ public:
     explicit THighlightShader(const TVeldan& view) : FView(view) {}
     void Shade(int64_t first, int64_t count, TCellLooks& looks) override {
         FView.Highlights().Shade(first, count, FShades);
+        // In runs of cells under the same look: one highlight covers many cells.
         const std::vector<int32_t>& cell = FShades.Cell;
-        for (size_t i = 0; i < cell.size(); ++i)
+        for (size_t i = 0; i < cell.size();) {
+            size_t j = i + 1;
+            while (j < cell.size() && cell[j] == cell[i]) ++j;
             if (cell[i] >= 0) {
                 const THighlightLook& l = FShades.Looks[size_t(cell[i])];
-                looks.Colour(first + int64_t(i), l.Fore, l.Back);
+                looks.ColourSpan(first + int64_t(i), first + int64_t(j) - 1, l.Fore, l.Back);
             }
+            i = j;
+        }
     }
 
 private:
@@ -93,13 +98,7 @@ void TCellLooks::Reset(int64_t first, int64_t count) {
 TCellLook* TCellLooks::Cell(int64_t offset) {
     // offset - FFirst cannot overflow: both lie within a document's offsets or just past them.
     if (offset < FFirst || offset - FFirst >= Count()) return nullptr;
-    const size_t i = size_t(offset - FFirst);
-    if (FMarked[i] != FRun) {
-        FMarked[i] = FRun;
-        FLooks[i] = TCellLook{};
-    }
-    FAny = true;
-    return &FLooks[i];
+    return &Touch(size_t(offset - FFirst));
 }
 
 void TCellLooks::Colour(int64_t offset, TColor fore, TColor back) {
@@ -113,7 +112,13 @@ void TCellLooks::Colour(int64_t offset, TColor fore, TColor back) {
 void TCellLooks::ColourSpan(int64_t first, int64_t last, TColor fore, TColor back) {
     // Clipped by comparison only: a span may reach from before 0 to the end of 64 bits.
     const int64_t lo = std::max(first, FFirst), hi = std::min(last, FFirst + Count() - 1);
-    for (int64_t o = lo; o <= hi; ++o) Colour(o, fore, back);
+    if (lo > hi) return;
+    for (size_t i = size_t(lo - FFirst), end = size_t(hi - FFirst); i <= end; ++i) {
+        TCellLook& l = Touch(i);
+        l.Coloured = true;
+        l.Fore = fore;
+        l.Back = back;
+    }
 }
 
 void TCellLooks::Frame(int64_t offset, TColor c) {

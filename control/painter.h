@@ -45,6 +45,15 @@ public:
 
 private:
     TCellLook* Cell(int64_t offset);
+    // Cell i as marked in this run: what an earlier run left there is cleared first.
+    TCellLook& Touch(size_t i) {
+        if (FMarked[i] != FRun) {
+            FMarked[i] = FRun;
+            FLooks[i] = TCellLook{};
+        }
+        FAny = true;
+        return FLooks[i];
+    }
     int64_t FFirst = 0;
     std::vector<TCellLook> FLooks;
     // Per cell: the run in which a shader last marked it. A new run only counts on, so a paint

@@ -1,4 +1,5 @@
 // The grid painter and its shaders: one drawing for screen and paper, shader order, frames and underlines.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -186,6 +187,31 @@ TEST_F(PainterTest, AShaderFramesAndUnderlinesCellsOnScreenAndOnPaper) {
     EXPECT_EQ(page.Shapes[0].Kind, TShapeOut::Frame);
     EXPECT_EQ(page.Shapes[0].Rect, (TRect{px, py, px + v.PrintGrid().HexCellWidth, py + v.PrintGrid().HexCellHeight}));
     EXPECT_EQ(page.Shapes[2].Kind, TShapeOut::Line);
+}
+
+TEST(CellLooks, AMarkLastsOneRunAndSpansAreClippedToTheRun) {
+    TCellLooks looks;
+    looks.Reset(100, 4);
+    EXPECT_EQ(looks.At(101), nullptr);
+    looks.Frame(101, 5);
+    looks.Underline(99, 6);  // outside the run: nothing
+    looks.ColourSpan(INT64_MIN, 100, 1, 2);  // a span from far before the run to its first cell
+    looks.ColourSpan(103, INT64_MAX, 3, 4);  // and one to the end of 64 bits
+    ASSERT_NE(looks.At(101), nullptr);
+    EXPECT_TRUE(looks.At(101)->Framed);
+    EXPECT_FALSE(looks.At(101)->Coloured);
+    EXPECT_EQ(looks.At(100)->Back, 2u);
+    EXPECT_EQ(looks.At(102), nullptr);
+    EXPECT_EQ(looks.At(103)->Fore, 3u);
+    EXPECT_EQ(looks.At(99), nullptr);
+    EXPECT_EQ(looks.At(104), nullptr);
+    // The next run starts clean: a cell marked again keeps nothing of the last run's look.
+    looks.Reset(100, 4);
+    EXPECT_EQ(looks.At(101), nullptr);
+    EXPECT_EQ(looks.At(100), nullptr);
+    looks.Colour(101, 7, 8);
+    EXPECT_FALSE(looks.At(101)->Framed);
+    EXPECT_EQ(looks.At(101)->Fore, 7u);
 }
 
 TEST(HeadlessCanvas, ShapesAreRecordedThroughTheOriginAndForgottenWithTheirArea) {
