@@ -343,4 +343,50 @@ TEST_F(InvalidationTest, EditsInSeveralRowsComeToOnePaintAndAnInsertMarksTheRows
     }
 }
 
+
+TEST_F(InvalidationTest, AnotherViewsEditMarksTheRowsItChangedInThisView) {
+    const struct {
+        const char* What;
+        bool Insert;
+        int64_t At;
+        int FirstRow, LastRow;  // in the second view, whose top row shows 16..31
+    } cases[] = {
+        {"written over in its row 2", false, 50, 2, 2},
+        {"put in before its top row: every row", true, 3, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TVeldan& a = MakeSettled(2000);
+        auto second = std::make_unique<TVeldan>(Plat);
+        headless::THeadlessWindow* win2 = Plat.LastWindow();
+        win2->SetSize(600, 400);
+        second->CreateHandle();
+        ASSERT_TRUE(second->ShareDocument(a));
+        second->ApplyVertRange();  // sharing leaves the range of the view's own empty document
+        second->SetTopOffset(16);
+        ASSERT_EQ(second->GetTopOffset(), 16);
+        second->DrawGrid();
+        win2->ProcessPaint();
+        const int draws = win2->DrawCount, paints = win2->AreaPaints;
+        int moves = 0;
+        second->OnMoveCaret = [&](int64_t) { ++moves; };
+        TVeldan::InsertMode = c.Insert;
+        a.GotoAdr(c.At);
+        Type("5");
+        TVeldan::InsertMode = false;
+        EXPECT_EQ(win2->DrawCount, draws);
+        const int bottom = c.LastRow < 0 ? win2->ClientHeight() : RowTop(c.LastRow + 1);
+        EXPECT_EQ(win2->InvalidArea, (TRect{0, RowTop(c.FirstRow), win2->ClientWidth(), bottom}));
+        win2->ProcessPaint();
+        EXPECT_EQ(win2->AreaPaints, paints + 1);
+        if (!c.Insert) {
+            EXPECT_EQ(moves, 0);  // a change in place moves nothing, and the paint places no caret
+            const headless::TTextOut* t = win2->Canvas().At(second->Grid().ColumnX[3], RowTop(2));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->Text, "05");  // byte 50 written over by its first digit
+        }
+        second.reset();
+    }
+}
+
 }  // namespace
