@@ -287,6 +287,32 @@ void TVeldanX::DoHighlightClick(int32_t id, int64_t offset) {
 
 // --- delegation helpers -------------------------------------------------------------------------
 
+void RaiseReason(TReason reason, const wchar_t* member, const wchar_t* detail) {
+    struct TError {
+        TReason Reason;
+        HRESULT Code;
+        const wchar_t* What;
+    };
+    static constexpr TError kErrors[] = {
+        {TReason::Busy, E_PENDING,
+         L"an operation is under way (Busy is True): what changes the document, or starts another operation, "
+         L"waits until it has ended"},
+        {TReason::OutOfRange, E_INVALIDARG, L"an offset or size outside the document; nothing was changed"},
+        {TReason::ReadOnly, E_ACCESSDENIED, L"the control is read-only"},
+        {TReason::NoMemory, E_OUTOFMEMORY, L"out of memory; nothing was changed"},
+        {TReason::ReadFailed, E_FAIL, kUnreadable},
+        {TReason::Limit, E_INVALIDARG,
+         L"the document would be larger than it may become (2147483647 bytes while LargeDocuments is False); "
+         L"nothing was changed"},
+        {TReason::Cancelled, E_ABORT, L"the operation was cancelled; nothing was changed"},
+    };
+    // Failed, and Done (which Check never raises): the general failure.
+    TError e{reason, E_FAIL, L"the change could not be made; nothing was changed"};
+    for (const TError& k : kErrors)
+        if (k.Reason == reason) e = k;
+    throw ole::EOleSysError(e.Code, std::wstring(member) + L": " + (detail ? detail : e.What));
+}
+
 ole::TFontAdapter& TVeldanX::Adapter(ole::TComPtr<ole::TFontAdapter>& slot,
                                      const TFont& (TVeldan::*get)() const,
                                      void (TVeldan::*set)(const TFont&), DISPID id) {
@@ -321,8 +347,7 @@ STDMETHODIMP TVeldanX::MoveCells(LONG begAdr, LONG endAdr, LONG newAdr) {
         if (begAdr < 0 || count < 0 || endAdr >= E().DataSize() || newAdr < 0 ||
             !ValidLastOffset(int64_t(newAdr) + count - 1))
             throw ole::EOleSysError(E_INVALIDARG, L"MoveCells: block or destination outside the document");
-        if (!E().MoveCells(begAdr, endAdr, newAdr))
-            throw ole::EOleSysError(E_OUTOFMEMORY, L"MoveCells: out of memory");
+        Check(E().MoveCells(begAdr, endAdr, newAdr), L"MoveCells");
         E().DocumentReplaced();
     });
 }
@@ -331,8 +356,7 @@ STDMETHODIMP TVeldanX::SetDataSize(LONG newAdr) {
     return Guard([&] {
         if (!ValidLastOffset(newAdr))
             throw ole::EOleSysError(E_INVALIDARG, L"SetDataSize: size outside 0 to 2147483647 bytes");
-        if (!E().SetDataSize(newAdr))
-            throw ole::EOleSysError(E_OUTOFMEMORY, L"SetDataSize: out of memory");
+        Check(E().SetDataSize(newAdr), L"SetDataSize");
         E().DocumentReplaced();
     });
 }
@@ -341,21 +365,21 @@ STDMETHODIMP TVeldanX::OpenFile(BSTR strFName, VARIANT_BOOL* Value) {
     return Result(Value, [&] {
         std::string name;
         // The control starts the history over and announces it itself.
-        return VB(NameFromBstr(strFName, name) && E().OpenFile(name));
+        return VB(NameFromBstr(strFName, name) && CheckBusy(E().OpenFile(name), E(), L"OpenFile"));
     });
 }
 
 STDMETHODIMP TVeldanX::NewFile(BSTR strFName, LONG iSize, VARIANT_BOOL* Value) {
     return Result(Value, [&] {
         std::string name;
-        return VB(NameFromBstr(strFName, name) && E().NewFile(name, iSize));
+        return VB(NameFromBstr(strFName, name) && CheckBusy(E().NewFile(name, iSize), E(), L"NewFile"));
     });
 }
 
 STDMETHODIMP TVeldanX::SaveFile(BSTR strFName, VARIANT_BOOL* Value) {
     return Result(Value, [&] {
         std::string name;
-        return VB(NameFromBstr(strFName, name) && E().SaveFile(name));
+        return VB(NameFromBstr(strFName, name) && CheckBusy(E().SaveFile(name), E(), L"SaveFile"));
     });
 }
 
@@ -371,7 +395,7 @@ STDMETHODIMP TVeldanX::put_FileName(BSTR Value) {
     return Put(DISPID_VX_FileName, [&] {
         // A name that opens no file leaves document, name and history as they were.
         std::string name;
-        if (NameFromBstr(Value, name)) E().SetFileName(name);
+        if (NameFromBstr(Value, name)) CheckBusy(E().SetFileName(name), E(), L"FileName");
     });
 }
 
@@ -416,7 +440,7 @@ STDMETHODIMP TVeldanX::put_OffsetFont(IFontDisp* Value) {
 // --- IVeldanX: plain delegations ------------------------------------------------------------------
 
 STDMETHODIMP TVeldanX::SetByteData(LONG offset, unsigned char Value) {
-    return Guard([&] { E().SetByteData(offset, Value); });
+    return Guard([&] { CheckBusy(E().SetByteData(offset, Value), E(), L"SetByteData"); });
 }
 
 STDMETHODIMP TVeldanX::GetByteData(LONG offset, unsigned char* Value) {
@@ -444,17 +468,18 @@ STDMETHODIMP TVeldanX::GotoAdr(LONG adr) {
 }
 
 STDMETHODIMP TVeldanX::Undo() {
-    return Guard([&] { E().Undo(); });
+    return Guard([&] { CheckHistoryBusy(E().Undo(), E(), L"Undo"); });
 }
 
 STDMETHODIMP TVeldanX::Redo() {
-    return Guard([&] { E().Redo(); });
+    return Guard([&] { CheckHistoryBusy(E().Redo(), E(), L"Redo"); });
 }
 
 // Data too large for the clipboard, or without memory for its blocks, is refused with a
 // reason; a clipboard that cannot be opened or bytes that cannot be read stay silent, as they
 // always were.
 static void CheckClip(TClipResult r, const wchar_t* member, const wchar_t* what) {
+    if (r == TClipResult::Busy) RaiseReason(TReason::Busy, member);
     if (r == TClipResult::TooLarge)
         throw ole::EOleSysError(E_OUTOFMEMORY, std::wstring(member) + L": " + what +
                                                    L" would be larger than the clipboard's 1 GiB (1073741824 bytes)"
@@ -477,11 +502,11 @@ STDMETHODIMP TVeldanX::Copy() {
 }
 
 STDMETHODIMP TVeldanX::Paste() {
-    return Guard([&] { E().Paste(); });
+    return Guard([&] { CheckBusy(E().Paste(), E(), L"Paste"); });
 }
 
 STDMETHODIMP TVeldanX::Delete() {
-    return Guard([&] { E().Delete(); });
+    return Guard([&] { CheckBusy(E().Delete(), E(), L"Delete"); });
 }
 
 STDMETHODIMP TVeldanX::SelectAll() {
@@ -506,6 +531,7 @@ STDMETHODIMP TVeldanX::SetActive() {
 
 STDMETHODIMP TVeldanX::ReplaceStr(BSTR pat, VARIANT_BOOL caseSens, VARIANT_BOOL bForward, BSTR rep, VARIANT_BOOL* Value) {
     return Result(Value, [&] {
+        CheckBusy(E().OperationAllowed(), E(), L"ReplaceStr");
         if (E().CharCodePage() != 0)
             return VB(E().ReplaceText(CharText(pat), caseSens != 0, bForward != 0, CharText(rep)));
         return VB(E().ReplaceStr(ole::WideToAnsi(pat), caseSens != 0, bForward != 0, ole::WideToAnsi(rep)));
@@ -514,6 +540,7 @@ STDMETHODIMP TVeldanX::ReplaceStr(BSTR pat, VARIANT_BOOL caseSens, VARIANT_BOOL 
 
 STDMETHODIMP TVeldanX::SearchStr(BSTR pat, VARIANT_BOOL caseSens, VARIANT_BOOL bForward, VARIANT_BOOL* Value) {
     return Result(Value, [&] {
+        CheckBusy(E().OperationAllowed(), E(), L"SearchStr");
         if (E().CharCodePage() != 0) return VB(E().SearchText(CharText(pat), caseSens != 0, bForward != 0));
         return VB(E().SearchStr(ole::WideToAnsi(pat), caseSens != 0, bForward != 0));
     });
@@ -540,7 +567,10 @@ STDMETHODIMP TVeldanX::GetFileName(BSTR* Value) {
 }
 
 STDMETHODIMP TVeldanX::PrintFile() {
-    return Guard([&] { E().PrintFile(); });
+    return Guard([&] {
+        CheckBusy(E().OperationAllowed(), E(), L"PrintFile");
+        E().PrintFile();
+    });
 }
 
 STDMETHODIMP TVeldanX::ToggleBytesPerLine(unsigned char* Value) {
@@ -608,7 +638,7 @@ STDMETHODIMP TVeldanX::get_MaxUndo(LONG* Value) {
 }
 
 STDMETHODIMP TVeldanX::put_MaxUndo(LONG Value) {
-    return Put(DISPID_VX_MaxUndo, [&] { E().SetMaxUndo(Value); });
+    return Put(DISPID_VX_MaxUndo, [&] { CheckBusy(E().SetMaxUndo(Value), E(), L"MaxUndo"); });
 }
 
 STDMETHODIMP TVeldanX::get_WantTab(VARIANT_BOOL* Value) {

@@ -128,8 +128,7 @@ void Check(copyformat::TResult r, const wchar_t* member) {
         case copyformat::TResult::Done: return;
         // The host stopped it: no text and no error. LastOperationCancelled says so.
         case copyformat::TResult::Cancelled: return;
-        case copyformat::TResult::Refused:
-            Fail(E_PENDING, member, L"an operation is under way (Busy is True); this one waits until it has ended");
+        case copyformat::TResult::Refused: RaiseReason(TReason::Busy, member);
         case copyformat::TResult::TooLarge:
             Fail(E_INVALIDARG, member, L"the selection is larger than 64 MiB (67108864 bytes)");
         case copyformat::TResult::TextTooLarge:
@@ -168,6 +167,7 @@ STDMETHODIMP TVeldanX::SetValueAt(double offset, TxValueKind kind, VARIANT_BOOL 
             case datavalue::TAccess::OutOfRange:
                 Fail(E_INVALIDARG, L"SetValueAt", L"the value's bytes must lie inside the document (offset + size <= DataSize)");
             case datavalue::TAccess::ReadOnly: Fail(E_ACCESSDENIED, L"SetValueAt", L"the control is read-only");
+            case datavalue::TAccess::Busy: RaiseReason(TReason::Busy, L"SetValueAt");
             default:
                 Fail(E_FAIL, L"SetValueAt", L"another change was in progress or a handler changed the document meanwhile; nothing was written");
         }

@@ -33,8 +33,8 @@ STDMETHODIMP TVeldanX::get_LargeDocuments(VARIANT_BOOL* Value) {
 
 STDMETHODIMP TVeldanX::put_LargeDocuments(VARIANT_BOOL Value) {
     return Put(DISPID_VX2_LargeDocuments, [&] {
-        if (!E().SetLargeDocuments(Value != VARIANT_FALSE))
-            throw ole::EOleSysError(E_INVALIDARG, L"LargeDocuments: the document is larger than 2147483647 bytes");
+        Check(E().SetLargeDocuments(Value != VARIANT_FALSE), L"LargeDocuments",
+              L"the document is larger than 2147483647 bytes");
     });
 }
 
@@ -103,13 +103,17 @@ STDMETHODIMP TVeldanX::GetByteData64(double offset, unsigned char* Value) {
 }
 
 STDMETHODIMP TVeldanX::SetByteData64(double offset, unsigned char Value) {
-    return Guard([&] { E().SetByteData(ByteOffsetArg(E(), offset, L"SetByteData64"), Value); });
+    return Guard([&] {
+        const int64_t at = ByteOffsetArg(E(), offset, L"SetByteData64");
+        CheckBusy(E().SetByteData(at, Value), E(), L"SetByteData64");
+    });
 }
 
 STDMETHODIMP TVeldanX::SearchFrom(BSTR str, VARIANT_BOOL forward, VARIANT_BOOL ignoreCase, double start, double* Value) {
     return Result(Value, [&] {
         const int64_t from = OffsetArg(start, L"SearchFrom", L"start");
         const bool caseSens = ignoreCase == VARIANT_FALSE, fwd = forward != VARIANT_FALSE;
+        CheckBusy(E().OperationAllowed(), E(), L"SearchFrom");
         if (E().CharCodePage() != 0) return Double64(E().FindTextFrom(CharText(str), caseSens, fwd, from));
         return Double64(E().FindFrom(ole::WideToAnsi(str), caseSens, fwd, from));
     });

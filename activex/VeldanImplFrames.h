@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "VeldanImpl1.h"
 
@@ -67,29 +68,40 @@ inline uint8_t ReadByteArg(TVeldan& e, int64_t offset, const wchar_t* member) {
 // An offset or size for a double result; the document never reaches 2^53 bytes.
 inline double Double64(int64_t v) { return double(v); }
 
+// --- why a member failed: the one place a reason becomes an error result ---------------------
+// The error result and message for reason (not Done), naming member; detail, when given, says
+// what the reason means for this member in place of the general text.
+[[noreturn]] void RaiseReason(TReason reason, const wchar_t* member, const wchar_t* detail = nullptr);
+
+// Every failure raises: for the members whose every failure is an error.
+inline void Check(TOutcome r, const wchar_t* member, const wchar_t* detail = nullptr) {
+    if (!r) RaiseReason(r.Reason(), member, detail);
+}
+
+// Only a refusal because an operation is under way raises (Busy is True): for the members
+// whose other failures are published as a False result or as nothing at all. The result as
+// the member's bool.
+inline bool CheckBusy(TOutcome r, TVeldan& editor, const wchar_t* member) {
+    if (r.Reason() == TReason::Busy && editor.Busy()) RaiseReason(TReason::Busy, member);
+    return bool(r);
+}
+
+// Undo and Redo say Busy also when the history refuses them from inside an edit's report (an
+// OnUndoRedo handler), which they have always passed over: only a refusal because an operation
+// holds the document raises.
+inline void CheckHistoryBusy(TOutcome r, TVeldan& editor, const wchar_t* member) {
+    if (std::as_const(editor).Document().Held()) CheckBusy(r, editor, member);
+}
+
 template <class F>
 HRESULT TVeldanX::Guard(F&& f) noexcept {
     TKeepAlive keep(*this);
-    // Called from host code that runs while a long operation is under way (its progress handler,
-    // a window of the host's), what would change the document or start another operation is
-    // refused and waits for its end. Only such a call is refused: the refusals a call that
-    // started the operation sees are those of the calls nested in it, which answered for them.
-    // A refusal wins over the failure the member makes of it ("out of memory", "cannot write").
-    bool during = false;
-    uint64_t refused = 0;
-    auto busy = [&] { return during && FEditor && FEditor->BusyRefusals() != refused; };
-    constexpr const wchar_t* kBusy = L"An operation is under way (Busy is True): what changes the document, "
-                                     L"or starts another operation, waits until it has ended";
     try {
         if (!FEditor) return ReportError(E_UNEXPECTED, L"The control is not attached");
-        during = FEditor->Busy();
-        refused = FEditor->BusyRefusals();
         f();
-        if (busy()) return ReportError(E_PENDING, kBusy);
         ControlHandle();  // a put that re-created the window: routing follows the new one
         return S_OK;
     } catch (const ole::EOleSysError& e) {
-        if (busy()) return ReportError(E_PENDING, kBusy);
         return ReportError(e.Code() < 0 ? e.Code() : E_UNEXPECTED, e.Message());
     } catch (const std::bad_alloc&) {
         return ReportError(E_OUTOFMEMORY, L"Out of memory");

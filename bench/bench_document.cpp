@@ -34,6 +34,12 @@ void Check(bool ok, const char* what) {
         std::exit(1);
     }
 }
+void Check(veldan::TOutcome r, const char* what) {
+    if (!r) {
+        std::fprintf(stderr, "bench_document: %s failed (%s)\n", what, veldan::ReasonName(r.Reason()));
+        std::exit(1);
+    }
+}
 
 struct TQuiet : IDocumentObserver {
     void DocumentResized() override {}

@@ -48,6 +48,12 @@ void Check(bool ok, const char* what) {
         std::exit(1);
     }
 }
+void Check(veldan::TOutcome r, const char* what) {
+    if (!r) {
+        std::fprintf(stderr, "bench_files: %s failed (%s)\n", what, veldan::ReasonName(r.Reason()));
+        std::exit(1);
+    }
+}
 
 // The source file, written once and then read through so that every load finds it cached.
 void MakeSource() {

@@ -35,8 +35,9 @@ using TEventHighlightClick = std::function<void(int32_t id, int64_t offset)>;
 // What a clipboard command did. TooLarge: its data would exceed the clipboard's cap
 // (clipformat.h) or the address space, so it was refused, with a beep, before the clipboard
 // was touched. NoMemory: its blocks could not be had, and nothing was changed. Failed: the
-// clipboard or the bytes could not be had; nothing was put there.
-enum class TClipResult : uint8_t { Done, TooLarge, NoMemory, Failed };
+// clipboard or the bytes could not be had; nothing was put there. Busy: refused while an
+// operation runs or holds the document, nothing touched.
+enum class TClipResult : uint8_t { Done, TooLarge, NoMemory, Failed, Busy };
 enum class TOperation : uint8_t { Open = 0, Save = 1, Search = 2, Replace = 3, Print = 4, CopyToText = 5, Format = 6 };
 // done of total bytes; a handler that sets cancel stops the operation.
 using TEventProgress = std::function<void(TOperation operation, int64_t done, int64_t total, bool& cancel)>;
@@ -133,15 +134,15 @@ public:
     // start over on it.
     void AnnounceReplaced() { FDocument->AnnounceReplaced(this); }
     int64_t DataSize() const { return FDocument->Size(); }
-    // The host's reshaping, outside the history. Each refuses arguments outside the document's
-    // limits (false, nothing changed); running out of memory also gives false.
-    bool SetDataSize(int64_t newAdr);
-    bool MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr);
-    bool DeleteRange(int64_t first, int64_t last);
+    // The host's reshaping, outside the history. Each refuses arguments outside the document
+    // (OutOfRange) or its limit (Limit), nothing changed; or says NoMemory, or Busy while held.
+    TOutcome SetDataSize(int64_t newAdr);
+    TOutcome MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr);
+    TOutcome DeleteRange(int64_t first, int64_t last);
     // A host appending byte by byte opens the cell at the end and writes it for every byte: both
     // are the document's inline growth and write there.
-    bool OpenGap(int64_t pos) { return pos == DataSize() ? Document().Grow() : OpenGapInside(pos); }
-    void SetByteData(int64_t offset, uint8_t value) { Document().SetByte(offset, value); }
+    TOutcome OpenGap(int64_t pos) { return pos == DataSize() ? Document().Grow() : OpenGapInside(pos); }
+    TOutcome SetByteData(int64_t offset, uint8_t value) { return Document().SetByte(offset, value); }
     uint8_t GetByteData(int64_t offset) const;
     // The byte at offset as a host reads it, 0 outside the document; false, with the beep that
     // tells of it, for a byte of the document that cannot be read (its file was cut short or a
@@ -230,7 +231,8 @@ public:
     void RunKeyCommand(TKeyCommand command, int64_t cur, bool extending);
 
     // --- byte entry (entry.cpp) ---------------------------------------------------------
-    void EnterValue(uint8_t Value, bool ReplaceSelection);
+    // Busy or ReadOnly when refused, or the reason the document gave for the edit.
+    TOutcome EnterValue(uint8_t Value, bool ReplaceSelection);
 
     // --- mouse (mouse.cpp) --------------------------------------------------------------
     void HandleScrollTimer();
@@ -238,8 +240,10 @@ public:
     // --- clipboard and deletion (clipboard.cpp) -----------------------------------------
     TClipResult Copy();
     TClipResult Cut();
-    void Paste();
-    void Delete();
+    // Busy or ReadOnly when refused whole, or the reason the document gave for the edit; a
+    // clipboard with nothing to paste is no failure.
+    TOutcome Paste();
+    TOutcome Delete();
     // Runs as the CopyToText operation; the clipboard changes only once the text is complete.
     TClipResult CopyToText();
     // The CopyToText dump of the lines that hold first..last, written into what buffer gives
@@ -273,9 +277,11 @@ public:
     bool ReplaceText(std::string_view pat, bool caseSens, bool bForward, std::string_view rep);
 
     // --- files (files.cpp) --------------------------------------------------------------
-    bool OpenFile(const std::string& strFName);
-    bool NewFile(const std::string& strFName, int32_t iSize);
-    bool SaveFile(const std::string& strFName);
+    // Failed for a name that names no file (or, for SaveFile, none given for an untitled
+    // document), Busy while an operation runs, else what opening, starting or saving gave.
+    TOutcome OpenFile(const std::string& strFName);
+    TOutcome NewFile(const std::string& strFName, int32_t iSize);
+    TOutcome SaveFile(const std::string& strFName);
     bool CanClose();
     std::string GetFileName() const;
     void SetActive();
@@ -363,13 +369,13 @@ public:
     static int32_t BinToInt(const std::string& s);
 
     // --- undo (history via state.cpp) ---------------------------------------------------
-    void Undo();
-    void Redo();
+    TOutcome Undo();  // Busy when refused (see TDocument::Undo)
+    TOutcome Redo();
     void HandleHistoryChange(bool bEnableUndo, bool bEnableRedo);
 
     // --- published properties (state.cpp) ----------------------------------------------
     int32_t MaxUndo() const { return UndoLimit; }
-    void SetMaxUndo(int32_t v);
+    TOutcome SetMaxUndo(int32_t v);  // OutOfRange outside 5 to 4999; Busy while held
     bool WantTab() const { return FWantTab; }
     void SetWantTab(bool v) { FWantTab = v; }
     TColor HighLightColor() const { return FStyle.HighLightColor; }
@@ -443,7 +449,7 @@ public:
     const TFont& OffsetFont() const { return FStyle.OffsetFont; }
     void SetOffsetFont(const TFont& f);
     const std::string& FileName() const { return FDocument->FileName(); }
-    void SetFileName(const std::string& v);  // files.cpp
+    TOutcome SetFileName(const std::string& v);  // files.cpp: what OpenFile or NewFile gave
     uint8_t BytesPerLine() const { return FStyle.BytesPerLine; }
     void SetBytesPerLine(uint8_t v);
     bool Modified() const { return FDocument->Modified(); }
@@ -471,7 +477,7 @@ public:
     // the first interface's members need; true lifts the limit to what the document takes.
     // Switching back is refused (false) while the document is larger than 32-bit offsets reach.
     bool LargeDocuments() const { return FLargeDocuments; }
-    bool SetLargeDocuments(bool v);
+    TOutcome SetLargeDocuments(bool v);  // Limit when switching back is refused
     // The character column's code page (codepage.cpp): 0 is the system's ANSI code page.
     int32_t CharCodePage() const { return FStyle.CharCodePage; }
     static bool IsCharCodePage(int32_t cp);
@@ -510,13 +516,20 @@ public:
     // work's result, false when it was cancelled. Refused (false, nothing run, a beep) while
     // another operation runs. Every operation that reported progress reports once more as it
     // ends, with Busy false by then: done is total when it completed.
-    bool RunOperation(TOperation op, int64_t total, const std::function<bool(IProgress&)>& work);
+    // Busy when refused, Cancelled when stopped, Failed when work gave false.
+    TOutcome RunOperation(TOperation op, int64_t total, const std::function<bool(IProgress&)>& work);
     // Counts what was refused because an operation was under way: a change of the document,
-    // another operation. The automation layer turns one into its busy error.
+    // another operation (the tests count them; a caller learns of its own from the Busy reason).
     uint64_t BusyRefusals() const { return FDocument->Refusals() + FRunner.Refusals; }
     // Whether a command that edits (Cut, Delete, Paste) may start: not while ReadOnly, nor while
     // an operation holds the document (then counted as refused).
-    bool EditAllowed();
+    TOutcome EditAllowed();
+
+    // --- why a command did nothing (document/Result.h) ---------------------------------
+    // Whether a long operation may start now: Busy while one runs, counted and with the beep
+    // RunOperation gives a refused one. The automation layer asks before the members whose
+    // results say nothing of a refusal (a search's found or not).
+    TOutcome OperationAllowed();
 
     // --- events -------------------------------------------------------------------------
     TEventProgress OnProgress;
@@ -609,7 +622,7 @@ private:
     // of total bytes, stepping progress. Nothing when a read failed or progress stopped it.
     std::unique_ptr<IClipboardBlock> CodePageDump(const char* dump, int64_t begin, int64_t bpl, int32_t codePage,
                                                   IProgress& progress, int64_t total);
-    bool OpenGapInside(int64_t pos);                              // buffer.cpp
+    TOutcome OpenGapInside(int64_t pos);                          // buffer.cpp
     // IDocumentObserver
     void DocumentResized() override;                              // buffer.cpp
     void HistoryChanged(bool canUndo, bool canRedo) override;     // state.cpp
@@ -622,7 +635,7 @@ private:
     void DocumentRenewed() override;                              // files.cpp
     // Leaving a shared document for a new one of size bytes named name; this view only shows
     // doc from now on (files.cpp).
-    bool LeaveDocument(const std::string& name, int32_t size);
+    TOutcome LeaveDocument(const std::string& name, int32_t size);
     void Adopt(std::shared_ptr<TDocument> doc);
     void ResetView();
     void ResetPlaces();

@@ -13,22 +13,25 @@ static void SetVertRange(TVeldan& v) { v.UpdateVertRange(); }
 
 void TVeldan::DocumentResized() { SetVertRange(*this); }
 
-bool TVeldan::SetDataSize(int64_t newAdr) { return newAdr >= -1 && Document().SetSize(newAdr + 1); }
+TOutcome TVeldan::SetDataSize(int64_t newAdr) {
+    if (newAdr < -1) return TReason::OutOfRange;
+    return Document().SetSize(newAdr + 1);
+}
 
-bool TVeldan::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
+TOutcome TVeldan::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
     return Document().MoveCells(begAdr, endAdr, newAdr);
 }
 
-bool TVeldan::DeleteRange(int64_t first, int64_t last) {
+TOutcome TVeldan::DeleteRange(int64_t first, int64_t last) {
     const int64_t size = DataSize();
-    if (last >= size || first < 0 || first > last + 1) return false;
+    if (last >= size || first < 0 || first > last + 1) return TReason::OutOfRange;
     return MoveCells(last + 1, size - 1, first);
 }
 
 // Before the end: the cells from pos move up by one, as MoveCells moves them.
-bool TVeldan::OpenGapInside(int64_t pos) {
+TOutcome TVeldan::OpenGapInside(int64_t pos) {
     const int64_t size = DataSize();
-    if (pos < 0 || pos > size) return false;
+    if (pos < 0 || pos > size) return TReason::OutOfRange;
     return MoveCells(pos, size - 1, pos + 1);
 }
 

@@ -319,7 +319,8 @@ TClipResult TVeldan::Copy() {
 }
 
 TClipResult TVeldan::Cut() {
-    if (!EditAllowed()) return TClipResult::Done;
+    if (const TOutcome allowed = EditAllowed(); !allowed)
+        return allowed.Reason() == TReason::Busy ? TClipResult::Busy : TClipResult::Done;
     // The clipboard first: bytes it does not take (too many, no memory for them, a clipboard that
     // cannot be opened or refuses them, bytes that cannot be read) stay where they are, with no
     // record and no modified mark; the beep says so. Nothing of the host's runs before the
@@ -359,26 +360,28 @@ TClipResult TVeldan::Cut() {
     return TClipResult::Done;
 }
 
-void TVeldan::Delete() {
-    if (!EditAllowed()) return;
+TOutcome TVeldan::Delete() {
+    if (const TOutcome allowed = EditAllowed(); !allowed) return allowed;
     FDocument->SetModified(true);
+    TOutcome r = TReason::Done;
     if (FCaret.Selected) {
         NormalizeSelection();
-        const TRange r = SelectedRange(*this);
-        if (r.Count == 0)
+        const TRange range = SelectedRange(*this);
+        if (range.Count == 0)
             GotoAdr(FCaret.SelStart);
-        else if (Document().Replace(r.First, r.Count, nullptr, 0))
-            GotoAdr(r.First);
+        else if ((r = Document().Replace(range.First, range.Count, nullptr, 0)))
+            GotoAdr(range.First);
     } else {
         const int64_t c = GetCurrentAdr();
-        if (c < DataSize()) Document().Replace(c, 1, nullptr, 0);
+        if (c < DataSize()) r = Document().Replace(c, 1, nullptr, 0);
     }
     ClearSelection();
     DrawGrid();
+    return r;
 }
 
-void TVeldan::Paste() {
-    if (!EditAllowed()) return;
+TOutcome TVeldan::Paste() {
+    if (const TOutcome allowed = EditAllowed(); !allowed) return allowed;
 
     // Our own copy of the clipboard's block: nothing another program or a handler does to the
     // clipboard afterwards can reach it.
@@ -387,7 +390,7 @@ void TVeldan::Paste() {
     {
         IClipboard& clip = FPlatform.Clipboard();
         TClipboardOpen open(clip);
-        if (!open.IsOpen()) return;  // a clipboard that cannot be opened holds nothing
+        if (!open.IsOpen()) return TReason::Done;  // a clipboard that cannot be opened holds nothing
         try {
             if (FClipboardFormat != 0 && clip.HasFormat(FClipboardFormat)) {
                 raw = clip.GetBlock(FClipboardFormat);
@@ -399,10 +402,10 @@ void TVeldan::Paste() {
                 raw = clip.GetBlock(cfText);
             }
         } catch (const std::bad_alloc&) {
-            return;
+            return TReason::NoMemory;
         }
     }
-    if (!raw) return;
+    if (!raw) return TReason::Done;
     hexblock::TSpan bytes;
     std::string encoded;
     if (privateFormat) {
@@ -411,7 +414,7 @@ void TVeldan::Paste() {
         // Text the code page cannot hold is refused whole.
         if (!UnicodeTextBytes(*raw, encoded)) {
             FPlatform.Beep();
-            return;
+            return TReason::Failed;
         }
         bytes = hexblock::TSpan{reinterpret_cast<const uint8_t*>(encoded.data()), encoded.size()};
     } else {
@@ -435,21 +438,22 @@ void TVeldan::Paste() {
     // More bytes than the document can grow by: refused, nothing changed.
     if (!Document().CanHold(DataSize() - n + L)) {
         FPlatform.Beep();
-        return;
+        return TReason::Limit;
     }
 
     FDocument->SetModified(true);
     // The selected bytes give way to the pasted ones in one step, unless OnUndoRedo's handler
     // changed the document first.
-    if (!Document().Replace(adr, n, src, L)) {
+    if (const TOutcome r = Document().Replace(adr, n, src, L); !r) {
         DrawGrid();
-        return;
+        return r;
     }
     GotoAdr(adr + L);
     FCaret.SelStart = adr;
     FCaret.SelEnd = adr + L - 1;
     SetSelectionState(true);
     DrawGrid();
+    return TReason::Done;
 }
 
 TClipResult TVeldan::CopyToText() {
@@ -472,7 +476,7 @@ TClipResult TVeldan::CopyToText() {
     IClipboard& clip = FPlatform.Clipboard();
     std::unique_ptr<IClipboardBlock> block;
     bool noMemory = false;
-    const bool done = RunOperation(TOperation::CopyToText, dumped, [&](IProgress& progress) {
+    const TOutcome run = RunOperation(TOperation::CopyToText, dumped, [&](IProgress& progress) {
         // With a code page of the column's own the dump is rewritten as Unicode text: the first
         // of its three passes (dump, read, lines) writes it.
         TProgressShare firstPass(progress, dumped, 0, dumped / 3);
@@ -494,7 +498,8 @@ TClipResult TVeldan::CopyToText() {
         }
         return true;
     });
-    if (!done) {
+    if (run.Reason() == TReason::Busy) return TClipResult::Busy;
+    if (!run) {
         block.reset();
         // Without memory for the dump nothing was read: no read failure to note.
         if (noMemory) {

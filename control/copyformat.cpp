@@ -247,7 +247,7 @@ TResult SelectionText(TVeldan& v, TFormat format, std::string& text) {
     // The dump reads whole lines, more than the bytes asked for.
     const int64_t total = dump ? v.DumpedBytes(first, first + count - 1) : count;
     bool ran = false;
-    const bool done = v.RunOperation(TOperation::Format, total, [&](IProgress& progress) {
+    const bool done = bool(v.RunOperation(TOperation::Format, total, [&](IProgress& progress) {
         ran = true;
         if (dump) {
             const auto n = v.WriteTextDump(first, first + count - 1, [&](size_t size) {
@@ -264,7 +264,7 @@ TResult SelectionText(TVeldan& v, TFormat format, std::string& text) {
         if (end != TPassEnd::Done || !steps.Finish()) return false;
         text = f.Finish();
         return true;
-    });
+    }));
     if (done) return TResult::Done;
     // Nothing half made is handed on, and nothing of it is kept.
     text = std::string();

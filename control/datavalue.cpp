@@ -487,9 +487,9 @@ TAccess WriteBytes(TVeldan& v, int64_t offset, const uint8_t* bytes, size_t coun
     if (offset < 0 || n > v.DataSize() || offset > v.DataSize() - n) return TAccess::OutOfRange;
     if (v.ReadOnly()) return TAccess::ReadOnly;
     // The bytes give way to as many new ones: one record, one Undo.
-    if (!v.Document().Replace(offset, n, bytes, n)) {
+    if (const TOutcome r = v.Document().Replace(offset, n, bytes, n); !r) {
         v.DrawGrid();
-        return TAccess::Refused;
+        return r.Reason() == TReason::Busy ? TAccess::Busy : TAccess::Refused;
     }
     v.Document().SetModified(true);
     v.DrawGrid();

@@ -63,15 +63,16 @@ bool SplitOleDate(double date, int64_t& day, int64_t& msOfDay);
 bool ParseIsoDate(const std::string& s, double& date);
 
 // What reading or writing at an offset of the control's document gave.
-enum class TAccess : uint8_t { Done, OutOfRange, ReadOnly, ReadFailed, Refused };
+enum class TAccess : uint8_t { Done, OutOfRange, ReadOnly, ReadFailed, Refused, Busy };
 
 // The value at offset; Empty when the document ends before its last byte. ReadFailed when the
 // bytes are there but cannot be read (nothing is invented).
 TAccess ReadValue(TVeldan& v, int64_t offset, TKind kind, bool bigEndian, TValue& value);
 // Writes bytes (KindSize(kind) of them) over the document's at offset in one step of the
 // history, through the edit primitive. OutOfRange unless they lie wholly inside the document;
-// ReadOnly as the other editing members; Refused when the edit primitive did not make the
-// change (another change pending, or the document changed by a handler meanwhile).
+// ReadOnly as the other editing members; Busy while an operation holds the document; Refused
+// when the edit primitive did not make the change otherwise (the document changed by a handler
+// meanwhile, no memory).
 TAccess WriteBytes(TVeldan& v, int64_t offset, const uint8_t* bytes, size_t count);
 
 }  // namespace datavalue

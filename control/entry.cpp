@@ -32,8 +32,8 @@ void TVeldan::HandleKeyPress(char key) {
     FCaret.Digit = 0;
 }
 
-void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
-    if (FReadOnly) return;
+TOutcome TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
+    if (FReadOnly) return TReason::ReadOnly;
     const int base = FStyle.HexMode == hmDec ? 10 : FStyle.HexMode == hmBin ? 2 : 16;
     const int digits = FStyle.HexMode == hmDec ? 3 : FStyle.HexMode == hmBin ? 8 : 2;
 
@@ -41,6 +41,7 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
     const int64_t size = DataSize();
     TDocument& doc = Document();
     uint8_t value = Value;
+    TOutcome r = TReason::Done;
 
     // Each change goes through the document's edit primitive, which reports its record first and
     // gives up when host code run from there changed the document.
@@ -65,7 +66,7 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
         const int64_t n = e >= s ? e - s + 1 : 0;
         if (!doc.CanHold(size - n + 1)) {
             FPlatform.Beep();
-            return;
+            return TReason::Limit;
         }
         // The selection is cleared on the range recorded (its event runs host code) before the
         // range gives way to the byte.
@@ -74,7 +75,7 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             FCaret.SelEnd = s + n - 1;
             ClearSelection();
         };
-        if (doc.Replace(s, n, &value, 1, clearRecorded, keep)) {
+        if ((r = doc.Replace(s, n, &value, 1, clearRecorded, keep))) {
             changedFrom = s;
             changedTo = n == 1 ? s : INT64_MAX;
             GotoAdr(s);
@@ -83,15 +84,15 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
     } else if (first && (InsertMode || cur == size)) {
         if (!doc.CanHold(size + 1)) {
             FPlatform.Beep();
-            return;
+            return TReason::Limit;
         }
-        if (doc.Replace(cur, 0, &value, 1, {}, keep)) {
+        if ((r = doc.Replace(cur, 0, &value, 1, {}, keep))) {
             changedFrom = cur;
             changedTo = INT64_MAX;
             FCaret.Digit = 1;
         }
     } else if (first) {
-        if (doc.Overwrite(cur, value, {}, keep)) {
+        if ((r = doc.Overwrite(cur, value, {}, keep))) {
             changedFrom = changedTo = cur;
             FCaret.Digit = 1;
         }
@@ -102,10 +103,12 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             // The byte cannot be read: nothing to combine the digit with.
             FCaret.Digit = 0;
             NoteReadFailure();
+            r = TReason::ReadFailed;
         } else if (v > 255) {
             FCaret.Digit = 0;
             FPlatform.Beep();
-        } else if (doc.Overwrite(cur, uint8_t(v), {}, keep)) {
+            r = TReason::OutOfRange;
+        } else if ((r = doc.Overwrite(cur, uint8_t(v), {}, keep))) {
             changedFrom = changedTo = cur;
             if (++FCaret.Digit >= digits) {
                 FCaret.Digit = 0;
@@ -118,12 +121,13 @@ void TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
     FDocument->SetModified(true);
     if (changedFrom < 0) {
         DrawGrid();
-        return;
+        return r;
     }
     // Keys typed faster than the window paints come to one paint of the rows they changed.
     // The caret is placed again as a repaint would have placed it, with its event.
     InvalidateRange(changedFrom, changedTo);
     if (FWindow && FWindow->HasHandle()) PlaceCaret(FCaret.Col, FCaret.Row);
+    return r;
 }
 
 }  // namespace veldan

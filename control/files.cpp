@@ -85,19 +85,20 @@ void TVeldan::DocumentReplaced(bool report) {
     if (report) FDocument->ReportHistory();
 }
 
-bool TVeldan::OpenFile(const std::string& strFName) {
-    if (!UsableName(strFName)) return false;
+TOutcome TVeldan::OpenFile(const std::string& strFName) {
+    if (!UsableName(strFName)) return TReason::Failed;
     // A copy: the name given may be a reference into this control's own state.
     const std::string name = strFName;
     IFileSystem& files = FPlatform.Files();
     const int64_t size = Busy() ? 0 : SizeOf(files, name);
-    return RunOperation(TOperation::Open, size, [&](IProgress& progress) {
+    TOutcome opened = TReason::Done;
+    const TOutcome run = RunOperation(TOperation::Open, size, [&](IProgress& progress) {
         // While the file is read, host code that runs between the steps sees the old document
         // under its old name. A file that cannot be opened, or an open stopped part way,
         // leaves both as they were.
         TWithinTotal within(progress, size);
         TDocument& doc = Document();
-        if (!doc.Open(files, name, within)) return false;
+        if (!(opened = doc.Open(files, name, within))) return false;
         // Name, bytes and size change together, before anything can reach host code: a handler
         // that runs later and starts a document of its own never leaves its bytes under this
         // file's name. The reset runs before the closing report, so that report sees the new
@@ -107,11 +108,13 @@ bool TVeldan::OpenFile(const std::string& strFName) {
         ResetForNewDocument();
         return true;
     });
+    // The document's reason wins over the run's: a stop is Cancelled either way.
+    return run.Reason() == TReason::Failed ? opened : run;
 }
 
-bool TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
+TOutcome TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
     // The name is the one a later save writes to: one that names no file is refused now.
-    if (!UsableName(strFName)) return false;
+    if (!UsableName(strFName)) return TReason::Failed;
     if (iSize < 0) iSize = 0;
     // A view that shares its document leaves it: the others keep it, this one starts its own.
     if (FDocument->ObserverCount() > 1) return LeaveDocument(strFName, iSize);
@@ -120,33 +123,36 @@ bool TVeldan::NewFile(const std::string& strFName, int32_t iSize) {
     TDocument& doc = Document();
     std::string previous = doc.FileName();
     doc.SetFileName(strFName);
-    if (!doc.New(iSize)) {
+    if (const TOutcome r = doc.New(iSize); !r) {
         doc.SetFileName(std::move(previous));
-        return false;
+        return r;
     }
     doc.SetOnOwnFile(false);
     ResetForNewDocument();
-    return true;
+    return TReason::Done;
 }
 
-bool TVeldan::SaveFile(const std::string& strFName) {
+TOutcome TVeldan::SaveFile(const std::string& strFName) {
     // A document without a file of its own is written only under a name given now: "Untitled" marks
     // one, and saving under it would make a file the user never named.
     const std::string& current = FDocument->FileName();
-    if (strFName.empty() && current == kUntitled) return false;
+    if (strFName.empty() && current == kUntitled) return TReason::Failed;
     const std::string target = strFName.empty() ? current : strFName;
-    if (target.empty() || !UsableName(target)) return false;
-    return RunOperation(TOperation::Save, DataSize(), [&](IProgress& progress) {
+    if (target.empty() || !UsableName(target)) return TReason::Failed;
+    TOutcome saved = TReason::Done;
+    const TOutcome run = RunOperation(TOperation::Save, DataSize(), [&](IProgress& progress) {
         // A failed or stopped save keeps the old file, and with it the modified mark and the
         // name; only the document's own file may be written in place. The document is held
         // while host code runs between the steps, so the bytes saved are the bytes marked saved.
         TDocument& doc = Document();
-        if (!doc.Save(FPlatform.Files(), target, doc.OnOwnFile() && target == doc.FileName(), progress)) return false;
+        saved = doc.Save(FPlatform.Files(), target, doc.OnOwnFile() && target == doc.FileName(), progress);
+        if (!saved) return false;
         doc.SetModified(false);
         doc.SetFileName(target);
         doc.SetOnOwnFile(true);
         return true;
     });
+    return run.Reason() == TReason::Failed ? saved : run;
 }
 
 bool TVeldan::CanClose() {
@@ -160,10 +166,10 @@ bool TVeldan::CanClose() {
     if (name == kUntitled || name.empty()) {
         std::string chosen;
         if (!FPlatform.SaveFileDialog(chosen) || chosen.empty()) return false;
-        return SaveFile(chosen);
+        return bool(SaveFile(chosen));
     }
     // A failed save must not let the host close and drop the unsaved work.
-    return SaveFile(std::string());
+    return bool(SaveFile(std::string()));
 }
 
 std::string TVeldan::GetFileName() const {
@@ -184,11 +190,9 @@ void TVeldan::SetActive() {
     SetSelectionState(FCaret.Selected);
 }
 
-void TVeldan::SetFileName(const std::string& v) {
-    if (!v.empty())
-        OpenFile(v);  // a file that cannot be opened leaves name and document as they were
-    else
-        NewFile(kUntitled, 0);
+TOutcome TVeldan::SetFileName(const std::string& v) {
+    // A file that cannot be opened leaves name and document as they were.
+    return !v.empty() ? OpenFile(v) : NewFile(kUntitled, 0);
 }
 
 void TVeldan::NewClick() { NewFile(kUntitled, 0); }
@@ -241,20 +245,20 @@ bool TVeldan::ShareDocument(TVeldan& other) {
 
 bool TVeldan::SharesDocument(const TVeldan& other) const { return FDocument == other.FDocument; }
 
-bool TVeldan::LeaveDocument(const std::string& name, int32_t size) {
-    if (FDocument->Held() || FDocument->Changing()) return false;
+TOutcome TVeldan::LeaveDocument(const std::string& name, int32_t size) {
+    if (FDocument->Held() || FDocument->Changing()) return TReason::Busy;
     std::shared_ptr<TDocument> doc;
     try {
         doc = std::make_shared<TDocument>(UndoLimit);
     } catch (const std::bad_alloc&) {
-        return false;
+        return TReason::NoMemory;
     }
     doc->SetLimit(FDocument->Limit());
     doc->SetFileOptions(FDocument->FileOptions());
-    if (!doc->New(size)) return false;
+    if (const TOutcome r = doc->New(size); !r) return r;
     doc->SetFileName(name);
     Adopt(std::move(doc));
-    return true;
+    return TReason::Done;
 }
 
 // This view shows doc from now on, from its start, with nothing selected; the history is the
@@ -293,12 +297,12 @@ void TVeldan::DocumentRenewed() {
     ResetView();
 }
 
-bool TVeldan::SetLargeDocuments(bool v) {
-    if (v == FLargeDocuments) return true;
-    if (!v && DataSize() > TDocument::kDefaultLimit) return false;
+TOutcome TVeldan::SetLargeDocuments(bool v) {
+    if (v == FLargeDocuments) return TReason::Done;
+    if (!v && DataSize() > TDocument::kDefaultLimit) return TReason::Limit;
     FLargeDocuments = v;
     Document().SetLimit(v ? INT64_MAX : TDocument::kDefaultLimit);
-    return true;
+    return TReason::Done;
 }
 
 }  // namespace veldan

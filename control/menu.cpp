@@ -1,5 +1,6 @@
 // The context menu, its visibility properties and the About window.
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -11,7 +12,7 @@ void TVeldan::BuildMenu() {
     struct TRow {
         TMenuIndex Index;
         const char* Caption;
-        void (TVeldan::*Click)();
+        std::function<void(TVeldan&)> Click;  // a command's outcome is for callers that ask; the menu does not
     };
     // Menu order; a caption of "-" is a separator and has no handler.
     const TRow rows[] = {
@@ -44,8 +45,7 @@ void TVeldan::BuildMenu() {
         item.Enabled = true;
         item.OnClick = nullptr;
         if (r.Click) {
-            auto click = r.Click;
-            item.OnClick = [this, click] { (this->*click)(); };
+            item.OnClick = [this, click = r.Click] { click(*this); };
         }
     }
     // ToggleBytesPerLine returns the new value, which the menu does not need.

@@ -69,12 +69,15 @@ private:
 
 }  // namespace
 
-bool TVeldan::RunOperation(TOperation op, int64_t total, const std::function<bool(IProgress&)>& work) {
-    if (Busy()) {
-        ++FRunner.Refusals;
-        FPlatform.Beep();
-        return false;
-    }
+TOutcome TVeldan::OperationAllowed() {
+    if (!Busy()) return TReason::Done;
+    ++FRunner.Refusals;
+    FPlatform.Beep();
+    return TReason::Busy;
+}
+
+TOutcome TVeldan::RunOperation(TOperation op, int64_t total, const std::function<bool(IProgress&)>& work) {
+    if (const TOutcome allowed = OperationAllowed(); !allowed) return allowed;
     TOperationRun run(*this, FRunner, op, total);
     bool ok = false;
     {
@@ -93,18 +96,19 @@ bool TVeldan::RunOperation(TOperation op, int64_t total, const std::function<boo
         FRunner.LastCancelled = FRunner.CancelRequested && !ok;
     }
     run.Finish(ok);
-    return ok;
+    if (ok) return TReason::Done;
+    return FRunner.LastCancelled ? TReason::Cancelled : TReason::Failed;
 }
 
-bool TVeldan::EditAllowed() {
+TOutcome TVeldan::EditAllowed() {
     // Refused whole while an operation holds the document: a command that marked the document
     // modified, or took the selection to the clipboard, before its edit was refused would leave
     // half of itself done.
     if (FDocument->Held()) {
         ++FRunner.Refusals;
-        return false;
+        return TReason::Busy;
     }
-    return !FReadOnly;
+    return TOutcome::When(!FReadOnly, TReason::ReadOnly);
 }
 
 }  // namespace veldan

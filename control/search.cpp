@@ -49,11 +49,11 @@ int64_t TVeldan::FindAs(TOperation op, const std::string& pat, bool caseSens, bo
     const int64_t total = forward ? std::max<int64_t>(size - std::max<int64_t>(from, 0), 0)
                                   : (from < 0 ? 0 : std::max<int64_t>(std::min(from, size - m) + 1, 0));
     int64_t found = -1;
-    const bool done = RunOperation(op, total, [&](IProgress& progress) {
+    const bool done = bool(RunOperation(op, total, [&](IProgress& progress) {
         found = forward ? Document().FindForward(pb, m, !caseSens, from, &progress)
                         : Document().FindBackward(pb, m, !caseSens, from, &progress);
         return !FRunner.CancelRequested;
-    });
+    }));
     if (!done) {
         stopped = true;  // cancelled, or refused while another operation runs
         return -1;

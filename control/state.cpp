@@ -113,12 +113,16 @@ void TVeldan::HandleFailure() { FPlatform.Beep(); }
 // The history is the document's: Undo in any view takes back the last change made in any. This
 // view, the one that asked, moves its caret there (HistoryApplied); the others keep theirs on
 // their bytes.
-void TVeldan::Undo() {
-    if (Document().Undo()) Repaint(*this);
+TOutcome TVeldan::Undo() {
+    const TOutcome r = Document().Undo();
+    if (r) Repaint(*this);
+    return r;
 }
 
-void TVeldan::Redo() {
-    if (Document().Redo()) Repaint(*this);
+TOutcome TVeldan::Redo() {
+    const TOutcome r = Document().Redo();
+    if (r) Repaint(*this);
+    return r;
 }
 
 void TVeldan::HandleHistoryChange(bool bEnableUndo, bool bEnableRedo) {
@@ -146,12 +150,13 @@ void TVeldan::HistoryApplied(int64_t adr) {
 
 // --- published properties ----------------------------------------------------------------
 
-void TVeldan::SetMaxUndo(int32_t v) {
-    if (v < 5 || v > 4999) return;
+TOutcome TVeldan::SetMaxUndo(int32_t v) {
+    if (v < 5 || v > 4999) return TReason::OutOfRange;
     // While an operation holds the document its history stays as it is, and so does the depth
     // shared with the other controls: the change is refused whole, as an edit would be.
-    if (!Document().ResetHistory(v)) return;
+    if (const TOutcome r = Document().ResetHistory(v); !r) return r;
     UndoLimit = v;
+    return TReason::Done;
 }
 
 void TVeldan::SetBorder(bool v) {

@@ -24,6 +24,21 @@ TPieces Zeros(int64_t count) { return count > 0 ? TPieces::Of(TZeroSource::Piece
 
 TPieces Cat(const TPieces& a, const TPieces& b) { return TPieces::Concat(a, b); }
 
+// Passes the steps on and remembers whether one said stop: a failure after it is a cancel.
+class TWatchedProgress final : public IProgress {
+public:
+    explicit TWatchedProgress(IProgress& inner) : FInner(inner) { StepBytes = inner.StepBytes; }
+    bool Step(int64_t done) override {
+        if (!FInner.Step(done)) FStopped = true;
+        return !FStopped;
+    }
+    bool Stopped() const { return FStopped; }
+
+private:
+    IProgress& FInner;
+    bool FStopped = false;
+};
+
 // The most bytes a save writes in place. The file keeps every byte it overwrites in memory for
 // the pieces of its earlier generations, so a save that would rewrite more (an insert near the
 // start shifts everything after it) writes a new file instead.
@@ -136,8 +151,8 @@ struct TDocument::TImpl final : IHistoryTarget {
     }
 
     // The size becomes size (within the limit); growth beyond the capacity is to exactly the
-    // size, with zeros, and a small one goes to the tail. False when memory runs out.
-    bool Resize(int64_t size) {
+    // size, with zeros, and a small one goes to the tail. NoMemory when memory runs out.
+    TOutcome Resize(int64_t size) {
         const int64_t old = Size_;
         const int64_t grow = size - Capacity();
         try {
@@ -148,12 +163,18 @@ struct TDocument::TImpl final : IHistoryTarget {
                 SetCells(Cat(Cells, Zeros(grow)));
             }
         } catch (const std::bad_alloc&) {
-            return false;
+            return TReason::NoMemory;
         }
         Resized(size, true);
         if (size > old) Edited(old, 0, size - old);
         else if (size < old) Edited(size, old - size, 0);
-        return true;
+        return TReason::Done;
+    }
+
+    // Why a document of size bytes cannot be made, or Done when it can.
+    TOutcome Holds(int64_t size) const {
+        if (size < 0) return TReason::OutOfRange;
+        return TOutcome::When(size <= Limit, TReason::Limit);
     }
 
     // --- IHistoryTarget ------------------------------------------------------------------------
@@ -161,7 +182,7 @@ struct TDocument::TImpl final : IHistoryTarget {
     bool CanHold(int64_t size) const override { return size >= 0 && size <= Limit; }
     uint64_t EditCount() const override { return Edits; }
     bool ApplyRecord(char kind, int64_t adr, int64_t removed, const TPieces& inserted) override {
-        return Apply(adr, removed, inserted);
+        return bool(Apply(adr, removed, inserted));
     }
     void RecordApplied(int64_t adr) override {
         Owner.Tell([&](IDocumentObserver& o) { o.HistoryApplied(adr); });
@@ -182,11 +203,11 @@ struct TDocument::TImpl final : IHistoryTarget {
 
     // removed cells at adr give way to inserted, as memmove over the whole capacity moves them:
     // old[0, a) + inserted + old[a + r, S) + (S' < C ? old[S', C) : nothing).
-    bool Apply(int64_t adr, int64_t removed, const TPieces& inserted) {
+    TOutcome Apply(int64_t adr, int64_t removed, const TPieces& inserted) {
         const int64_t S = Size_;
-        if (!Inside(adr, removed, S)) return false;
+        if (!Inside(adr, removed, S)) return TReason::OutOfRange;
         const int64_t newSize = S - removed + inserted.Size();
-        if (!CanHold(newSize)) return false;
+        if (const TOutcome held = Holds(newSize); !held) return held;
         try {
             Fold();
             const int64_t C = Capacity();
@@ -194,10 +215,10 @@ struct TDocument::TImpl final : IHistoryTarget {
             if (newSize < C) cells = Cat(cells, Cells.Slice(newSize, C - newSize));
             Commit(std::move(cells), newSize, false);
         } catch (const std::bad_alloc&) {
-            return false;
+            return TReason::NoMemory;
         }
         Edited(adr, removed, inserted.Size());
-        return true;
+        return TReason::Done;
     }
 
     // The append buffer's piece of count bytes; throws std::bad_alloc with nothing appended.
@@ -243,6 +264,8 @@ struct TDocument::TImpl final : IHistoryTarget {
     // tried: whether it wrote (or failed to write) anything; when not, the change was too large.
     bool SaveInPlace(bool& tried, IProgress& progress);
     bool SaveReplacing(IFileSystem& files, const std::string& path, IProgress& progress);
+    // The save's strategy, chosen and run; Failed for any failure (Save tells them apart).
+    TOutcome SaveAs(IFileSystem& files, const std::string& path, bool ownFile, IProgress& progress);
     int64_t Find(bool forward, const uint8_t* pat, int64_t m, bool fold, int64_t from, IProgress* progress) const;
 
     // A file kept open, read in blocks through a cache as the options say.
@@ -402,30 +425,31 @@ void TDocument::ClearReadFailed() { FImpl->ReadFailed = false; }
 
 // --- changes outside the history ------------------------------------------------------------------
 
-bool TDocument::SetSize(int64_t size) {
+TOutcome TDocument::SetSize(int64_t size) {
     if (FHeld) return Refuse();
     TChange change(*this);
     TImpl& d = *FImpl;
-    const bool ok = d.CanHold(size) && d.Resize(size);
+    TOutcome r = d.Holds(size);
+    if (r) r = d.Resize(size);
     d.Settled();
-    return ok;
+    return r;
 }
 
-bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
+TOutcome TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
     if (FHeld) return Refuse();
     TChange change(*this);
     TImpl& d = *FImpl;
     // The block must lie in the document (an empty block may start at the append position)
     // and land at a non-negative offset without taking the document past the limit.
-    if (begAdr < 0 || endAdr < begAdr - 1 || endAdr >= d.Size_ || newAdr < 0) return false;
+    if (begAdr < 0 || endAdr < begAdr - 1 || endAdr >= d.Size_ || newAdr < 0) return TReason::OutOfRange;
     const int64_t count = endAdr - begAdr + 1;
-    if (newAdr > d.Limit - count) return false;
+    if (newAdr > d.Limit - count) return TReason::Limit;
     const int64_t newSize = newAdr + count;
     // An empty block only sets the size, as SetSize does: an open cell at the end is growth.
     if (count == 0) {
-        const bool ok = d.Resize(newSize);
+        const TOutcome r = d.Resize(newSize);
         d.Settled();
-        return ok;
+        return r;
     }
     const int64_t oldSize = d.Size_;
     try {
@@ -439,28 +463,28 @@ bool TDocument::MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr) {
                             grown.Slice(newSize, C - newSize));
         d.Commit(std::move(cells), newSize, true);
     } catch (const std::bad_alloc&) {
-        return false;
+        return TReason::NoMemory;
     }
     // Everything from the landing point (or the old end, when it lands beyond) is new cells.
     const int64_t from = std::min(newAdr, oldSize);
     d.Edited(from, oldSize - from, newSize - from);
     d.Settled();
-    return true;
+    return TReason::Done;
 }
 
-bool TDocument::SetTreeByte(int64_t offset, uint8_t value) {
+TOutcome TDocument::SetTreeByte(int64_t offset, uint8_t value) {
     TImpl& d = *FImpl;
-    if (offset < 0 || offset >= d.Size_) return false;
+    if (offset < 0 || offset >= d.Size_) return TReason::OutOfRange;
     try {
         // Within the tree: the tail after it stays as it is.
         const TPieces b = d.Append(&value, 1);
         TPieces cells = Cat(Cat(d.Cells.Slice(0, offset), b), d.Cells.Slice(offset + 1, d.Base - offset - 1));
         d.Commit(std::move(cells), d.Size_, false);
     } catch (const std::bad_alloc&) {
-        return false;
+        return TReason::NoMemory;
     }
     if (FObservers.size() > 1) TellWritten(offset);
-    return true;
+    return TReason::Done;
 }
 
 // --- the one edit primitive ------------------------------------------------------------------------
@@ -468,24 +492,26 @@ bool TDocument::SetTreeByte(int64_t offset, uint8_t value) {
 namespace {
 
 // The steps after the record: host code has run in its report; beforeApply runs more; the
-// change is made only when nothing changed the document meanwhile, else the record goes.
-bool Carry(THistory::TPending rec, const std::function<void()>& beforeApply,
-           const std::function<bool()>& apply) {
+// change is made only when nothing changed the document meanwhile (else Failed), and the
+// record goes when it is not made.
+TOutcome Carry(THistory::TPending rec, const std::function<void()>& beforeApply,
+               const std::function<TOutcome()>& apply) {
     if (rec.Intact() && beforeApply) beforeApply();
-    if (rec.Intact() && apply()) return true;
-    rec.Withdraw();
-    return false;
+    TOutcome r = TReason::Failed;
+    if (rec.Intact()) r = apply();
+    if (!r) rec.Withdraw();
+    return r;
 }
 
 }  // namespace
 
-bool TDocument::Replace(int64_t first, int64_t removed, const uint8_t* bytes, int64_t inserted,
-                        const std::function<void()>& beforeApply, TKeep keep) {
+TOutcome TDocument::Replace(int64_t first, int64_t removed, const uint8_t* bytes, int64_t inserted,
+                            const std::function<void()>& beforeApply, TKeep keep) {
     if (FHeld) return Refuse();
     TChange change(*this);
     TImpl& d = *FImpl;
-    if (!Inside(first, removed, d.Size_) || inserted < 0 || (inserted > 0 && !bytes)) return false;
-    if (inserted > d.Limit || !d.CanHold(d.Size_ - removed + inserted)) return false;
+    if (!Inside(first, removed, d.Size_) || inserted < 0 || (inserted > 0 && !bytes)) return TReason::OutOfRange;
+    if (inserted > d.Limit || !d.CanHold(d.Size_ - removed + inserted)) return TReason::Limit;
     TPieces oldBytes, newBytes;
     try {
         // bytes may point into what Read gave: it is copied before anything changes.
@@ -493,75 +519,76 @@ bool TDocument::Replace(int64_t first, int64_t removed, const uint8_t* bytes, in
         d.Fold();  // the record holds pieces of the tree, never of the tail
         oldBytes = d.Cells.Slice(first, removed);
     } catch (const std::bad_alloc&) {
-        return false;
+        return TReason::NoMemory;
     }
     THistory::TPending rec = d.History.Add(oldBytes, newBytes, first);
-    const bool ok = Carry(std::move(rec), beforeApply, [&] { return d.Apply(first, removed, newBytes); });
+    const TOutcome r = Carry(std::move(rec), beforeApply, [&] { return d.Apply(first, removed, newBytes); });
     d.Settled();
-    return ok;
+    return r;
 }
 
-bool TDocument::Overwrite(int64_t offset, uint8_t value, const std::function<void()>& beforeApply, TKeep keep) {
+TOutcome TDocument::Overwrite(int64_t offset, uint8_t value, const std::function<void()>& beforeApply, TKeep keep) {
     if (FHeld) return Refuse();
     TChange change(*this);
     TImpl& d = *FImpl;
-    if (offset < 0 || offset >= d.Size_) return false;
+    if (offset < 0 || offset >= d.Size_) return TReason::OutOfRange;
     TPieces oldByte, newByte;
     try {
         newByte = d.Append(&value, 1, keep);
         d.Fold();
         oldByte = d.Cells.Slice(offset, 1);
     } catch (const std::bad_alloc&) {
-        return false;
+        return TReason::NoMemory;
     }
     THistory::TPending rec = d.History.AddOverwrite(offset, newByte, oldByte);
-    const bool ok = Carry(std::move(rec), beforeApply, [&] { return d.Apply(offset, 1, newByte); });
+    const TOutcome r = Carry(std::move(rec), beforeApply, [&] { return d.Apply(offset, 1, newByte); });
     d.Settled();
-    return ok;
+    return r;
 }
 
 // --- history ------------------------------------------------------------------------------------------
 
-bool TDocument::Undo() {
+// The history refuses only while a record's change is pending or a report runs.
+TOutcome TDocument::Undo() {
     if (FHeld) return Refuse();
     TChange change(*this);
     const bool ok = FImpl->History.Undo();
     FImpl->Settled();
-    return ok;
+    return TOutcome::When(ok, TReason::Busy);
 }
-bool TDocument::Redo() {
+TOutcome TDocument::Redo() {
     if (FHeld) return Refuse();
     TChange change(*this);
     const bool ok = FImpl->History.Redo();
     FImpl->Settled();
-    return ok;
+    return TOutcome::When(ok, TReason::Busy);
 }
 bool TDocument::CanUndo() const { return FImpl->History.CanUndo; }
 bool TDocument::CanRedo() const { return FImpl->History.CanRedo; }
 void TDocument::ReportHistory() { FImpl->History.UpdateState(); }
-bool TDocument::ResetHistory(int32_t capacity) {
+TOutcome TDocument::ResetHistory(int32_t capacity) {
     if (FHeld) return Refuse();
     FImpl->History.Init(capacity);
-    return true;
+    return TReason::Done;
 }
 const THistory& TDocument::History() const { return FImpl->History; }
 
 // --- the whole document ------------------------------------------------------------------------------
 
-bool TDocument::New(int64_t size) {
+TOutcome TDocument::New(int64_t size) {
     if (FHeld) return Refuse();
     TChange change(*this);
     TImpl& d = *FImpl;
-    if (!d.CanHold(size)) return false;
+    if (const TOutcome held = d.Holds(size); !held) return held;
     try {
         d.Replaced(Zeros(size), size, nullptr, std::string());
     } catch (const std::bad_alloc&) {
-        return false;
+        return TReason::NoMemory;
     }
-    return true;
+    return TReason::Done;
 }
 
-bool TDocument::Open(IFileSystem& files, const std::string& path, IProgress& progress) {
+TOutcome TDocument::Open(IFileSystem& files, const std::string& path, IProgress& progress) {
     if (FHeld) return Refuse();
     TChange change(*this);
     TImpl& d = *FImpl;
@@ -569,7 +596,8 @@ bool TDocument::Open(IFileSystem& files, const std::string& path, IProgress& pro
         int64_t size = -1;
         {
             std::unique_ptr<IFileReader> reader = files.OpenRead(path);
-            if (!reader || !reader->Size(size) || !d.CanHold(size)) return false;
+            if (!reader || !reader->Size(size)) return TReason::Failed;
+            if (const TOutcome held = d.Holds(size); !held) return held;
             if (size <= d.Options.ReadWholeLimit) {
                 // Small: read whole, and the file is closed again.
                 auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(std::max<int64_t>(size, 1)));
@@ -578,27 +606,28 @@ bool TDocument::Open(IFileSystem& files, const std::string& path, IProgress& pro
                 while (got < size) {
                     const int64_t want = std::min(size - got, stepper.Room());
                     const size_t n = reader->Read(bytes.get() + got, size_t(want));
-                    if (n == 0) return false;  // cut short while it was read
+                    if (n == 0) return TReason::ReadFailed;  // cut short while it was read
                     got += int64_t(n);
                     // Stopped: the bytes read so far go, the document is untouched.
-                    if (!stepper.Advance(int64_t(n))) return false;
+                    if (!stepper.Advance(int64_t(n))) return TReason::Cancelled;
                 }
                 reader.reset();
                 TPieces cells = size > 0 ? TPieces::Of(TMemorySource::Piece(std::move(bytes), size)) : TPieces();
                 d.Replaced(std::move(cells), size, nullptr, std::string());
-                return true;
+                return TReason::Done;
             }
         }
         // Large: kept open and read in blocks as they are shown.
         std::unique_ptr<ISourceFile> source = files.OpenSource(path);
-        if (!source || !source->Size(size) || !d.CanHold(size)) return false;
+        if (!source || !source->Size(size)) return TReason::Failed;
+        if (const TOutcome held = d.Holds(size); !held) return held;
         std::shared_ptr<TSharedFile> file = d.Share(std::move(source), size);
         TPieces cells = TPieces::Of(file->Piece());
         d.Replaced(std::move(cells), size, std::move(file), path);
     } catch (const std::bad_alloc&) {
-        return false;
+        return TReason::NoMemory;
     }
-    return true;
+    return TReason::Done;
 }
 
 // Only the ranges whose pieces are not the file's own bytes at their own offsets are written.
@@ -695,28 +724,42 @@ bool TDocument::TImpl::SaveReplacing(IFileSystem& files, const std::string& path
     return true;
 }
 
-bool TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile, IProgress& progress) {
+TOutcome TDocument::Save(IFileSystem& files, const std::string& path, bool ownFile, IProgress& progress) {
     if (FHeld) return Refuse();
     TChange change(*this);
     TImpl& d = *FImpl;
+    // A save that failed says why: a stop, a read of the document's bytes (flagged by the
+    // reads: the flag is watched from a clear start and keeps what it held before), the files.
+    TWatchedProgress watched(progress);
+    const bool readFailedBefore = d.ReadFailed;
+    d.ReadFailed = false;
+    TOutcome r = TReason::Failed;
     try {
-        d.Fold();
-        int64_t onDisk = -1;
-        // In place only over the very file the document was opened from, when that file still
-        // has the document's length (nobody cut it meanwhile) and its name still leads to it:
-        // once another program has renamed, deleted or replaced it, the save goes to the name,
-        // with the bytes still read from the file held.
-        if (ownFile && d.File && path == d.FilePath && d.File->Size() == d.Size_ &&
-            d.File->File().Size(onDisk) && onDisk == d.Size_ && d.File->File().AtItsName()) {
-            // The length is the file's: what changed may be written over it, when that is little.
-            bool tried = false;
-            if (d.SaveInPlace(tried, progress)) return true;
-            if (tried) return false;
-        }
-        return d.SaveReplacing(files, path, progress);
+        r = d.SaveAs(files, path, ownFile, watched);
     } catch (const std::bad_alloc&) {
-        return false;
+        r = TReason::NoMemory;
     }
+    if (r.Reason() == TReason::Failed && watched.Stopped()) r = TReason::Cancelled;
+    else if (r.Reason() == TReason::Failed && d.ReadFailed) r = TReason::ReadFailed;
+    d.ReadFailed = d.ReadFailed || readFailedBefore;
+    return r;
+}
+
+TOutcome TDocument::TImpl::SaveAs(IFileSystem& files, const std::string& path, bool ownFile, IProgress& progress) {
+    Fold();
+    int64_t onDisk = -1;
+    // In place only over the very file the document was opened from, when that file still
+    // has the document's length (nobody cut it meanwhile) and its name still leads to it:
+    // once another program has renamed, deleted or replaced it, the save goes to the name,
+    // with the bytes still read from the file held.
+    if (ownFile && File && path == FilePath && File->Size() == Size_ && File->File().Size(onDisk) &&
+        onDisk == Size_ && File->File().AtItsName()) {
+        // The length is the file's: what changed may be written over it, when that is little.
+        bool tried = false;
+        if (SaveInPlace(tried, progress)) return TReason::Done;
+        if (tried) return TReason::Failed;
+    }
+    return TOutcome::When(SaveReplacing(files, path, progress), TReason::Failed);
 }
 
 // --- search -----------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "Highlights.h"
 #include "PieceTree.h"
 #include "Progress.h"
+#include "Result.h"
 
 namespace veldan {
 
@@ -129,12 +130,12 @@ public:
     // Whether the document may become size bytes long.
     bool CanHold(int64_t size) const;
 
-    // While held, every change is refused (false, nothing changed, counted): a long operation
+    // While held, every change is refused (Busy, nothing changed, counted): a long operation
     // holds the document while host code runs between its steps, so that nothing that code
     // calls changes the bytes, the size, the history or the file under the work.
     void Hold(bool held) { FHeld += held ? 1 : -1; }
     bool Held() const { return FHeld > 0; }
-    // Counts the changes refused so: the automation layer turns one into its busy error.
+    // Counts the changes refused so (tests look at it).
     uint64_t Refusals() const { return FRefusals; }
 
     // --- reading ----------------------------------------------------------------------------
@@ -150,13 +151,14 @@ public:
     void ClearReadFailed();
 
     // --- changes outside the history (the host's own reshaping) ------------------------------
-    // Each refuses arguments outside the limits (false, nothing changed).
-    bool SetSize(int64_t size);
+    // Each refuses arguments outside the document (OutOfRange) or beyond Limit() (Limit), with
+    // nothing changed; NoMemory when memory runs out.
+    TOutcome SetSize(int64_t size);
     // Copies the block begAdr..endAdr (inclusive) to newAdr and makes the document end after it.
-    bool MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr);
+    TOutcome MoveCells(int64_t begAdr, int64_t endAdr, int64_t newAdr);
     // One cell more at the end, as SetSize(Size() + 1): a host appending byte by byte calls it
     // for every byte, so the common case, a free cell in the tail block, is made here.
-    bool Grow() {
+    TOutcome Grow() {
         if (FHeld) return Refuse();
         if (FSize == FTailFirst + FTailCount && FTailCount < FTailRoom && FSize < FLimit) {
             FTail[FTailCount++] = 0;
@@ -164,11 +166,11 @@ public:
             ++FEdits;
             for (size_t i = 0, n = FObservers.size(); i < n; ++i)
                 if (IDocumentObserver* o = FObservers[i]) o->DocumentResized();
-            return true;
+            return TReason::Done;
         }
         return SetSize(FSize + 1);
     }
-    bool SetByte(int64_t offset, uint8_t value) {
+    TOutcome SetByte(int64_t offset, uint8_t value) {
         if (FHeld) return Refuse();
         // A cell of the tail block at the end (see TImpl) is written where it lies: appending
         // byte by byte comes here for every byte.
@@ -177,7 +179,7 @@ public:
             ++FEdits;
             // One view needs no word of it: the byte was its own command's.
             if (FObservers.size() > 1) TellWritten(offset);
-            return true;
+            return TReason::Done;
         }
         return SetTreeByte(offset, value);
     }
@@ -188,56 +190,60 @@ public:
     // it (host code runs); run beforeApply (host code may run there too); then, unless the
     // document changed meanwhile, make exactly the change recorded. When it did change, the
     // record is withdrawn and nothing is changed. While a record's change is pending (and while
-    // any report runs) Undo and Redo do nothing. True when the change was made.
+    // any report runs) Undo and Redo do nothing. Done when the change was made; Failed when the
+    // record was withdrawn because the document changed meanwhile.
     //
     // Interim bytes are ones the next edit is expected to write over (the first digit of a byte
     // being typed). They are kept apart from the rest of the added bytes, so that the byte that
     // replaces them lies next to the bytes typed before it and joins their piece: a run of typed
     // bytes stays one piece instead of one piece per byte. The bytes are the same either way.
     enum class TKeep { Lasting, Interim };
-    bool Replace(int64_t first, int64_t removed, const uint8_t* bytes, int64_t inserted,
+    TOutcome Replace(int64_t first, int64_t removed, const uint8_t* bytes, int64_t inserted,
                  const std::function<void()>& beforeApply = {}, TKeep keep = TKeep::Lasting);
     // The same for one byte written over the byte at offset (its own kind of record).
-    bool Overwrite(int64_t offset, uint8_t value, const std::function<void()>& beforeApply = {},
+    TOutcome Overwrite(int64_t offset, uint8_t value, const std::function<void()>& beforeApply = {},
                    TKeep keep = TKeep::Lasting);
 
     // --- history -----------------------------------------------------------------------------
-    // False when refused (a record's change pending, or a report running).
-    bool Undo();
-    bool Redo();
+    // Busy when refused (held, a record's change pending, or a report running); Done otherwise,
+    // also when there was nothing to undo or redo.
+    TOutcome Undo();
+    TOutcome Redo();
     bool CanUndo() const;
     bool CanRedo() const;
     // Reports the history's state (HistoryChanged) as it stands.
     void ReportHistory();
     // Empties the history and gives it capacity slots; reports nothing. Refused while held.
-    bool ResetHistory(int32_t capacity);
+    TOutcome ResetHistory(int32_t capacity);
     const THistory& History() const;
 
     // --- the whole document ------------------------------------------------------------------
-    // Opens path as the document (read whole up to kReadWholeLimit, else kept open); false, with
-    // the document as it was, when it cannot be opened or is larger than Limit(). The history
+    // Opens path as the document (read whole up to kReadWholeLimit, else kept open); with the
+    // document as it was, Failed when it cannot be opened, Limit when it is larger than Limit(),
+    // ReadFailed when it was cut short while it was read, NoMemory. The history
     // starts over (not reported). A file read whole steps with done = the bytes read so far of
-    // the file's size; a stop there is a failure that leaves the document. One kept open is
+    // the file's size; a stop there (Cancelled) leaves the document. One kept open is
     // opened at once and does not step.
-    bool Open(IFileSystem& files, const std::string& path, IProgress& progress);
-    bool Open(IFileSystem& files, const std::string& path) {
+    TOutcome Open(IFileSystem& files, const std::string& path, IProgress& progress);
+    TOutcome Open(IFileSystem& files, const std::string& path) {
         TNoProgress progress;
         return Open(files, path, progress);
     }
     // size zero bytes, a capacity of exactly size, nothing of the previous document left; the
-    // history starts over (not reported). False when size is outside the limit or memory runs out.
-    bool New(int64_t size);
+    // history starts over (not reported). OutOfRange, Limit or NoMemory when it cannot be made.
+    TOutcome New(int64_t size);
     // Writes the document to path. In place when path is the document's own file (ownFile), the
     // document rests on it (a large file, kept open), the length is unchanged and little changed (up to 64 MiB of bytes
     // that are not the file's own at their own offsets): only the changed ranges are written,
     // then flushed. Otherwise through a temporary file beside path that replaces it in one step
-    // (always for a file that was read whole). False, with the old file and the document untouched, when anything fails (a full
-    // disk). After a save the document rests on the saved file; Undo still gives the right bytes.
+    // (always for a file that was read whole). With the old file and the document untouched when
+    // anything fails: Failed (a full disk), ReadFailed (the document's own file would not give its
+    // bytes), NoMemory. After a save the document rests on the saved file; Undo still gives the right bytes.
     // It steps with done of Size(): the bytes written so far, or in place the part of the changed
-    // bytes written, scaled onto Size(). A stop is a failure: the temporary file goes, or what
+    // bytes written, scaled onto Size(). A stop (Cancelled): the temporary file goes, or what
     // was written in place is put back, and everything stays as it was.
-    bool Save(IFileSystem& files, const std::string& path, bool ownFile, IProgress& progress);
-    bool Save(IFileSystem& files, const std::string& path, bool ownFile) {
+    TOutcome Save(IFileSystem& files, const std::string& path, bool ownFile, IProgress& progress);
+    TOutcome Save(IFileSystem& files, const std::string& path, bool ownFile) {
         TNoProgress progress;
         return Save(files, path, ownFile, progress);
     }
@@ -261,15 +267,15 @@ public:
 
 private:
     friend class TChange;
-    bool SetTreeByte(int64_t offset, uint8_t value);
+    TOutcome SetTreeByte(int64_t offset, uint8_t value);
     // A byte written in place, told to every view as a change of one cell.
     void TellWritten(int64_t offset);
     // Calls fn for every observer there was when it began and that is still there.
     template <class F>
     void Tell(F&& fn);
-    bool Refuse() {
+    TOutcome Refuse() {
         ++FRefusals;
-        return false;
+        return TReason::Busy;
     }
 
     // Kept by TImpl, read and written inline: the size, the edit counter, the limit, and the

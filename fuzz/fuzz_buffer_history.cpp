@@ -62,9 +62,9 @@ std::vector<uint8_t> ReadCells(TVeldan& v) {
     TDocument& d = v.Document();
     const int64_t size = d.Size(), capacity = d.Capacity();
     std::vector<uint8_t> cells(static_cast<size_t>(capacity));
-    if (capacity > size) Check(d.SetSize(capacity), "growing within the capacity");
+    if (capacity > size) Check(bool(d.SetSize(capacity)), "growing within the capacity");
     Check(d.Read(0, cells.data(), cells.size()), "every cell reads");
-    if (capacity > size) Check(d.SetSize(size), "shrinking back");
+    if (capacity > size) Check(bool(d.SetSize(size)), "shrinking back");
     return cells;
 }
 
@@ -187,23 +187,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 0: {
                 int32_t a = in.Offset(n);
                 if (!BigButValidSize(int64_t(a) + 1))
-                    Check(v.SetDataSize(a) == model.SetDataSize(a), "SetDataSize accepts as the model");
+                    Check(bool(v.SetDataSize(a)) == model.SetDataSize(a), "SetDataSize accepts as the model");
                 break;
             }
             case 1: {
                 int32_t b = in.Offset(n), e = in.Offset(n), to = in.Offset(n);
                 if (!BigButValidMove(v, b, e, to))
-                    Check(v.MoveCells(b, e, to) == model.MoveCells(b, e, to), "MoveCells accepts as the model");
+                    Check(bool(v.MoveCells(b, e, to)) == model.MoveCells(b, e, to), "MoveCells accepts as the model");
                 break;
             }
             case 2: {
                 int32_t f = in.Offset(n), l = in.Offset(n);
-                Check(v.DeleteRange(f, l) == model.DeleteRange(f, l), "DeleteRange accepts as the model");
+                Check(bool(v.DeleteRange(f, l)) == model.DeleteRange(f, l), "DeleteRange accepts as the model");
                 break;
             }
             case 3: {
                 int32_t p = in.Offset(n);
-                Check(v.OpenGap(p) == model.OpenGap(p), "OpenGap accepts as the model");
+                Check(bool(v.OpenGap(p)) == model.OpenGap(p), "OpenGap accepts as the model");
                 break;
             }
             case 4: {

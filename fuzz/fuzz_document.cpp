@@ -170,7 +170,7 @@ private:
                 Edit(outer, valid, [&] { return Model.RecordReplace(a, r, with); },
                      [&] { Model.Apply(a, r, with); },
                      [&](const std::function<void()>& before) {
-                         return Doc->Replace(a, r, with.data(), int64_t(with.size()), before);
+                         return bool(Doc->Replace(a, r, with.data(), int64_t(with.size()), before));
                      });
                 return valid;
             }
@@ -180,37 +180,37 @@ private:
                 const bool valid = a >= 0 && a < S;
                 Edit(outer, valid, [&] { return Model.RecordOverwrite(a, v); },
                      [&] { Model.Cells[size_t(a)] = v; },
-                     [&](const std::function<void()>& before) { return Doc->Overwrite(a, v, before); });
+                     [&](const std::function<void()>& before) { return bool(Doc->Overwrite(a, v, before)); });
                 return valid;
             }
             case 3: {  // SetSize, shrinking or growing, within the capacity or beyond
                 const int64_t n = In.Byte() % 4 == 0 ? In.Offset(S, C) : C - 8 + In.Byte() % 24;
                 const bool ok = Model.SetSize(n);
-                Check(Doc->SetSize(n) == ok, "SetSize");
+                Check(bool(Doc->SetSize(n)) == ok, "SetSize");
                 return ok;
             }
             case 4: {  // MoveCells
                 const int64_t b = In.Offset(S, C), e = In.Byte() % 4 == 0 ? b - 1 : In.Offset(S, C);
                 const int64_t to = In.Offset(S, C);
                 const bool ok = Model.MoveCells(b, e, to);
-                Check(Doc->MoveCells(b, e, to) == ok, "MoveCells");
+                Check(bool(Doc->MoveCells(b, e, to)) == ok, "MoveCells");
                 return ok;
             }
             case 5: {  // SetByte
                 const int64_t a = In.Offset(S, C);
                 const uint8_t v = In.Byte();
                 const bool ok = Model.SetByte(a, v);
-                Check(Doc->SetByte(a, v) == ok, "SetByte");
+                Check(bool(Doc->SetByte(a, v)) == ok, "SetByte");
                 return ok;
             }
             case 6:
             case 7: {
-                const bool done = Doc->Undo();
+                const bool done = bool(Doc->Undo());
                 Check(done == outer, "Undo refused exactly inside a report");
                 return done && Model.Undo() >= 0;
             }
             case 8: {
-                const bool done = Doc->Redo();
+                const bool done = bool(Doc->Redo());
                 Check(done == outer, "Redo refused exactly inside a report");
                 return done && Model.Redo() >= 0;
             }
@@ -225,7 +225,7 @@ private:
                 const std::string& path = Paths[In.Byte() % 2];
                 const uint8_t disk = In.Byte();
                 Files.DiskFree = disk < 32 ? int64_t(disk) : -1;
-                const bool ok = Doc->Save(Files, path, path == Own);
+                const bool ok = bool(Doc->Save(Files, path, path == Own));
                 Files.DiskFree = -1;
                 const bool mustFit = disk >= 32 || Model.Size <= int64_t(disk);
                 if (mustFit) Check(ok, "a save with room");
@@ -245,14 +245,14 @@ private:
                 if (!outer) return false;
                 const std::string& path = Paths[In.Byte() % 2];
                 const bool exists = Saved.count(path) > 0;
-                const bool ok = Doc->Open(Files, path);
+                const bool ok = bool(Doc->Open(Files, path));
                 Check(ok == exists, "Open");
                 if (ok) Model.Load(Saved[path]), Own = path;
                 return ok;
             }
             case 12: {  // New
                 const int64_t n = In.Byte() % 32;
-                Check(Doc->New(n), "New");
+                Check(bool(Doc->New(n)), "New");
                 Model.New(n);
                 return true;
             }
@@ -269,14 +269,14 @@ private:
                     const int64_t at = Model.Size;
                     const bool ok = Model.MoveCells(at, at - 1, at + 1);
                     // As the editor opens it, as SetSize does, and as a block move of nothing does.
-                    const bool grown = how & 16    ? Doc->MoveCells(at, at - 1, at + 1)
-                                       : how & 128 ? Doc->SetSize(at + 1)
-                                                   : Doc->Grow();
+                    const bool grown = bool(how & 16    ? Doc->MoveCells(at, at - 1, at + 1)
+                                            : how & 128 ? Doc->SetSize(at + 1)
+                                                        : Doc->Grow());
                     Check(grown == ok, "a cell opened at the end");
                     changed = changed || ok;
                     if (ok && !(how & 32)) {
                         const uint8_t v = In.Byte();
-                        Check(Doc->SetByte(at, v) == Model.SetByte(at, v), "SetByte at the end");
+                        Check(bool(Doc->SetByte(at, v)) == Model.SetByte(at, v), "SetByte at the end");
                     }
                     if (how & 64) {
                         const TBytes want = Model.Bytes();

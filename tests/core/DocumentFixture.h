@@ -153,8 +153,8 @@ public:
     }
     bool Replace(int64_t adr, int64_t removed, const std::string& with,
                  const std::function<void()>& beforeApply = {}) {
-        return Doc->Replace(adr, removed, reinterpret_cast<const uint8_t*>(with.data()), int64_t(with.size()),
-                            beforeApply);
+        return bool(Doc->Replace(adr, removed, reinterpret_cast<const uint8_t*>(with.data()), int64_t(with.size()),
+                                 beforeApply));
     }
     // The document and the model agree on the size, every cell and the history's state.
     void ExpectModel(const std::string& where) const {

@@ -120,20 +120,20 @@ TEST_F(BufferTest, SingleBytesOutsideTheDocumentAreIgnored) {
 // Arguments outside the buffer's limits are refused: false, and nothing changes.
 TEST_F(BufferTest, OutOfRangeArgumentsAreRefusedAndChangeNothing) {
     const struct { const char* what; std::function<bool(TVeldan&)> call; } cases[] = {
-        {"SetDataSize(-2)", [](TVeldan& v) { return v.SetDataSize(-2); }},
-        {"SetDataSize(INT32_MIN)", [](TVeldan& v) { return v.SetDataSize(INT32_MIN); }},
-        {"SetDataSize(INT32_MAX): 2^31 bytes", [](TVeldan& v) { return v.SetDataSize(INT32_MAX); }},
-        {"MoveCells begAdr < 0", [](TVeldan& v) { return v.MoveCells(-1, 5, 0); }},
-        {"MoveCells begAdr > endAdr + 1", [](TVeldan& v) { return v.MoveCells(6, 4, 0); }},
-        {"MoveCells endAdr past the end", [](TVeldan& v) { return v.MoveCells(0, 10, 2); }},
-        {"MoveCells newAdr < 0", [](TVeldan& v) { return v.MoveCells(2, 5, -1); }},
-        {"MoveCells past 2^31 - 1", [](TVeldan& v) { return v.MoveCells(0, 9, INT32_MAX - 5); }},
-        {"MoveCells all extremes", [](TVeldan& v) { return v.MoveCells(INT32_MIN, INT32_MAX, INT32_MIN); }},
-        {"DeleteRange last = size", [](TVeldan& v) { return v.DeleteRange(3, 10); }},
-        {"DeleteRange first < 0", [](TVeldan& v) { return v.DeleteRange(-1, 3); }},
-        {"DeleteRange first > last + 1", [](TVeldan& v) { return v.DeleteRange(5, 2); }},
-        {"OpenGap(-1)", [](TVeldan& v) { return v.OpenGap(-1); }},
-        {"OpenGap past the append position", [](TVeldan& v) { return v.OpenGap(11); }},
+        {"SetDataSize(-2)", [](TVeldan& v) { return bool(v.SetDataSize(-2)); }},
+        {"SetDataSize(INT32_MIN)", [](TVeldan& v) { return bool(v.SetDataSize(INT32_MIN)); }},
+        {"SetDataSize(INT32_MAX): 2^31 bytes", [](TVeldan& v) { return bool(v.SetDataSize(INT32_MAX)); }},
+        {"MoveCells begAdr < 0", [](TVeldan& v) { return bool(v.MoveCells(-1, 5, 0)); }},
+        {"MoveCells begAdr > endAdr + 1", [](TVeldan& v) { return bool(v.MoveCells(6, 4, 0)); }},
+        {"MoveCells endAdr past the end", [](TVeldan& v) { return bool(v.MoveCells(0, 10, 2)); }},
+        {"MoveCells newAdr < 0", [](TVeldan& v) { return bool(v.MoveCells(2, 5, -1)); }},
+        {"MoveCells past 2^31 - 1", [](TVeldan& v) { return bool(v.MoveCells(0, 9, INT32_MAX - 5)); }},
+        {"MoveCells all extremes", [](TVeldan& v) { return bool(v.MoveCells(INT32_MIN, INT32_MAX, INT32_MIN)); }},
+        {"DeleteRange last = size", [](TVeldan& v) { return bool(v.DeleteRange(3, 10)); }},
+        {"DeleteRange first < 0", [](TVeldan& v) { return bool(v.DeleteRange(-1, 3)); }},
+        {"DeleteRange first > last + 1", [](TVeldan& v) { return bool(v.DeleteRange(5, 2)); }},
+        {"OpenGap(-1)", [](TVeldan& v) { return bool(v.OpenGap(-1)); }},
+        {"OpenGap past the append position", [](TVeldan& v) { return bool(v.OpenGap(11)); }},
     };
     for (const auto& c : cases) {
         auto& v = Make(10);

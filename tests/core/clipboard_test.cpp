@@ -224,13 +224,13 @@ TEST_F(ClipboardTest, DeleteRemovesTheSelectionOrTheByteAtTheCaret) {
 }
 
 TEST_F(ClipboardTest, ReadOnlyStopsCutDeleteAndPaste) {
-    for (auto op : {&TVeldan::CutClick, &TVeldan::Delete, &TVeldan::Paste}) {
+    for (std::function<void(TVeldan&)> op : {std::function<void(TVeldan&)>(&TVeldan::CutClick), {&TVeldan::Delete}, {&TVeldan::Paste}}) {
         Make();
         SetBytes("ABCD");
         Clip().PutText("xy");
         Ctl->SetReadOnly(true);
         Ctl->SetSelection(true, 1, 2);
-        (Ctl.get()->*op)();
+        op(*Ctl);
         EXPECT_EQ(Text(), "ABCD");
         EXPECT_FALSE(Ctl->Modified());
         EXPECT_FALSE(Ctl->Document().CanUndo());

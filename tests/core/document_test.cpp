@@ -15,16 +15,16 @@ namespace fs = std::filesystem;
 struct TBoth {
     TDocument& D;
     TDocumentModel& M;
-    void SetSize(int64_t n) { EXPECT_EQ(D.SetSize(n), M.SetSize(n)) << "SetSize " << n; }
+    void SetSize(int64_t n) { EXPECT_EQ(bool(D.SetSize(n)), M.SetSize(n)) << "SetSize " << n; }
     void Move(int64_t b, int64_t e, int64_t to) {
-        EXPECT_EQ(D.MoveCells(b, e, to), M.MoveCells(b, e, to)) << "MoveCells " << b << " " << e << " " << to;
+        EXPECT_EQ(bool(D.MoveCells(b, e, to)), M.MoveCells(b, e, to)) << "MoveCells " << b << " " << e << " " << to;
     }
-    void Set(int64_t at, uint8_t v) { EXPECT_EQ(D.SetByte(at, v), M.SetByte(at, v)) << "SetByte " << at; }
+    void Set(int64_t at, uint8_t v) { EXPECT_EQ(bool(D.SetByte(at, v)), M.SetByte(at, v)) << "SetByte " << at; }
     void Rep(int64_t a, int64_t r, const std::string& s) {
-        const bool ok = D.Replace(a, r, reinterpret_cast<const uint8_t*>(s.data()), int64_t(s.size()));
+        const bool ok = bool(D.Replace(a, r, reinterpret_cast<const uint8_t*>(s.data()), int64_t(s.size())));
         EXPECT_EQ(ok, M.Replace(a, r, B(s))) << "Replace " << a << " " << r << " " << s;
     }
-    void Over(int64_t a, uint8_t v) { EXPECT_EQ(D.Overwrite(a, v), M.Overwrite(a, v)) << "Overwrite " << a; }
+    void Over(int64_t a, uint8_t v) { EXPECT_EQ(bool(D.Overwrite(a, v)), M.Overwrite(a, v)) << "Overwrite " << a; }
 };
 
 std::string Hundred() {

@@ -1001,11 +1001,11 @@ TEST_F(FileStepsTest, StoppedPartWayLeavesEverythingAndFinishedGivesTheResult) {
         bool InPlace;
     } cases[] = {
         {"save over a file read whole", TOperation::Save, [this](TVeldan& v) { OpenEdited(v, false); },
-         [](TVeldan& v) { return v.SaveFile(""); }, 0, "doc.bin", false},
+         [](TVeldan& v) { return bool(v.SaveFile("")); }, 0, "doc.bin", false},
         {"save under a new name", TOperation::Save, [this](TVeldan& v) { OpenEdited(v, false); },
-         [&](TVeldan& v) { return v.SaveFile(PathOf("new.bin")); }, 0, "new.bin", false},
+         [&](TVeldan& v) { return bool(v.SaveFile(PathOf("new.bin"))); }, 0, "new.bin", false},
         {"save in place", TOperation::Save, [this](TVeldan& v) { OpenEdited(v, true); },
-         [](TVeldan& v) { return v.SaveFile(""); }, 0, "doc.bin", true},
+         [](TVeldan& v) { return bool(v.SaveFile("")); }, 0, "doc.bin", true},
         {"save from the close prompt", TOperation::Save, [this](TVeldan& v) { OpenEdited(v, false); },
          [this](TVeldan& v) {
              Plat.MessageAnswers = {veldan::mrYes};
@@ -1018,7 +1018,7 @@ TEST_F(FileStepsTest, StoppedPartWayLeavesEverythingAndFinishedGivesTheResult) {
              v.SetSelection(true, 400, 30);
              v.GotoAdr(9000);
          },
-         [&](TVeldan& v) { return v.OpenFile(PathOf("other.bin")); }, 0, nullptr, false},
+         [&](TVeldan& v) { return bool(v.OpenFile(PathOf("other.bin"))); }, 0, nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -1126,11 +1126,11 @@ TEST_F(FileStepsTest, HostCallsDuringASaveOrAnOpenAreRefusedAndItCompletes) {
         {"Undo", [](TVeldan& v) { return v.Undo(), false; }},
         {"Redo", [](TVeldan& v) { return v.Redo(), false; }},
         {"SetByteData", [](TVeldan& v) { return v.SetByteData(0, 0x99), false; }},
-        {"SetDataSize", [](TVeldan& v) { return v.SetDataSize(10); }},
-        {"NewFile", [](TVeldan& v) { return v.NewFile("inner", 3); }},
-        {"SaveFile elsewhere", [this](TVeldan& v) { return v.SaveFile(PathOf("inner.bin")); }},
-        {"SaveFile itself", [](TVeldan& v) { return v.SaveFile(""); }},
-        {"OpenFile", [this](TVeldan& v) { return v.OpenFile(PathOf("other.bin")); }},
+        {"SetDataSize", [](TVeldan& v) { return bool(v.SetDataSize(10)); }},
+        {"NewFile", [](TVeldan& v) { return bool(v.NewFile("inner", 3)); }},
+        {"SaveFile elsewhere", [this](TVeldan& v) { return bool(v.SaveFile(PathOf("inner.bin"))); }},
+        {"SaveFile itself", [](TVeldan& v) { return bool(v.SaveFile("")); }},
+        {"OpenFile", [this](TVeldan& v) { return bool(v.OpenFile(PathOf("other.bin"))); }},
         {"MaxUndo", [](TVeldan& v) { return v.SetMaxUndo(7), v.MaxUndo() == 7; }},
     };
     enum TKind { kReplacing, kInPlace, kOpen };

@@ -206,12 +206,12 @@ TEST_F(OperationTest, HostCodeBetweenStepsReadsButCannotChangeTheDocument) {
     std::vector<std::string> accepted;
     const std::vector<TTry> tries = {
         {"SetByteData", [&] { v.SetByteData(0, 0x55); return v.GetByteData(0) == 0x55; }},
-        {"SetDataSize", [&] { return v.SetDataSize(10); }},
-        {"MoveCells", [&] { return v.MoveCells(0, 9, 20); }},
-        {"DeleteRange", [&] { return v.DeleteRange(0, 9); }},
+        {"SetDataSize", [&] { return bool(v.SetDataSize(10)); }},
+        {"MoveCells", [&] { return bool(v.MoveCells(0, 9, 20)); }},
+        {"DeleteRange", [&] { return bool(v.DeleteRange(0, 9)); }},
         {"Undo", [&] { v.Undo(); return v.GetByteData(399000) != 0xAB; }},
-        {"NewFile", [&] { return v.NewFile("other.bin", 10); }},
-        {"SaveFile", [&] { return v.SaveFile("saved.bin"); }},
+        {"NewFile", [&] { return bool(v.NewFile("other.bin", 10)); }},
+        {"SaveFile", [&] { return bool(v.SaveFile("saved.bin")); }},
         {"nested SearchStr", [&] { return v.SearchStr("\xAB\xCD", true, true); }},
         {"FindFrom", [&] { return v.FindFrom("\xAB\xCD", true, true, 0) >= 0; }},
         {"ReplaceStr", [&] { return v.ReplaceStr("\xAB\xCD", true, true, "x"); }},

@@ -262,7 +262,7 @@ TEST_F(ViewsTest, AViewCannotLeaveOrJoinWhileAnOperationHoldsTheDocument) {
     // Once it is over they may.
     EXPECT_TRUE(b.ShareDocument(a));
     a.OnProgress = [&](TOperation, int64_t, int64_t, bool&) {
-        if (a.Busy()) edited = b.SetDataSize(3);
+        if (a.Busy()) edited = bool(b.SetDataSize(3));
     };
     ASSERT_TRUE(a.RunOperation(TOperation::Search, 2, [&](IProgress& p) {
         return p.Step(1) && p.Step(2);
