@@ -15,6 +15,7 @@
 #include "../platform/Platform.h"
 #include "../document/Highlights.h"
 #include "numeric.h"
+#include "painter.h"
 #include "parts.h"
 
 namespace veldan {
@@ -171,6 +172,32 @@ public:
     // A character cell of a code page other than the system's: text is UTF-8.
     virtual void DrawCellUtf8(int slot, int row, ICanvas& canvas, std::string_view text, TSize size);
     bool IsSelectedOffset(int64_t offset) const;
+
+    // --- painting in layers (render.cpp, painter.cpp) ------------------------------------
+    // The shaders that colour the grid's cells, asked in this order, a later one drawn over an
+    // earlier one: the view's highlights, then its selection. Insert puts one at index (the end
+    // when past it), Remove takes one out (false when it is not there); both repaint.
+    const std::vector<std::shared_ptr<ICellShader>>& Shaders() const { return FShaders; }
+    void InsertShader(size_t index, std::shared_ptr<ICellShader> shader);
+    bool RemoveShader(const ICellShader* shader);
+    // The selection as the grid shows it, lo..hi, not clipped to the document; false when none.
+    bool SelectedSpan(int64_t& lo, int64_t& hi) const;
+    // What the screen's grid is drawn in, from the view's properties and its layout.
+    TGridStyle ScreenStyle() const;
+    // Marks view rows (0 the top one), or the rows that show the bytes first..last, to be drawn
+    // by the next paint request: marks made before it comes are painted once, together. A
+    // paint request for part of the window paints the rows that reach into it and places no
+    // caret; DrawGrid stays the immediate, whole repaint.
+    void InvalidateRows(int first, int count);
+    void InvalidateRange(int64_t first, int64_t last);
+    // Draws rows first .. first + rows - 1 of the view now.
+    void PaintRows(int first, int rows);
+    // The view rows that reach into the client rows top..bottom - 1; false when none.
+    bool RowsIn(int top, int bottom, int& first, int& count) const;
+    // The rectangles DrawCell and DrawPrintCell (printing.cpp) fill for a cell; false for none.
+    bool ScreenCellPlace(int slot, int row, TSize size, TRect& rect) const;
+    bool PrintCellPlace(int slot, int row, TSize size, TRect& rect) const;
+    // --- end of painting in layers ------------------------------------------------------
 
     // --- caret, selection and navigation (caret.cpp) ------------------------------------
     bool IsHexSide() const;
@@ -567,11 +594,12 @@ private:
     };
     TAccessSeen FAccessSeen;
     mutable std::unique_ptr<IAccessibleText> FAccessibleText;  // made when first asked for
-    // The visible rows' bytes, read once per paint (kept to spare an allocation per paint).
-    std::vector<uint8_t> FPaintBytes;
-    std::vector<uint8_t> FPaintRoles;  // what each of them is in UTF-8 (codepage.h)
-    THighlightShades FPaintShades;  // and their highlight looks
     int32_t FTipId = 0;                    // the highlight whose hint the tooltip shows
+    // --- painting in layers: the shaders, the screen's painter (its buffers kept from one
+    // paint to the next), and whether rows were marked since the last paint request.
+    std::vector<std::shared_ptr<ICellShader>> FShaders{NewHighlightShader(*this), NewSelectionShader(*this)};
+    TGridPainter FPainter;
+    bool FRowsInvalid = false;
 
     // Copy in two steps (clipboard.cpp): the blocks made for the selected range, then filled and
     // put on the clipboard with no event, so that Cut's are there before it records or removes a byte.

@@ -325,9 +325,16 @@ void TVeldan::EnterChars(const std::string& bytes) {
         return;
     }
     FDocument->SetModified(true);
-    if (doc.Replace(at, n, src, len, recorded)) GotoAdr(at + len);
     FCaret.Digit = 0;
-    DrawGrid();
+    if (!doc.Replace(at, n, src, len, recorded)) {
+        DrawGrid();
+        return;
+    }
+    GotoAdr(at + len);
+    // As a single byte typed: the rows of the bytes that changed are painted when the window
+    // asks, and the caret is placed again as a repaint placed it.
+    InvalidateRange(at, n == len ? at + len - 1 : INT64_MAX);
+    if (FWindow && FWindow->HasHandle()) PlaceCaret(FCaret.Col, FCaret.Row);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Byte entry: digits and characters typed into the document.
 
+#include <cstdint>
 #include <utility>
 
 #include "Veldan.h"
@@ -54,6 +55,10 @@ TOutcome TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
     using TKeep = TDocument::TKeep;
     const int digitsAfter = first ? 1 : FCaret.Digit + 1;
     const TKeep keep = IsHexSide() && digitsAfter < digits ? TKeep::Interim : TKeep::Lasting;
+    // The bytes whose cells changed, painted when the window next asks; none known: the whole
+    // grid now. A byte written over changes its own cell, one put in or taken out every cell
+    // after it.
+    int64_t changedFrom = -1, changedTo = -1;
     if (first && FCaret.Digit == 0 && ReplaceSelection) {
         NormalizeSelection();
         int64_t s = FCaret.SelStart, e = FCaret.SelEnd;
@@ -71,6 +76,8 @@ TOutcome TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             ClearSelection();
         };
         if ((r = doc.Replace(s, n, &value, 1, clearRecorded, keep))) {
+            changedFrom = s;
+            changedTo = n == 1 ? s : INT64_MAX;
             GotoAdr(s);
             FCaret.Digit = 1;
         }
@@ -79,9 +86,16 @@ TOutcome TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             FPlatform.Beep();
             return TReason::Limit;
         }
-        if ((r = doc.Replace(cur, 0, &value, 1, {}, keep))) FCaret.Digit = 1;
+        if ((r = doc.Replace(cur, 0, &value, 1, {}, keep))) {
+            changedFrom = cur;
+            changedTo = INT64_MAX;
+            FCaret.Digit = 1;
+        }
     } else if (first) {
-        if ((r = doc.Overwrite(cur, value, {}, keep))) FCaret.Digit = 1;
+        if ((r = doc.Overwrite(cur, value, {}, keep))) {
+            changedFrom = changedTo = cur;
+            FCaret.Digit = 1;
+        }
     } else {
         uint8_t old = 0;
         const int v = doc.Read(cur, &old, 1) ? old * base + Value : -1;
@@ -95,6 +109,7 @@ TOutcome TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
             FPlatform.Beep();
             r = TReason::OutOfRange;
         } else if ((r = doc.Overwrite(cur, uint8_t(v), {}, keep))) {
+            changedFrom = changedTo = cur;
             if (++FCaret.Digit >= digits) {
                 FCaret.Digit = 0;
                 NextCell();
@@ -104,7 +119,14 @@ TOutcome TVeldan::EnterValue(uint8_t Value, bool ReplaceSelection) {
         }
     }
     FDocument->SetModified(true);
-    DrawGrid();
+    if (changedFrom < 0) {
+        DrawGrid();
+        return r;
+    }
+    // Keys typed faster than the window paints come to one paint of the rows they changed.
+    // The caret is placed again as a repaint would have placed it, with its event.
+    InvalidateRange(changedFrom, changedTo);
+    if (FWindow && FWindow->HasHandle()) PlaceCaret(FCaret.Col, FCaret.Row);
     return r;
 }
 

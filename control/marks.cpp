@@ -46,7 +46,9 @@ int64_t Shifted(int64_t p, int64_t first, int64_t removed, int64_t inserted) {
 // were on. The caret is placed again once the change has settled.
 void TVeldan::DocumentEdited(int64_t first, int64_t removed, int64_t inserted) {
     if (FDocument->Actor() == this) return;  // its own command places the caret
-    if (FWindow) FWindow->Invalidate();
+    // Another view's change: the rows of the cells it changed are painted when the window
+    // asks (a change in place its own bytes, any other every cell from the first).
+    InvalidateRange(first, removed == inserted ? first + removed - 1 : INT64_MAX);
     if (removed == inserted) return;  // in place: nothing moved
     if (!FCaret.Following) {
         FCaret.Following = true;

@@ -7,7 +7,6 @@
 
 #include "Veldan.h"
 #include "grid.h"
-#include "codepage.h"
 #include "format.h"
 #include "numeric.h"
 
@@ -119,67 +118,46 @@ void TVeldan::PrintPage(int64_t first, int64_t last, ICanvas& canvas) {
     const int64_t size = DataSize();
     if (size <= 0) return;
     if (first < 0) first = 0;
-    const int B = FStyle.BytesPerLine;
-    const TSize offsetSize{FPrintGrid.OffsetCellWidth, FPrintGrid.LineHeight};
-    const TSize hexSize{FPrintGrid.HexCellWidth, FPrintGrid.HexCellHeight};
-    const TSize textSize{FPrintGrid.TextCellWidth, FPrintGrid.TextCellHeight};
-    const std::string blank(9, ' ');
-    const std::string noLabel(12, ' ');
-    char label[kOffsetLabelCapacity];
+
+    // The page is drawn by the screen's painter and shaders, so it shows the highlights and the
+    // selection as the screen does. What stays the printout's own: one font (the value
+    // column's) in the canvas's colours, every column, hexadecimal values and labels, controls
+    // as dots, its own cell sizes and column positions, and its cells through DrawPrintCell.
+    const TColor plainFore = canvas.TextColor(), plainBack = canvas.BackColor();
+    TGridStyle style;
+    style.OffsetFont = style.HexFont = style.TextFont = &HexFont();
+    style.OffsetFore = style.HexFore = style.TextFore = plainFore;
+    style.Back = plainBack;
+    style.Label = TSize{FPrintGrid.OffsetCellWidth, FPrintGrid.LineHeight};
+    style.Hex = TSize{FPrintGrid.HexCellWidth, FPrintGrid.HexCellHeight};
+    style.Text = TSize{FPrintGrid.TextCellWidth, FPrintGrid.TextCellHeight};
+    style.ValueMode = hmHex;
+    style.HexLabels = true;
+    style.AllChars = false;
+    style.CodePage = CharCodePage();
 
     const int64_t bpl = BplOf(FStyle.BytesPerLine);
-    int64_t off = first - first % bpl;
-    // The page's bytes in one read; what cannot be read prints blank.
-    const int64_t pageBytes = std::clamp<int64_t>(size - off, 0, bpl * FPrintGrid.VisibleLines);
-    std::vector<uint8_t> bytes(static_cast<size_t>(pageBytes));
-    const int64_t readable = ReadShown(off, pageBytes, bytes.data());
-    NoteReadFailure();
-    const int64_t pageStart = off, readEnd = off + readable;
-    THighlightShades shades;
-    Highlights().Shade(pageStart, pageBytes, shades);
-    const TColor plainFore = canvas.TextColor(), plainBack = canvas.BackColor();
-    for (int row = 0; row < FPrintGrid.VisibleLines && off <= last; ++row) {
-        // The printout's labels are hexadecimal whatever the screen's offset mode.
-        DrawPrintCell(0, row, canvas,
-                      off <= size ? std::string_view(label, WriteOffsetLabel(label, off, true)) : noLabel,
-                      offsetSize);
-        for (int j = 0; j < B; ++j, ++off) {
-            if (off < readEnd) {
-                const uint8_t b = bytes[size_t(off - pageStart)];
-                char value[2];
-                WriteHex2(value, b);
-                const THighlightLook* mark = shades.At(off - pageStart);
-                canvas.SetTextColor(mark ? mark->Fore : plainFore);
-                canvas.SetBackColor(mark ? mark->Back : plainBack);
-                DrawPrintCell(j + 1, row, canvas, std::string_view(value, 2), hexSize);
-                if (FStyle.CharCodePage != 0) {
-                    char chr[4];
-                    const size_t at = size_t(off - pageStart);
-                    const size_t len = codepage::CellText(FStyle.CharCodePage, false, bytes.data(), size_t(readable), at, chr);
-                    DrawPrintCell(B + j + 1, row, canvas, std::string_view(chr, len), textSize, true);
-                } else {
-                    const char ch = TextChar(b);
-                    DrawPrintCell(B + j + 1, row, canvas, std::string_view(&ch, 1), textSize);
-                }
-                if (mark) {
-                    canvas.SetTextColor(plainFore);
-                    canvas.SetBackColor(plainBack);
-                }
-            } else {
-                DrawPrintCell(j + 1, row, canvas, blank, hexSize);
-                DrawPrintCell(B + j + 1, row, canvas, blank, textSize);
-            }
-        }
-    }
+    TGridPainter painter;
+    painter.Paint(*this, canvas, style, TGridPainter::TSurface::Page, TGridRows{first - first % bpl, 0, FPrintGrid.VisibleLines, last});
+    // The next page takes its plain colours from the canvas.
+    canvas.SelectFont(HexFont());
+    canvas.SetTextColor(plainFore);
+    canvas.SetBackColor(plainBack);
+}
+
+bool TVeldan::PrintCellPlace(int slot, int row, TSize size, TRect& rect) const {
+    if (slot < 0 || size_t(slot) >= FPrintGrid.ColumnX.size()) return false;
+    const int x = FPrintGrid.ColumnX[size_t(slot)];
+    const int y = Saturate32(int64_t(size.cy) * row + FGrid.TopMargin);
+    rect = TRect{x, y, Saturate32(int64_t(x) + size.cx + FPrintGrid.Gap), Saturate32(int64_t(y) + size.cy)};
+    return true;
 }
 
 void TVeldan::DrawPrintCell(int slot, int row, ICanvas& canvas, std::string_view text, TSize size, bool utf8) {
-    if (slot < 0 || size_t(slot) >= FPrintGrid.ColumnX.size()) return;
-    const int x = FPrintGrid.ColumnX[size_t(slot)];
-    const int y = Saturate32(int64_t(size.cy) * row + FGrid.TopMargin);
-    const TRect rect{x, y, Saturate32(int64_t(x) + size.cx + FPrintGrid.Gap), Saturate32(int64_t(y) + size.cy)};
-    if (utf8) canvas.TextRectOpaqueUtf8(rect, x, y, text);
-    else canvas.TextRectOpaque(rect, x, y, text);
+    TRect rect;
+    if (!PrintCellPlace(slot, row, size, rect)) return;
+    if (utf8) canvas.TextRectOpaqueUtf8(rect, rect.Left, rect.Top, text);
+    else canvas.TextRectOpaque(rect, rect.Left, rect.Top, text);
 }
 
 }  // namespace veldan

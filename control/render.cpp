@@ -2,42 +2,15 @@
 #include <algorithm>
 #include <climits>
 #include <string_view>
+#include <utility>
 
 #include "Veldan.h"
-#include "codepage.h"
 #include "format.h"
 #include "scopes.h"
 
 namespace veldan {
 
 namespace {
-
-// The texts of every byte in every value mode and as a character, made once: the drawing
-// loop only picks them, so a repaint formats nothing per cell.
-struct TCellTexts {
-    char Hex[256][2];
-    char Dec[256][3];
-    char Bin[256][8];
-    char Chr[256][1];
-
-    TCellTexts() {
-        for (int b = 0; b < 256; ++b) {
-            WriteHex2(Hex[b], uint8_t(b));
-            WriteDec3(Dec[b], uint8_t(b));
-            WriteBin8(Bin[b], uint8_t(b));
-            Chr[b][0] = char(b);
-        }
-    }
-};
-
-const TCellTexts& CellTexts() {
-    static const TCellTexts t;
-    return t;
-}
-
-constexpr std::string_view kBlankLabel = "            ";  // twelve spaces
-constexpr std::string_view kBlankCell = "         ";      // nine spaces
-constexpr std::string_view kDot = ".";
 
 bool InSelection(bool selected, int64_t a, int64_t b, int64_t offset) {
     if (!selected) return false;
@@ -47,106 +20,123 @@ bool InSelection(bool selected, int64_t a, int64_t b, int64_t offset) {
 
 }  // namespace
 
-void TVeldan::HandlePaint() { DrawGrid(); }
+void TVeldan::HandlePaint() {
+    if (!FWindow) return;
+    // A paint that catches up with rows marked invalid draws them and leaves the caret where
+    // it was placed when they were marked, so it raises no caret event of its own: of the part
+    // of the window the platform names, the rows that reach into it; on a platform that names
+    // none, every row. Any other paint request is a whole repaint, as DrawGrid.
+    TRect area;
+    const bool part = FWindow->PaintArea(area);
+    const bool marked = std::exchange(FRowsInvalid, false);
+    int first = 0, count = 0;
+    if (part) {
+        if (RowsIn(area.Top, area.Bottom, first, count)) PaintRows(first, count);
+    } else if (marked) {
+        PaintRows(0, FGrid.VisibleLines + 1);
+    } else {
+        DrawGrid();
+    }
+}
 
 void TVeldan::DrawGrid() {
     // Without a window there is nothing to draw on (and no screen device to borrow).
     if (!FWindow || !FWindow->HasHandle()) return;
-    const TCellTexts& texts = CellTexts();
-    const int B = std::max<int>(FStyle.BytesPerLine, 1);
-    const TSize labelSize{FGrid.OffsetCellWidth, FGrid.LineHeight};
-    const TSize hexSize{FGrid.HexCellWidth, FGrid.HexCellHeight};
-    const TSize textSize{FGrid.TextCellWidth, FGrid.TextCellHeight};
-    const bool focused = FWindow->Focused();
-    const int64_t size = DataSize();
-    const int64_t top = GetTopOffset();
-    // The visible rows' bytes in one read. What cannot be read (a file cut short) stays blank:
-    // the read hands over the bytes up to the first it could not get.
-    const int64_t shown = std::clamp<int64_t>(size - top, 0, int64_t(B) * (int64_t(FGrid.VisibleLines) + 1));
-    // A UTF-8 sequence may begin before the first byte shown or end after the last: the bytes
-    // around the view come along, enough for the longest sequence.
-    const int32_t cp = FStyle.CharCodePage;
-    const bool aroundView = cp == codepage::kUtf8 && FStyle.TextVisible;
-    const int64_t before = aroundView ? std::min<int64_t>(top, 3) : 0;
-    const int64_t after = aroundView ? std::clamp<int64_t>(size - top - shown, 0, 3) : 0;
-    FPaintBytes.resize(size_t(before + shown + after));
-    const int64_t got = ReadShown(top - before, before + shown + after, FPaintBytes.data());
-    NoteReadFailure();
-    const int64_t readEnd = top + std::clamp<int64_t>(got - before, 0, shown);
-    const size_t known = size_t(std::max<int64_t>(got, 0));
-    const codepage::TPageCells* pageCells = codepage::PageCells(cp);
-    if (aroundView) {
-        FPaintRoles.resize(known);
-        codepage::Utf8Roles(FPaintBytes.data(), known, FPaintRoles.data());
-    }
-    Highlights().Shade(top, shown, FPaintShades);
-
-    {
-        TDrawScope draw(*FWindow);
-        ICanvas& c = draw.Canvas();
-        c.SelectFont(FStyle.HexFont);
-        c.SetOrigin(-GetHorzScrollPos(), 0);
-        c.SetBackColor(FStyle.BGColor);
-        if (focused) FWindow->HideCaret();
-
-        char labelBuf[kOffsetLabelCapacity];
-        const bool hexLabel = FStyle.OffsetMode != omDec;
-        int64_t offset = top;
-        for (int row = 0; row <= FGrid.VisibleLines; ++row) {
-            std::string_view label =
-                offset <= size ? std::string_view(labelBuf, WriteOffsetLabel(labelBuf, offset, hexLabel)) : kBlankLabel;
-            if (FStyle.OffsetVisible) {
-                c.SelectFont(FStyle.OffsetFont);
-                c.SetTextColor(FStyle.OffsetFont.Color);
-                c.SetBackColor(FStyle.BGColor);
-                DrawCell(0, row, c, label, labelSize);
-            }
-            for (int j = 0; j < B; ++j, ++offset) {
-                std::string_view value = kBlankCell, chr = kBlankCell;
-                bool chrUtf8 = false;
-                if (offset >= top && offset < readEnd) {
-                    const size_t at = size_t(offset - top + before);
-                    const uint8_t b = FPaintBytes[at];
-                    switch (FStyle.HexMode) {
-                        case hmDec: value = std::string_view(texts.Dec[b], 3); break;
-                        case hmBin: value = std::string_view(texts.Bin[b], 8); break;
-                        default: value = std::string_view(texts.Hex[b], 2); break;
-                    }
-                    chrUtf8 = cp != 0;
-                    if (pageCells) {
-                        chr = pageCells->Cell(b, FStyle.TextAllChars);
-                    } else if (aroundView) {
-                        chr = codepage::Utf8Cell(FPaintBytes.data(), FPaintRoles[at], at, FStyle.TextAllChars);
-                    } else {
-                        chr = ShowsAsDot(b) && !FStyle.TextAllChars ? kDot : std::string_view(texts.Chr[b], 1);
-                    }
-                }
-                const bool sel = InSelection(FCaret.Selected, FCaret.SelStart, FCaret.SelEnd, offset);
-                // The selection's colours win over a highlight's.
-                const THighlightLook* mark = sel ? nullptr : FPaintShades.At(offset - top);
-                const TColor back = sel ? FStyle.HighLightColor : mark ? mark->Back : FStyle.BGColor;
-                if (FStyle.HexVisible) {
-                    c.SelectFont(FStyle.HexFont);
-                    c.SetTextColor(sel ? FStyle.HighLightTextColor : mark ? mark->Fore : FStyle.HexFont.Color);
-                    c.SetBackColor(back);
-                    DrawCell(j + 1, row, c, value, hexSize);
-                }
-                if (FStyle.TextVisible) {
-                    c.SelectFont(FStyle.TextFont);
-                    c.SetTextColor(sel ? FStyle.HighLightTextColor : mark ? mark->Fore : FStyle.TextFont.Color);
-                    c.SetBackColor(back);
-                    if (chrUtf8) DrawCellUtf8(B + j + 1, row, c, chr, textSize);
-                    else DrawCell(B + j + 1, row, c, chr, textSize);
-                }
-                if (sel || mark) {
-                    c.SetTextColor(FStyle.TextVisible ? FStyle.TextFont.Color : FStyle.HexFont.Color);
-                    c.SetBackColor(FStyle.BGColor);
-                }
-            }
-        }
-        if (focused) FWindow->ShowCaret();
-    }
+    PaintRows(0, FGrid.VisibleLines + 1);
     PlaceCaret(FCaret.Col, FCaret.Row);
+}
+
+TGridStyle TVeldan::ScreenStyle() const {
+    TGridStyle s;
+    s.OffsetFont = &OffsetFont();
+    s.HexFont = &HexFont();
+    s.TextFont = &TextFont();
+    s.OffsetFore = OffsetFont().Color;
+    s.HexFore = HexFont().Color;
+    s.TextFore = TextFont().Color;
+    s.Back = BGColor();
+    s.Label = TSize{FGrid.OffsetCellWidth, FGrid.LineHeight};
+    s.Hex = TSize{FGrid.HexCellWidth, FGrid.HexCellHeight};
+    s.Text = TSize{FGrid.TextCellWidth, FGrid.TextCellHeight};
+    s.OffsetVisible = OffsetVisible();
+    s.HexVisible = HexVisible();
+    s.TextVisible = TextVisible();
+    s.ValueMode = HexMode();
+    s.HexLabels = OffsetMode() != omDec;
+    s.AllChars = TextAllChars();
+    s.CodePage = CharCodePage();
+    return s;
+}
+
+void TVeldan::PaintRows(int firstRow, int rows) {
+    if (!FWindow || !FWindow->HasHandle()) return;
+    const bool focused = FWindow->Focused();
+    TDrawScope draw(*FWindow);
+    ICanvas& c = draw.Canvas();
+    c.SelectFont(HexFont());
+    c.SetOrigin(-GetHorzScrollPos(), 0);
+    c.SetBackColor(BGColor());
+    if (focused) FWindow->HideCaret();
+    FPainter.Paint(*this, c, ScreenStyle(), TGridPainter::TSurface::Screen, TGridRows{GetTopOffset(), firstRow, rows});
+    // The canvas keeps the plain colours for whoever draws next.
+    c.SetTextColor(TextVisible() ? TextFont().Color : HexFont().Color);
+    c.SetBackColor(BGColor());
+    if (focused) FWindow->ShowCaret();
+}
+
+bool TVeldan::RowsIn(int top, int bottom, int& first, int& count) const {
+    // Columns may differ in height (each has its font): a row reaches from the shortest
+    // column's top to the tallest one's bottom.
+    const int64_t lo = std::max(1, std::min({FGrid.LineHeight, FGrid.HexCellHeight, FGrid.TextCellHeight}));
+    const int64_t hi = std::max({1, FGrid.LineHeight, FGrid.HexCellHeight, FGrid.TextCellHeight});
+    const int64_t rows = int64_t(FGrid.VisibleLines) + 1;
+    const int64_t a = std::max<int64_t>((int64_t(top) - FGrid.TopMargin) / hi, 0);
+    const int64_t b = std::min<int64_t>((int64_t(bottom) - 1 - FGrid.TopMargin) / lo, rows - 1);
+    if (bottom <= top || b < a) return false;
+    first = int(a);
+    count = int(b - a + 1);
+    return true;
+}
+
+void TVeldan::InvalidateRows(int first, int count) {
+    if (!FWindow || !FWindow->HasHandle() || count <= 0) return;
+    const int64_t lo = std::max(1, std::min({FGrid.LineHeight, FGrid.HexCellHeight, FGrid.TextCellHeight}));
+    const int64_t hi = std::max({1, FGrid.LineHeight, FGrid.HexCellHeight, FGrid.TextCellHeight});
+    const int64_t top = int64_t(FGrid.TopMargin) + int64_t(std::max(first, 0)) * lo;
+    const int64_t bottom = int64_t(FGrid.TopMargin) + (int64_t(first) + count) * hi;
+    FRowsInvalid = true;
+    FWindow->InvalidateRect(TRect{0, Saturate32(top), FWindow->ClientWidth(), Saturate32(bottom)});
+}
+
+void TVeldan::InvalidateRange(int64_t first, int64_t last) {
+    const int64_t B = BplOf(BytesPerLine());
+    const int64_t top = GetTopOffset();
+    const int64_t cells = B * (int64_t(FGrid.VisibleLines) + 1);
+    if (last < first || last < top || first - top >= cells) return;
+    const int64_t a = std::max<int64_t>(first - top, 0) / B;
+    const int64_t b = (std::min(last - top, cells - 1)) / B;
+    InvalidateRows(int(a), int(b - a + 1));
+}
+
+bool TVeldan::SelectedSpan(int64_t& lo, int64_t& hi) const {
+    if (!FCaret.Selected) return false;
+    lo = std::min(FCaret.SelStart, FCaret.SelEnd);
+    hi = std::max(FCaret.SelStart, FCaret.SelEnd);
+    return true;
+}
+
+void TVeldan::InsertShader(size_t index, std::shared_ptr<ICellShader> shader) {
+    if (!shader) return;
+    FShaders.insert(FShaders.begin() + std::ptrdiff_t(std::min(index, FShaders.size())), std::move(shader));
+    if (FWindow && FWindow->HasHandle()) FWindow->Invalidate();
+}
+
+bool TVeldan::RemoveShader(const ICellShader* shader) {
+    const auto it = std::find_if(FShaders.begin(), FShaders.end(), [&](const auto& s) { return s.get() == shader; });
+    if (it == FShaders.end()) return false;
+    FShaders.erase(it);
+    if (FWindow && FWindow->HasHandle()) FWindow->Invalidate();
+    return true;
 }
 
 bool TVeldan::CellPlace(int slot, int row, TSize size, TRect& r) const {
@@ -168,6 +158,10 @@ void TVeldan::DrawCell(int slot, int row, ICanvas& canvas, std::string_view text
 void TVeldan::DrawCellUtf8(int slot, int row, ICanvas& canvas, std::string_view text, TSize size) {
     TRect r;
     if (CellPlace(slot, row, size, r)) canvas.TextRectOpaqueUtf8(r, r.Left, r.Top, text);
+}
+
+bool TVeldan::ScreenCellPlace(int slot, int row, TSize size, TRect& rect) const {
+    return CellPlace(slot, row, size, rect);
 }
 
 bool TVeldan::IsSelectedOffset(int64_t offset) const {

@@ -1,9 +1,10 @@
 // Fuzz target: random user input and public operations, with handlers that re-enter the control.
 //
-// Keys with every modifier state, characters, clicks, drags and timer ticks arrive through the
-// headless platform as a user gives them; public operations get random and out-of-range
-// arguments; event handlers sometimes run further operations in the middle of an edit. After
-// every step the control's invariants are checked; the sanitizers watch every memory access.
+// Keys with every modifier state, characters, clicks, drags, timer ticks and paint requests
+// arrive through the headless platform as a user gives them; public operations get random and
+// out-of-range arguments; event handlers sometimes run further operations in the middle of an
+// edit. After every step the control's invariants are checked; the sanitizers watch every
+// memory access.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -72,7 +73,7 @@ struct TRun {
         auto x = [&] { return In.ConsumeIntegralInRange(-60, 700); };
         auto y = [&] { return In.ConsumeIntegralInRange(-60, 500); };
         auto& clip = headless::ProcessClipboard();
-        switch (In.ConsumeIntegralInRange(0, 43)) {
+        switch (In.ConsumeIntegralInRange(0, 44)) {
             case 0: case 1: case 2: case 3:
                 user.Key(In.ConsumeBool() ? keys[In.ConsumeIntegralInRange<size_t>(0, std::size(keys) - 1)]
                                           : TKey(In.ConsumeIntegralInRange(0, kKeyCount - 1)),
@@ -152,6 +153,8 @@ struct TRun {
                 if (In.ConsumeIntegralInRange(0, 5) == 0) V.ClearHighlights();
                 else V.RemoveHighlight(In.ConsumeIntegralInRange<int32_t>(-1, 60));
                 break;
+            // The paint request the window would run now: the whole window, or the rows marked.
+            case 44: Win.ProcessPaint(); break;
             default: TVeldan::InsertMode = In.ConsumeBool(); break;
         }
     }

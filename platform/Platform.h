@@ -240,6 +240,14 @@ public:
     // code page).
     virtual TSize TextExtentUtf8(std::string_view text) = 0;
     virtual void TextRectOpaqueUtf8(const TRect& rect, int x, int y, std::string_view text) = 0;
+    // Shapes, each in the colour it is handed: the text and back colours stay as they were, so
+    // a cell's border drawn between two texts changes nothing of the next text. Coordinates go
+    // through the origin as text's do. A rectangle is filled or framed up to, not including, its
+    // right and bottom edges; the frame is one pixel wide, inside the rectangle. A line is one
+    // pixel wide and leaves out its end point, as the system draws lines.
+    virtual void FillRect(const TRect& rect, TColor c) = 0;
+    virtual void FrameRect(const TRect& rect, TColor c) = 0;
+    virtual void Line(int x1, int y1, int x2, int y2, TColor c) = 0;
 };
 
 // What the window tells the control. Implemented by the control.
@@ -300,6 +308,12 @@ public:
     virtual int ClientHeight() const = 0;
     virtual void Invalidate() = 0;
     virtual void UpdateNow() = 0;  // paint pending invalid areas now
+    // Adds rect (client coordinates) to the area the next paint request repaints: requests
+    // made before it comes are painted once, together.
+    virtual void InvalidateRect(const TRect& rect) = 0;
+    // While a paint request runs: the part of the client area it has to paint, false when
+    // that is the whole window (a platform that always repaints whole says so).
+    virtual bool PaintArea(TRect& area) const { (void)area; return false; }
 
     // Drawing outside a paint request: the screen shows the result by EndDraw.
     virtual ICanvas& BeginDraw() = 0;

@@ -72,6 +72,29 @@ void THeadlessCanvas::TextRectOpaque(const TRect& rect, int x, int y, std::strin
     Outputs.push_back(std::move(t));
 }
 
+void THeadlessCanvas::Shape(TShapeOut::TKind kind, const TRect& rect, TColor c) {
+    if (!Record) return;
+    Shapes.push_back(TShapeOut{kind, TRect{rect.Left + FDX, rect.Top + FDY, rect.Right + FDX, rect.Bottom + FDY}, c});
+}
+
+namespace {
+bool Meets(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+// The pixels a shape covers, as a rectangle: a line's from its two points.
+TRect Covered(const TShapeOut& s) {
+    if (s.Kind != TShapeOut::Line) return s.Rect;
+    const TRect& r = s.Rect;
+    return TRect{std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right) + 1,
+                 std::max(r.Top, r.Bottom) + 1};
+}
+}  // namespace
+
+void THeadlessCanvas::Forget(const TRect& area) {
+    std::erase_if(Outputs, [&](const TTextOut& t) { return Meets(t.Rect, area); });
+    std::erase_if(Shapes, [&](const TShapeOut& s) { return Meets(Covered(s), area); });
+}
+
 const TTextOut* THeadlessCanvas::At(int x, int y) const {
     for (auto it = Outputs.rbegin(); it != Outputs.rend(); ++it)
         if (it->Rect.Left == x && it->Rect.Top == y) return &*it;
@@ -133,10 +156,37 @@ void THeadlessWindow::Invalidate() {
 
 void THeadlessWindow::UpdateNow() { ProcessPaint(); }
 
+void THeadlessWindow::InvalidateRect(const TRect& rect) {
+    const TRect r{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, ClientWidth()),
+                  std::min(rect.Bottom, ClientHeight())};
+    if (!FHasHandle || r.Right <= r.Left || r.Bottom <= r.Top) return;
+    ++AreaInvalidations;
+    if (!AreaPending) {
+        InvalidArea = r;
+        AreaPending = true;
+        return;
+    }
+    InvalidArea = TRect{std::min(InvalidArea.Left, r.Left), std::min(InvalidArea.Top, r.Top),
+                        std::max(InvalidArea.Right, r.Right), std::max(InvalidArea.Bottom, r.Bottom)};
+}
+
+bool THeadlessWindow::PaintArea(TRect& area) const {
+    if (!FPaintingArea) return false;
+    area = FPaintArea;
+    return true;
+}
+
 ICanvas& THeadlessWindow::BeginDraw() {
     if (FDrawDepth++ == 0) {
         ++DrawCount;
-        if (FCanvas.Record) FCanvas.Outputs.clear();
+        if (FCanvas.Record) {
+            if (FPaintingArea) {
+                FCanvas.Forget(FPaintArea);
+            } else {
+                FCanvas.Outputs.clear();
+                FCanvas.Shapes.clear();
+            }
+        }
     }
     return FCanvas;
 }
@@ -252,13 +302,30 @@ void THeadlessWindow::SetSize(int width, int height) {
 
 void THeadlessWindow::ProcessPaint() {
     if (Invalid) Paint();
+    else PaintInvalidArea();
+}
+
+void THeadlessWindow::PaintInvalidArea() {
+    if (!AreaPending || !FHasHandle || FDrawDepth > 0) return;
+    AreaPending = false;
+    ++PaintCount;
+    ++AreaPaints;
+    FPaintArea = InvalidArea;
+    FPaintingArea = true;
+    RunPaint();
+    FPaintingArea = false;
 }
 
 void THeadlessWindow::Paint() {
     if (!FHasHandle) return;
     Invalid = false;
+    AreaPending = false;  // the whole window takes in every area
     ++PaintCount;
-    // The background erase, then the control's own painting.
+    RunPaint();
+}
+
+void THeadlessWindow::RunPaint() {
+    // The background erase (of the area painted), then the control's own painting.
     ICanvas& c = BeginDraw();
     TColor back = c.BackColor();
     c.SetBackColor(Background);
@@ -682,8 +749,9 @@ bool THeadlessPrinter::BeginDoc(const std::string& title) {
 }
 
 void THeadlessPrinter::FlushPage() {
-    Pages.push_back(TPrintedPage{std::move(FCanvas.Outputs)});
+    Pages.push_back(TPrintedPage{std::move(FCanvas.Outputs), std::move(FCanvas.Shapes)});
     FCanvas.Outputs.clear();
+    FCanvas.Shapes.clear();
 }
 
 bool THeadlessPrinter::NewPage() {

@@ -27,6 +27,15 @@ struct TTextOut {
     TColor BackColor = 0;
 };
 
+// One shape drawn on a canvas, in device coordinates (origin applied). A line keeps its two
+// points as the rectangle's corners: (Left, Top) to (Right, Bottom).
+struct TShapeOut {
+    enum TKind : uint8_t { Fill, Frame, Line };
+    TKind Kind = Fill;
+    TRect Rect;
+    TColor Color = 0;
+};
+
 // Text metrics: every character is 7 pixels wide, "M" 8, one line 16 high, all at 8 points;
 // other point sizes scale linearly. Tests may replace the function.
 using TMetricFn = std::function<TSize(std::string_view text, const TFont& font)>;
@@ -45,6 +54,9 @@ public:
     void TextRectOpaque(const TRect& rect, int x, int y, std::string_view text) override;
     TSize TextExtentUtf8(std::string_view text) override;
     void TextRectOpaqueUtf8(const TRect& rect, int x, int y, std::string_view text) override;
+    void FillRect(const TRect& rect, TColor c) override { Shape(TShapeOut::Fill, rect, c); }
+    void FrameRect(const TRect& rect, TColor c) override { Shape(TShapeOut::Frame, rect, c); }
+    void Line(int x1, int y1, int x2, int y2, TColor c) override { Shape(TShapeOut::Line, TRect{x1, y1, x2, y2}, c); }
 
     const TFont& Font() const { return FFont; }
     int OriginX() const { return FDX; }
@@ -54,11 +66,17 @@ public:
     size_t TextOutCount = 0;     // outputs since the counter was last reset
     size_t FontSelects = 0;
     std::vector<TTextOut> Outputs;
+    std::vector<TShapeOut> Shapes;  // recorded as Outputs are (Record), in the order drawn
     // The last output whose rectangle's top-left corner is (x, y), device coordinates.
     const TTextOut* At(int x, int y) const;
-    void Clear() { Outputs.clear(); TextOutCount = 0; }
+    void Clear() { Outputs.clear(); Shapes.clear(); TextOutCount = 0; }
+    // Forgets what was drawn into area (device coordinates), as a paint of that area draws it
+    // again: the outputs and shapes that reach into it.
+    void Forget(const TRect& area);
 
 private:
+    void Shape(TShapeOut::TKind kind, const TRect& rect, TColor c);
+
     const TMetricFn* FMetric;
     TFont FFont;
     TColor FTextColor = 0;
@@ -87,6 +105,8 @@ public:
     int ClientHeight() const override;
     void Invalidate() override;
     void UpdateNow() override;
+    void InvalidateRect(const TRect& rect) override;
+    bool PaintArea(TRect& area) const override;
     ICanvas& BeginDraw() override;
     void EndDraw() override;
     ICanvas* MeasureCanvas() override { return &FMeasure; }
@@ -127,14 +147,23 @@ public:
     // Outer size; the client area is that less the shown scroll bars. Fires the resize
     // notification when the client size changes (and the window exists).
     void SetSize(int width, int height);
-    // Runs a paint request now when the window is invalid (background erase, then paint).
+    // Runs a paint request now when the window is invalid (background erase, then paint), or
+    // one for the area invalidated by InvalidateRect when only that is.
     void ProcessPaint();
     // Runs a paint request whether or not the window is invalid.
     void Paint();
+    // Runs a paint request for the area InvalidateRect collected, when there is one: what was
+    // drawn there before is forgotten, the rest of the outputs stay, as on a screen.
+    void PaintInvalidArea();
     void KillFocus();  // focus moves away to nothing
 
     IWindowHandler& Handler() { return FHandler; }
-    THeadlessCanvas& Canvas() { return FCanvas; }
+    // What the screen shows: a paint of the area invalidated by InvalidateRect that is still
+    // waiting runs first, as the system would have run it before anyone looks.
+    THeadlessCanvas& Canvas() {
+        if (AreaPending && FDrawDepth == 0) PaintInvalidArea();
+        return FCanvas;
+    }
     const TScrollBarState& Bar(TScrollBarKind b) const { return b == TScrollBarKind::Vert ? FVert : FHorz; }
 
     TWindowParams Params;
@@ -145,6 +174,12 @@ public:
     bool Running = true;
     bool Invalid = false;
     int InvalidateCount = 0;
+    // What InvalidateRect collected since the last paint, clipped to the client area: one
+    // rectangle around every request, as the system's update region is painted.
+    bool AreaPending = false;
+    TRect InvalidArea;
+    int AreaInvalidations = 0;  // InvalidateRect calls that reached the client area
+    int AreaPaints = 0;         // paint requests for InvalidArea alone
     int PaintCount = 0;      // paint requests
     int DrawCount = 0;       // outermost BeginDraw .. EndDraw brackets
     int FrontCount = 0;
@@ -158,6 +193,7 @@ public:
     bool CaretVisible() const { return CaretExists && CaretHideLevel == 0; }
 
 private:
+    void RunPaint();  // one paint request: erase, then the handler, in a drawing bracket
     void ApplyBarVisibility(TScrollBarKind bar, bool shown);
     void ClientChanged(int oldW, int oldH);
 
@@ -170,6 +206,8 @@ private:
     bool FVisible = true;
     bool FEnabled = true;
     int FDrawDepth = 0;
+    bool FPaintingArea = false;  // a paint request for InvalidArea runs
+    TRect FPaintArea;
 };
 
 class THeadlessTimer : public ITimer {
@@ -300,6 +338,7 @@ private:
 
 struct TPrintedPage {
     std::vector<TTextOut> Outputs;
+    std::vector<TShapeOut> Shapes;
 };
 
 class THeadlessPrinter : public IPrinter {

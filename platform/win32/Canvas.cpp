@@ -588,4 +588,39 @@ void TGdiCanvas::FillDevice(const RECT& rect, TColor c) {
     SetViewportOrgEx(FDC, old.x, old.y, nullptr);
 }
 
+void TGdiCanvas::FillRect(const TRect& rect, TColor c) {
+    if (!FDC || rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
+    // Pending runs first: the shape goes over what was asked before it, under what comes after.
+    Flush();
+    const RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    const RECT dev{r.left + FOriginX, r.top + FOriginY, r.right + FOriginX, r.bottom + FOriginY};
+    UnionRect(&FInked, &FInked, &dev);
+    const COLORREF bg = ToColorRef(c);
+    ::SetBkColor(FDC, bg);
+    ExtTextOutA(FDC, 0, 0, ETO_OPAQUE, &r, "", 0, nullptr);
+    // The text outputs' background is applied again when the next one differs from this.
+    FAppliedBack = bg;
+}
+
+void TGdiCanvas::FrameRect(const TRect& rect, TColor c) {
+    if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
+    FillRect(TRect{rect.Left, rect.Top, rect.Right, rect.Top + 1}, c);
+    FillRect(TRect{rect.Left, rect.Bottom - 1, rect.Right, rect.Bottom}, c);
+    FillRect(TRect{rect.Left, rect.Top, rect.Left + 1, rect.Bottom}, c);
+    FillRect(TRect{rect.Right - 1, rect.Top, rect.Right, rect.Bottom}, c);
+}
+
+void TGdiCanvas::Line(int x1, int y1, int x2, int y2, TColor c) {
+    if (!FDC) return;
+    Flush();
+    TPenHandle pen(CreatePen(PS_SOLID, 1, ToColorRef(c)));
+    if (!pen) return;
+    const RECT dev{std::min(x1, x2) + FOriginX, std::min(y1, y2) + FOriginY, std::max(x1, x2) + FOriginX + 1,
+                   std::max(y1, y2) + FOriginY + 1};
+    UnionRect(&FInked, &FInked, &dev);
+    TSelection selected(FDC, pen.Get());
+    MoveToEx(FDC, x1, y1, nullptr);
+    LineTo(FDC, x2, y2);
+}
+
 }  // namespace veldan::win32

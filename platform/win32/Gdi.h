@@ -56,6 +56,7 @@ private:
 using TFontHandle = TGdiObject<HFONT>;
 using TBitmapHandle = TGdiObject<HBITMAP>;
 using TBrushHandle = TGdiObject<HBRUSH>;
+using TPenHandle = TGdiObject<HPEN>;
 
 // A device context we created (memory or printer DC), deleted with DeleteDC.
 class TOwnedDC {
@@ -222,6 +223,9 @@ public:
     void TextRectOpaque(const TRect& rect, int x, int y, std::string_view text) override;
     TSize TextExtentUtf8(std::string_view text) override;
     void TextRectOpaqueUtf8(const TRect& rect, int x, int y, std::string_view text) override;
+    void FillRect(const TRect& rect, TColor c) override;
+    void FrameRect(const TRect& rect, TColor c) override;
+    void Line(int x1, int y1, int x2, int y2, TColor c) override;
 
     // Draws every text output still held in a run. Anything that reads or changes the DC
     // behind the canvas's back calls it first.

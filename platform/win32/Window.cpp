@@ -632,7 +632,7 @@ void TWindowImpl::EndDraw() {
         // shows draws this one.
         // Once is enough until the window paints again.
         if (FHwnd && !FUnseenInvalid) {
-            InvalidateRect(FHwnd, nullptr, FALSE);
+            ::InvalidateRect(FHwnd, nullptr, FALSE);
             FUnseenInvalid = true;
         }
         return;
@@ -693,7 +693,14 @@ int TWindowImpl::ClientHeight() const {
 }
 
 void TWindowImpl::Invalidate() {
-    if (FHwnd) InvalidateRect(FHwnd, nullptr, FALSE);
+    if (FHwnd) ::InvalidateRect(FHwnd, nullptr, FALSE);
+}
+
+void TWindowImpl::InvalidateRect(const TRect& rect) {
+    // The frame is drawn whole into the buffer at every paint, so the area only decides what
+    // reaches the screen; requests until the paint come together in the window's update region.
+    const RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    if (FHwnd && r.right > r.left && r.bottom > r.top) ::InvalidateRect(FHwnd, &r, FALSE);
 }
 
 void TWindowImpl::UpdateNow() {
@@ -733,7 +740,7 @@ void TWindowImpl::SetEnabled(bool v) {
 
 void TWindowImpl::SetBackgroundColor(TColor c) {
     FBackground = c;
-    if (FHwnd) InvalidateRect(FHwnd, nullptr, TRUE);
+    if (FHwnd) ::InvalidateRect(FHwnd, nullptr, TRUE);
 }
 
 void TWindowImpl::SetCursorId(int16_t id) {

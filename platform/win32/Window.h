@@ -21,6 +21,7 @@ public:
     int ClientHeight() const override;
     void Invalidate() override;
     void UpdateNow() override;
+    void InvalidateRect(const TRect& rect) override;
     ICanvas& BeginDraw() override;
     void EndDraw() override;
     ICanvas* MeasureCanvas() override;
@@ -146,6 +147,9 @@ private:
         void TextRectOpaque(const TRect&, int, int, std::string_view) override {}
         TSize TextExtentUtf8(std::string_view text) override;
         void TextRectOpaqueUtf8(const TRect&, int, int, std::string_view) override {}
+        void FillRect(const TRect&, TColor) override {}
+        void FrameRect(const TRect&, TColor) override {}
+        void Line(int, int, int, int, TColor) override {}
 
     private:
         TWindowImpl& FWindow;

@@ -122,6 +122,40 @@ TEST_F(ControlWindow, TypedDigitsArrowsAndShiftArrowsReachTheControl) {
     EXPECT_EQ(c.GetCurrentAdr(), 0);
 }
 
+TEST_F(ControlWindow, ATypedByteReachesTheScreenAtTheNextPaintWithOnlyItsRowInvalid) {
+    TVeldan& c = MakeLetters(64);
+    Focus();
+    HideCaret(Hwnd());  // a blinking caret would change the pixels compared
+    const int B = c.BytesPerLine();
+    const auto same = [](const TShot& a, const TShot& b, const RECT& r) {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (a.At(x, y) != b.At(x, y)) return false;
+        return true;
+    };
+    ValidateRect(Hwnd(), nullptr);
+    const TShot before = Capture(Hwnd());
+    c.HandleKeyPress('7');
+    c.HandleKeyPress('A');
+    ASSERT_EQ(c.GetByteData(0), 0x7A);
+    RECT update{}, client{};
+    ASSERT_TRUE(GetUpdateRect(Hwnd(), &update, FALSE));
+    GetClientRect(Hwnd(), &client);
+    EXPECT_EQ(update.left, 0);
+    EXPECT_EQ(update.right, client.right);
+    EXPECT_EQ(update.top, c.Grid().TopMargin);
+    EXPECT_EQ(update.bottom, c.Grid().TopMargin + c.Grid().LineHeight);
+    const RECT hex = Cell(1, 0, c.Grid().HexCellWidth), chr = Cell(B + 1, 0, c.Grid().TextCellWidth);
+    EXPECT_TRUE(same(before, Capture(Hwnd()), hex));  // nothing drawn until the paint
+    UpdateWindow(Hwnd());
+    EXPECT_FALSE(GetUpdateRect(Hwnd(), nullptr, FALSE));
+    const TShot after = Capture(Hwnd());
+    EXPECT_FALSE(same(before, after, hex));
+    EXPECT_FALSE(same(before, after, chr));
+    EXPECT_TRUE(same(before, after, Cell(1, 1, c.Grid().HexCellWidth)));
+    ShowCaret(Hwnd());
+}
+
 TEST_F(ControlWindow, MessagesCarryExactModifiersAndEightBitCharacters) {
     TVeldan& c = MakeLetters(64);
     Focus();

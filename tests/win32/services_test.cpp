@@ -12,6 +12,40 @@
 namespace veldan::test {
 namespace {
 
+// A 32-bit top-down bitmap selected into a memory DC, to read back what a canvas drew: a pixel
+// reads as 0xRRGGBB.
+class TDibSurface {
+public:
+    TDibSurface(int w, int h) : W(w) {
+        HDC screen = GetDC(nullptr);
+        DC = CreateCompatibleDC(screen);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        FBitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &FBits, nullptr, 0);
+        ReleaseDC(nullptr, screen);
+        FOld = SelectObject(DC, FBitmap);
+    }
+    ~TDibSurface() {
+        SelectObject(DC, FOld);
+        DeleteObject(FBitmap);
+        DeleteDC(DC);
+    }
+    TDibSurface(const TDibSurface&) = delete;
+    TDibSurface& operator=(const TDibSurface&) = delete;
+    uint32_t Pixel(int x, int y) const { return static_cast<const uint32_t*>(FBits)[y * W + x] & 0xFFFFFF; }
+    HDC DC = nullptr;
+
+private:
+    int W;
+    HBITMAP FBitmap = nullptr;
+    HGDIOBJ FOld = nullptr;
+    void* FBits = nullptr;
+};
+
 // ---------------------------------------------------------------------------------------
 TEST(Win32Canvas, FontsScaleWithTheDeviceResolutionAndAreCached) {
     HDC screen = GetDC(nullptr);
@@ -53,22 +87,11 @@ TEST(Win32Canvas, FontsScaleWithTheDeviceResolutionAndAreCached) {
 }
 
 TEST(Win32Canvas, OpaqueTextIsClippedToItsRectangleAndShiftedByTheOrigin) {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = 100;
-    bi.bmiHeader.biHeight = -40;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, bmp);
-    auto px = [&](int x, int y) { return static_cast<uint32_t*>(bits)[y * 100 + x] & 0xFFFFFF; };
+    TDibSurface dib(100, 40);
+    auto px = [&](int x, int y) { return dib.Pixel(x, y); };
     {
         win32::TGdiCanvas c;
-        c.Attach(dc, 96);
+        c.Attach(dib.DC, 96);
         RECT all{0, 0, 100, 40};
         c.FillDevice(all, RGBColor(255, 255, 255));
         c.SelectFont(TFont{"Courier New", 20, 0, 1, RGBColor(255, 0, 0)});
@@ -95,9 +118,6 @@ TEST(Win32Canvas, OpaqueTextIsClippedToItsRectangleAndShiftedByTheOrigin) {
             if (x >= 20 || y < 5 || y >= 25) {
                 ASSERT_EQ(px(x, y), 0xFFFFFFu) << x << "," << y;
             }
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
 }
 
 // A grid drawn the way the control draws it: per row an offset label, value cells whose
@@ -201,6 +221,33 @@ TEST(Win32Canvas, GatheredRunsDrawTheSamePixelsAsOneOutputPerCell) {
     SelectObject(dc, old);
     DeleteObject(bmp);
     DeleteDC(dc);
+}
+
+TEST(Win32Canvas, ShapesFillFrameAndDrawLinesInTheirOwnColourThroughTheOrigin) {
+    TDibSurface dib(60, 30);
+    const uint32_t white = 0xFFFFFF, red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF;
+    {
+        win32::TGdiCanvas c;
+        c.Attach(dib.DC, 96);
+        c.FillDevice(RECT{0, 0, 60, 30}, RGBColor(255, 255, 255));
+        c.SetBackColor(RGBColor(1, 2, 3));
+        c.SetOrigin(5, 2);
+        c.FillRect(TRect{0, 0, 10, 5}, RGBColor(255, 0, 0));    // device 5..14 x 2..6
+        c.FrameRect(TRect{20, 0, 30, 10}, RGBColor(0, 255, 0));  // device 25..34 x 2..11
+        c.Line(0, 20, 10, 20, RGBColor(0, 0, 255));              // device 5..14 on row 22
+        EXPECT_EQ(c.BackColor(), RGBColor(1, 2, 3));  // the shapes' colours are their own
+        GdiFlush();
+        c.Detach();
+    }
+    const struct {
+        int X, Y;
+        uint32_t Colour;
+    } cases[] = {
+        {5, 2, red}, {14, 6, red}, {15, 2, white}, {5, 7, white}, {4, 2, white},
+        {25, 2, green}, {34, 11, green}, {25, 11, green}, {34, 2, green}, {29, 6, white}, {35, 2, white}, {25, 12, white},
+        {5, 22, blue}, {14, 22, blue}, {15, 22, white}, {5, 21, white}, {5, 23, white},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dib.Pixel(c.X, c.Y), c.Colour) << c.X << "," << c.Y;
 }
 
 TEST(Win32Canvas, SystemColourReferencesAreResolved) {
