@@ -268,6 +268,8 @@ void TVeldan::Adopt(std::shared_ptr<TDocument> doc) {
     std::shared_ptr<TDocument> old = std::exchange(FDocument, std::move(doc));
     old->RemoveObserver(*this);
     FDocument->AddObserver(*this);
+    // The vertical range follows the size, which is now the new document's.
+    UpdateVertRange();
     ResetView();
     HandleHistoryChange(FDocument->CanUndo(), FDocument->CanRedo());
 }

@@ -362,7 +362,6 @@ TEST_F(InvalidationTest, AnotherViewsEditMarksTheRowsItChangedInThisView) {
         win2->SetSize(600, 400);
         second->CreateHandle();
         ASSERT_TRUE(second->ShareDocument(a));
-        second->ApplyVertRange();  // sharing leaves the range of the view's own empty document
         second->SetTopOffset(16);
         ASSERT_EQ(second->GetTopOffset(), 16);
         second->DrawGrid();

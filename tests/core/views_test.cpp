@@ -53,6 +53,18 @@ TEST_F(ViewsTest, SharingShowsTheSameBytesAndRefusesItself) {
     EXPECT_EQ(a.Document().ObserverCount(), 2u);
 }
 
+// The joining view's scroll range is the shared document's, not that of the one it dropped.
+TEST_F(ViewsTest, AJoiningViewScrollsOverTheSharedDocument) {
+    TVeldan& a = Make(4000);
+    TVeldan& b = MakeSecond();
+    EXPECT_EQ(b.Scroll().Vert.Max, a.Scroll().Vert.Max);
+    b.SetTopOffset(160);
+    EXPECT_EQ(b.GetTopOffset(), 160);
+    EXPECT_EQ(a.GetTopOffset(), 0);
+    b.GotoAdr(3000);
+    EXPECT_EQ(b.GetCurrentAdr(), 3000);
+}
+
 // The acting view places its caret as its command says; the other keeps its caret, its
 // selection and its top row on the bytes they were on, and hears only that its caret moved.
 TEST_F(ViewsTest, AnEditInOneViewMovesTheOthersCaretAndSelectionWithTheirBytes) {
