@@ -167,7 +167,15 @@ int main() {
     TVeldan::InsertMode = true;
     auto measure = [&](double& tType, double& tPasteN) {
         tType = Best([&] { undoAll(); v.GotoAdr(int32_t(mid)); }, typing);
-        tPasteN = Best([&] { undoAll(); prepare(); }, [&] { v.Paste(); });
+        // The copies above left their text on the clipboard: the 1 MiB block goes back first.
+        tPasteN = Best(
+            [&] {
+                undoAll();
+                prepare();
+                clip.Data.clear();
+                clip.Data[TVeldanProbe::ClipboardFormat(v)] = block;
+            },
+            [&] { v.Paste(); });
         undoAll();
     };
     double tType1 = 0, tPaste1 = 0, tType2 = 0, tPaste2 = 0;

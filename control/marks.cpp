@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Veldan.h"
+#include "numeric.h"
 
 namespace veldan {
 
@@ -53,7 +54,7 @@ void TVeldan::DocumentEdited(int64_t first, int64_t removed, int64_t inserted) {
     if (!FCaret.Following) {
         FCaret.Following = true;
         FCaret.FollowCaret = FCaret.FollowCaretWas = CellToOffset(FCaret.Col, FCaret.Row);
-        FCaret.FollowTop = FCaret.FollowTopWas = GetTopOffset();
+        FCaret.FollowTop = GetTopOffset();
     }
     FCaret.FollowCaret = Shifted(FCaret.FollowCaret, first, removed, inserted);
     FCaret.FollowTop = Shifted(FCaret.FollowTop, first, removed, inserted);
@@ -75,9 +76,22 @@ void TVeldan::EditSettled() {
 void TVeldan::FollowBytes() {
     if (!FCaret.Following) return;
     FCaret.Following = false;
-    const bool topMoved = FCaret.FollowTop != FCaret.FollowTopWas;
-    if (topMoved) SetTopOffset(ClampTopOffset(AlignToLine(FCaret.FollowTop)));
-    if (topMoved || FCaret.FollowCaret != FCaret.FollowCaretWas) GotoAdr(FCaret.FollowCaret);
+    const int64_t B = BplOf(FStyle.BytesPerLine);
+    const int64_t top = GetTopOffset();
+    const int64_t page = B * RowsOf(FGrid.VisibleLines);
+    // Lines are counted from the top row, rounding down for bytes above it.
+    auto lines = [&](int64_t offset) {
+        const int64_t d = offset - top;
+        return d >= 0 ? d / B : -((-d + B - 1) / B);
+    };
+    // A caret in view keeps its row: the view moves by the lines its byte moved. One out of view
+    // leaves the top row on its own bytes.
+    const int64_t was = FCaret.FollowCaretWas;
+    const int64_t newTop = was >= top && was - top < page ? top + (lines(FCaret.FollowCaret) - lines(was)) * B
+                                                          : FCaret.FollowTop;
+    const bool topMoved = ClampTopOffset(newTop) != top;
+    if (topMoved) SetTopOffset(ClampTopOffset(newTop));
+    if (topMoved || FCaret.FollowCaret != was) GotoAdr(FCaret.FollowCaret);
 }
 
 void TVeldan::HighlightsRemoved(const std::vector<int32_t>& ids) {

@@ -86,7 +86,7 @@ struct TCaretState {
     bool AutoScrollUp = false;
     bool AutoScrollDown = false;
     bool Following = false;
-    int64_t FollowCaret = 0, FollowCaretWas = 0, FollowTop = 0, FollowTopWas = 0;
+    int64_t FollowCaret = 0, FollowCaretWas = 0, FollowTop = 0;
 };
 
 // One scroll state, always within the window system's rule.

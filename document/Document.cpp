@@ -368,6 +368,11 @@ void TDocument::RunPosted() {
     for (TPosted& p : batch)
         if (std::function<void()> fn = std::move(p.Fn)) fn();
     FRunning = outer;
+    // Its room serves the next batch: a view follows every change another makes.
+    if (FPosted.empty()) {
+        batch.clear();
+        FPosted.swap(batch);
+    }
 }
 
 void TDocument::AnnounceMarks() {

@@ -105,6 +105,23 @@ TEST_F(ViewsTest, AnEditInOneViewMovesTheOthersCaretAndSelectionWithTheirBytes) 
     EXPECT_EQ(Log2.Count("MoveCaret"), 0u);
 }
 
+// Bytes put in above the other view's caret move its view with them, a line at a time, so that
+// its caret keeps its row and the view is never scrolled to find it.
+TEST_F(ViewsTest, TheOtherViewsCaretKeepsItsRowAsBytesGoInAboveIt) {
+    TVeldan& a = Make(4000);
+    TVeldan& b = MakeSecond();
+    b.GotoAdr(1000);
+    const int row = b.Caret().Row;
+    const int draws = Win2->DrawCount;
+    const uint8_t one = 0xAA;
+    for (int i = 1; i <= 40; ++i) {
+        ASSERT_TRUE(a.Document().Replace(0, 0, &one, 1));
+        EXPECT_EQ(b.GetCurrentAdr(), 1000 + i);
+        EXPECT_EQ(b.Caret().Row, row) << i;
+    }
+    EXPECT_EQ(Win2->DrawCount, draws);
+}
+
 TEST_F(ViewsTest, UndoInOneViewTakesBackTheLastEditMadeInEither) {
     TVeldan& a = Make(32);
     TVeldan& b = MakeSecond();
