@@ -162,6 +162,34 @@ int main(int argc, char** argv) {
                 "ratio to ANSI: %.2f (target <= 1.30) %s\n",
                 utf8 / n, canvas.Outputs() - before, utf8 / ansi, utf8 / ansi <= 1.30 ? "ok" : "OVER");
     ctl->SetCharCodePage(0);
+
+    // Typing through the window: 10,000 hex digits as WM_CHAR to the shown control (each pair
+    // writes a byte and marks its row; the paint runs when the queue is pumped, every 100
+    // characters), against the same messages to a window whose procedure does nothing with them.
+    HWND empty = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 8, 8, host, nullptr,
+                                 wc.hInstance, nullptr);
+    constexpr int kChars = 10000;
+    auto typeInto = [&](HWND to) {
+        const double t0 = Now();
+        for (int i = 0; i < kChars; ++i) {
+            SendMessageA(to, WM_CHAR, WPARAM(i % 2 ? 'B' : 'A'), 1);
+            if (i % 100 == 99) Pump();
+        }
+        Pump();
+        return Now() - t0;
+    };
+    ctl->GotoAdr(0);
+    typeInto(win.Handle());  // warm: the first bytes of the history and the pieces
+    double typed = 1e30, round = 1e30;
+    for (int r = 0; r < 3; ++r) {
+        ctl->GotoAdr(0);
+        typed = std::min(typed, typeInto(win.Handle()));
+        round = std::min(round, typeInto(empty));
+    }
+    std::printf("typing %d characters through WM_CHAR: %.2f us a character, an empty window procedure's "
+                "round trip %.2f us: %.1fx (a figure to watch, no goal)\n",
+                kChars, typed * 1e3 / kChars, round * 1e3 / kChars, typed / round);
+    DestroyWindow(empty);
     DeleteObject(hexFont);
     DeleteObject(textFont);
     DeleteObject(offFont);
