@@ -19,6 +19,19 @@ int32_t ClampPixels(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, -kLimit, kLimit));
 }
 
+// A layout holding the cells as measured, the offset label's height as the row pitch.
+TGridLayout MeasuredCells(const TGridMeasures& m) {
+    TGridLayout g;
+    g.OffsetLabelLength = m.OffsetLabelLength;
+    g.OffsetCellWidth = m.Offset.cx;
+    g.LineHeight = m.Offset.cy;
+    g.HexCellWidth = m.Hex.cx;
+    g.HexCellHeight = m.Hex.cy;
+    g.TextCellWidth = m.Text.cx;
+    g.TextCellHeight = m.Text.cy;
+    return g;
+}
+
 }  // namespace
 
 TGridMeasures MeasureScreenCells(const TViewStyle& style, int64_t size, ICanvas& c) {
@@ -49,16 +62,9 @@ TGridMeasures MeasurePrintCells(const TViewStyle& style, int64_t size, ICanvas& 
 
 TGridLayout LayoutScreenGrid(const TViewStyle& style, const TGridMeasures& m, int32_t leftMargin, int32_t topMargin,
                              int clientHeight) {
-    TGridLayout g;
+    TGridLayout g = MeasuredCells(m);
     g.LeftMargin = leftMargin;
     g.TopMargin = topMargin;
-    g.OffsetLabelLength = m.OffsetLabelLength;
-    g.OffsetCellWidth = m.Offset.cx;
-    g.LineHeight = m.Offset.cy;
-    g.HexCellWidth = m.Hex.cx;
-    g.HexCellHeight = m.Hex.cy;
-    g.TextCellWidth = m.Text.cx;
-    g.TextCellHeight = m.Text.cy;
 
     // One row pitch for all three columns: the tallest font wins.
     if (g.HexCellHeight < g.LineHeight)
@@ -102,14 +108,7 @@ TGridLayout LayoutScreenGrid(const TViewStyle& style, const TGridMeasures& m, in
 }
 
 TGridLayout LayoutPrintGrid(const TViewStyle& style, const TGridMeasures& m, int pageHeight) {
-    TGridLayout g;
-    g.OffsetLabelLength = m.OffsetLabelLength;
-    g.TextCellWidth = m.Text.cx;
-    g.TextCellHeight = m.Text.cy;
-    g.HexCellWidth = m.Hex.cx;
-    g.HexCellHeight = m.Hex.cy;
-    g.OffsetCellWidth = m.Offset.cx;
-    g.LineHeight = m.Offset.cy;
+    TGridLayout g = MeasuredCells(m);
     g.Gap = uint8_t(g.TextCellWidth / 2);
 
     // At least one line, or the page loop would never advance; at most what an 8-bit count held.
